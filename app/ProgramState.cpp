@@ -1,0 +1,22 @@
+#include "app/ProgramState.h"
+
+#include "app/RxState.h"
+
+#include <cstring>
+
+int g_nRxState = RX_MONITOR;
+bool g_bPortOpen = false;
+int g_nLanguage = 0;
+int g_nBaudRate = 115200;
+char g_szPterInit[256] = {};
+CSerialPort g_serialPort;
+
+void ResetProgramState()
+{
+    g_serialPort.StopMonitor();
+    g_nRxState = RX_MONITOR;
+    g_bPortOpen = false;
+    g_nLanguage = 0;
+    g_nBaudRate = 115200;
+    std::memset(g_szPterInit, 0, sizeof g_szPterInit);
+}

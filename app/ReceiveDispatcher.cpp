@@ -1,0 +1,95 @@
+#include "app/ReceiveDispatcher.h"
+
+#include "app/RxState.h"
+
+namespace {
+constexpr uint8_t CR = 0x0D;
+constexpr uint8_t LF = 0x0A;
+constexpr uint8_t ACK = 0x06;
+constexpr uint8_t NAK = 0x15;
+// Dropping a slice rather than one byte keeps the bounded buffer amortised O(1).
+constexpr std::size_t RX_LINE_DROP = 4 * 1024;
+}  // namespace
+
+CReceiveDispatcher::CReceiveDispatcher(int& nRxState) : m_nRxState(nRxState)
+{
+    m_strRxLine.reserve(256);
+}
+
+void CReceiveDispatcher::OnSerialBytes(const uint8_t* bytes, std::size_t count)
+{
+    for (std::size_t i = 0; i < count; ++i)
+        OnSerialByte(bytes[i]);
+}
+
+void CReceiveDispatcher::OnSerialByte(uint8_t byte)
+{
+    switch (m_nRxState) {
+    case RX_HOLD:
+        AppendToRxLine(byte);
+        break;
+    case RX_MONITOR:
+        LineDisplay(byte);
+        break;
+    case RX_FW_BLOCKS:
+        if ((byte == ACK || byte == NAK) && m_firmware)
+            m_firmware->OnBlockByte(byte);
+        break;
+    case RX_FW_WAIT_RESTART:
+        if (m_firmware)
+            m_firmware->OnRestartWaitByte(byte);
+        break;
+    case RX_FW_WAIT_READY:
+        if (m_firmware)
+            m_firmware->OnReadyWaitByte(byte);
+        break;
+    case RX_PTER_REPLY:
+        if (m_pter && m_pter->CollectPterByte(byte) == 0)
+            m_nRxState = RX_MONITOR;
+        break;
+    default:
+        break;
+    }
+}
+
+void CReceiveDispatcher::AppendToRxLine(uint8_t byte)
+{
+    if (m_strRxLine.size() >= MAX_RX_LINE)
+        m_strRxLine.erase(0, RX_LINE_DROP);
+    m_strRxLine.push_back(static_cast<char>(byte));
+}
+
+void CReceiveDispatcher::LineDisplay(uint8_t byte)
+{
+    AppendToRxLine(byte);
+    if (byte == CR && m_capture)
+        m_capture->CaptureEndTest(m_chPrevRx);
+    m_chPrevRx = byte;
+    if (byte != CR)
+        return;
+
+    m_strRxLine.push_back(static_cast<char>(LF));
+    if (m_view)
+        m_view->OnLineShown(m_strRxLine);
+    m_strOutput += m_strRxLine;
+    ++m_nOutputLines;  // every shown line ends in exactly one CR LF break
+    if (m_capture)
+        m_capture->AppendCaptureLine(m_strRxLine);
+    m_strRxLine.clear();
+
+    if (m_nOutputLines > MAX_OUTPUT_LINES)
+        EmptyOutput();
+}
+
+void CReceiveDispatcher::OnClear()
+{
+    EmptyOutput();
+}
+
+void CReceiveDispatcher::EmptyOutput()
+{
+    m_strOutput.clear();
+    m_nOutputLines = 1;
+    if (m_view)
+        m_view->OnOutputCleared();
+}
