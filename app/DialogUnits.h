@@ -1,0 +1,32 @@
+#pragma once
+
+// Window layouts are given in dialog units of the window's font: a quarter of
+// the font's average character width horizontally, an eighth of its height
+// vertically. This turns them into pixels for the font actually used.
+
+#include <QFont>
+#include <QRect>
+#include <QSize>
+
+class CDialogUnits {
+public:
+    explicit CDialogUnits(const QFont& font);
+
+    int X(int du) const { return (du * m_baseX + 2) / 4; }
+    int Y(int du) const { return (du * m_baseY + 4) / 8; }
+    QRect Rect(int x, int y, int width, int height) const
+    {
+        return QRect(X(x), Y(y), X(width), Y(height));
+    }
+    QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
+
+private:
+    int m_baseX;
+    int m_baseY;
+};
+
+// The dialog fonts: "宋体" 9 pt for the main window and the update page,
+// "MS Shell Dlg" 8 pt for the parameter page; where they are not installed,
+// the closest CJK font the system has takes their place.
+QFont MainDialogFont();
+QFont ShellDialogFont();
