@@ -1,0 +1,132 @@
+#include "app/CaptureLog.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+std::string FormatTime(const char* format, const std::tm& time)
+{
+    char text[64];
+    const std::size_t length = std::strftime(text, sizeof text, format, &time);
+    return std::string(text, length);
+}
+
+int WriteAll(int fd, const char* bytes, std::size_t count)
+{
+    while (count > 0) {
+        const ssize_t written = ::write(fd, bytes, count);
+        if (written < 0) {
+            if (errno == EINTR)
+                continue;
+            return errno;
+        }
+        bytes += written;
+        count -= static_cast<std::size_t>(written);
+    }
+    return 0;
+}
+
+// A new file's name only survives a power loss once its folder is synced.
+int SyncDirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return errno;
+    const int result = ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return result;
+}
+}  // namespace
+
+CCaptureLog::~CCaptureLog()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::string CCaptureLog::ExeDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string exe(path, static_cast<std::size_t>(length));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+std::string CCaptureLog::LogPath(const std::string& exeDir, const std::tm& start)
+{
+    return exeDir + "UsrFiles/log/LOG" + FormatTime("%Y%m%d_%H%M%S", start) + ".text";
+}
+
+std::string CCaptureLog::HeaderLine(const std::tm& start)
+{
+    return FormatTime("%Y/%m/%d %H:%M:%S\r\n", start);
+}
+
+int CCaptureLog::Create(const std::string& path, const std::tm& start)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return errno;
+    int result = WriteText(HeaderLine(start));
+    if (result == 0)
+        result = Sync();
+    if (result == 0)
+        result = SyncDirectoryOf(path);
+    if (result != 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return result;
+}
+
+int CCaptureLog::AppendCaptureLine(std::string_view line)
+{
+    if (m_fd < 0)
+        return 0;
+    return WriteText(line);
+}
+
+int CCaptureLog::Sync()
+{
+    if (m_fd < 0 || !m_bUnsynced)
+        return 0;
+    if (::fdatasync(m_fd) != 0)
+        return errno;
+    m_bUnsynced = false;
+    return 0;
+}
+
+int CCaptureLog::Close()
+{
+    if (m_fd < 0)
+        return 0;
+    int result = WriteText("\r\n");
+    const int synced = Sync();
+    if (result == 0)
+        result = synced;
+    if (::close(m_fd) != 0 && result == 0)
+        result = errno;
+    m_fd = -1;
+    m_bUnsynced = false;
+    return result;
+}
+
+int CCaptureLog::WriteText(std::string_view text)
+{
+    m_diskBytes.clear();
+    for (const char ch : text) {
+        if (ch == '\n')
+            m_diskBytes.push_back('\r');
+        m_diskBytes.push_back(ch);
+    }
+    m_bUnsynced = true;
+    return WriteAll(m_fd, m_diskBytes.data(), m_diskBytes.size());
+}

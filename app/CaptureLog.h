@@ -1,0 +1,56 @@
+#pragma once
+
+// The capture log file: one dated text file per capture, in UsrFiles/log
+// beside the executable. It is a text file in the old sense: every LF that
+// goes in is stored as CR LF, so each record (header, terminal line, the
+// final CR LF) ends on disk in CR CR LF.
+//
+// Durability: every appended line is handed to the kernel with write(2) at
+// once, so a crash of the program never loses a line that has been appended.
+// Sync() pushes what was appended since the last Sync() to the disk
+// (fdatasync); the window calls it before it paints new lines, so a line on
+// screen also survives a power loss. Create() syncs the directory entry.
+//
+// Plain C++ with POSIX calls. Failures return the errno value (0 on success)
+// so that the caller can show the file and the cause.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+class CCaptureLog {
+public:
+    CCaptureLog() = default;
+    CCaptureLog(const CCaptureLog&) = delete;
+    CCaptureLog& operator=(const CCaptureLog&) = delete;
+    // A log still open here (program exit during a capture) is closed
+    // without the final CR LF.
+    ~CCaptureLog();
+
+    // Directory of the running executable with a trailing '/', from
+    // /proc/self/exe; empty when it cannot be read.
+    static std::string ExeDirectory();
+    // exeDir + "UsrFiles/log/LOG" + "%Y%m%d_%H%M%S" + ".text".
+    static std::string LogPath(const std::string& exeDir, const std::tm& start);
+    // "%Y/%m/%d %H:%M:%S\r\n", before the LF translation.
+    static std::string HeaderLine(const std::tm& start);
+
+    // Creates (or replaces) the file and writes the header. The folder is
+    // not created: a missing UsrFiles/log gives ENOENT.
+    int Create(const std::string& path, const std::tm& start);
+    // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
+    int AppendCaptureLine(std::string_view line);
+    int Sync();
+    // Writes the final CR LF, syncs and closes. The log is closed afterwards
+    // even when that fails.
+    int Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+
+private:
+    int WriteText(std::string_view text);
+
+    int m_fd = -1;
+    bool m_bUnsynced = false;
+    std::string m_diskBytes;  // scratch for the translated bytes of one write
+};
