@@ -56,8 +56,8 @@ public:
 
 private:
     void MonitorLoop();
-    bool DrainInput();       // false: the port is gone, the monitor must end
-    void ServeWrite();
+    bool DrainInput();      // false: the monitor must end
+    bool ServeWrite();      // false: the monitor must end
     bool WriteAll(const uint8_t* bytes, std::size_t count, int& error);
     void PortLost(int error);
     void ConfigureLine(unsigned baud);

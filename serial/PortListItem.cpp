@@ -1,0 +1,18 @@
+#include "serial/PortListItem.h"
+
+std::string PortListItem(const std::string& friendlyName)
+{
+    if (friendlyName.size() < 2 || friendlyName.back() != ')')
+        return friendlyName;
+    const auto open = friendlyName.rfind('(');
+    if (open == std::string::npos || open + 2 >= friendlyName.size())
+        return friendlyName;
+    return friendlyName.substr(open + 1, friendlyName.size() - open - 2);
+}
+
+std::string DevicePathForItem(const std::string& item)
+{
+    if (!item.empty() && item.front() == '/')
+        return item;
+    return "/dev/" + item;
+}
