@@ -1,0 +1,57 @@
+#pragma once
+
+// The update page (second tab of the main window): loads a firmware file into
+// the window's image, starts an update with the restart request, sends the
+// version query and the production test, and shows how an update goes on its
+// status line, progress bar and percentage text. Everything after the restart
+// request is the transfer engine's, which the main window's dispatcher feeds
+// with the received bytes (TransferEngine()).
+//
+// None of the buttons is disabled during an update: loading a file replaces
+// the image under a running transfer, Start upgrade begins again from the
+// restart request and Transfer file sends the terminal back to block 1.
+
+#include "firmware/TransferEngine.h"
+#include "firmware/UpdateView.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QProgressBar;
+
+class CUpdata : public QWidget, private IUpdateView {
+    Q_OBJECT
+public:
+    // Returns the chosen file's full path, or an empty string on cancel.
+    using FileChooser = std::function<QString(QWidget* parent)>;
+
+    explicit CUpdata(QWidget* parent = nullptr);
+
+    IFirmwareByteHandler& TransferEngine() { return m_engine; }
+    // The open-file dialog is modal; tests put a chooser in its place.
+    void SetFileChooser(FileChooser chooser) { m_chooseFile = std::move(chooser); }
+
+    void OnReadFirmware();
+    void OnStartUpgrade();
+    void OnReadVersion();
+    void OnProductionTest();
+    void OnTransferFile();
+
+private:
+    void BuildControls();
+    bool CheckPortOpen();
+
+    void SetStatus(const std::string& utf8) override;
+    void SetProgress(int percent) override;
+    void SetPercentText(const std::string& utf8) override;
+
+    QString m_strFilePath;
+    QLabel* m_stStatus = nullptr;
+    QProgressBar* m_ctlProgress = nullptr;
+    QLabel* m_stPercent = nullptr;
+    FileChooser m_chooseFile;
+    CTransferEngine m_engine;
+};

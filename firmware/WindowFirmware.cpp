@@ -1,0 +1,3 @@
+#include "firmware/WindowFirmware.h"
+
+SFirmwareImage g_firmware;

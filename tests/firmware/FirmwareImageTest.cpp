@@ -1,0 +1,111 @@
+#include "firmware/FirmwareImage.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+class FirmwareFiles : public testing::Test {
+protected:
+    FirmwareFiles()
+    {
+        dir = fs::temp_directory_path() /
+              ("marvane-fw-" + std::to_string(::getpid()) + "-" +
+               testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::create_directories(dir);
+    }
+    ~FirmwareFiles() override { fs::remove_all(dir); }
+
+    std::string Write(const std::string& name, std::size_t length, uint8_t seed)
+    {
+        std::vector<char> bytes(length);
+        for (std::size_t i = 0; i < length; ++i)
+            bytes[i] = static_cast<char>(i * 13 + seed);
+        const fs::path path = dir / name;
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
+        return path.string();
+    }
+    // An image that is already loaded, so a failed load can be seen to keep it.
+    void Preload(std::size_t length)
+    {
+        ASSERT_EQ(LoadFirmwareFile(Write("previous.bin", length, 5), *image).status, EFirmwareLoad::Ok);
+        before = *image;
+    }
+
+    fs::path dir;
+    std::unique_ptr<SFirmwareImage> image = std::make_unique<SFirmwareImage>();
+    SFirmwareImage before;
+};
+
+TEST_F(FirmwareFiles, LoadsWholeFileAsBytes)
+{
+    // CR LF and 0x1A among the bytes must pass untranslated.
+    for (std::size_t length : {std::size_t{1}, std::size_t{300}, FW_IMAGE_MAX}) {
+        SCOPED_TRACE(length);
+        const std::string path = Write("image.bin", length, 0x0A);
+        ASSERT_EQ(LoadFirmwareFile(path, *image).status, EFirmwareLoad::Ok);
+        ASSERT_EQ(image->nFirmwareLen, static_cast<int>(length));
+        for (std::size_t i = 0; i < length; ++i)
+            ASSERT_EQ(image->abFirmware[i], static_cast<uint8_t>(i * 13 + 0x0A)) << i;
+    }
+}
+
+TEST_F(FirmwareFiles, ShorterFileReplacesTheWholeImage)
+{
+    Preload(1000);
+    ASSERT_EQ(LoadFirmwareFile(Write("short.bin", 10, 9), *image).status, EFirmwareLoad::Ok);
+    EXPECT_EQ(image->nFirmwareLen, 10);
+}
+
+TEST_F(FirmwareFiles, EmptyFileLoadsAsNoImage)
+{
+    Preload(1000);
+    EXPECT_EQ(LoadFirmwareFile(Write("empty.bin", 0, 0), *image).status, EFirmwareLoad::Ok);
+    EXPECT_EQ(image->nFirmwareLen, 0);
+}
+
+TEST_F(FirmwareFiles, RefusedFileLeavesTheImageAsItWas)
+{
+    Preload(700);
+    fs::create_directories(dir / "folder.bin");
+    struct Case {
+        std::string path;
+        EFirmwareLoad status;
+        int nError;
+    };
+    const Case cases[] = {
+        {Write("big.bin", FW_IMAGE_MAX + 1, 1), EFirmwareLoad::TooLarge, 0},
+        {Write("huge.bin", 3 * FW_IMAGE_MAX, 1), EFirmwareLoad::TooLarge, 0},
+        {(dir / "missing.bin").string(), EFirmwareLoad::CannotRead, ENOENT},
+        {(dir / "folder.bin").string(), EFirmwareLoad::CannotRead, EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        const SFirmwareLoadResult result = LoadFirmwareFile(c.path, *image);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.nError, c.nError);
+        EXPECT_EQ(image->nFirmwareLen, before.nFirmwareLen);
+        EXPECT_TRUE(image->abFirmware == before.abFirmware);
+    }
+}
+
+TEST(FirmwareTooLargeText, NamesTheFileAndTheLimit)
+{
+    for (int language : {0, 1}) {
+        const std::string text = FirmwareTooLargeText("/home/tech/固件 v2.bin", language);
+        EXPECT_NE(text.find("/home/tech/固件 v2.bin"), std::string::npos) << text;
+        EXPECT_NE(text.find(language == 0 ? "122880" : "122,880"), std::string::npos) << text;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,30 @@
+#pragma once
+
+// Stand-ins for the line and the page: every write and every report is kept
+// in order, so a test can compare exactly what went out and what was shown.
+
+#include "firmware/UpdateView.h"
+#include "serial/ByteWriter.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct SRecordingWriter : IByteWriter {
+    std::vector<std::vector<uint8_t>> writes;
+    void RequestWrite(const uint8_t* bytes, int count) override
+    {
+        writes.emplace_back(bytes, bytes + count);
+    }
+};
+
+struct SRecordingView : IUpdateView {
+    static constexpr int UNTOUCHED = -1;
+    std::vector<std::string> statuses;
+    std::vector<int> progress;
+    std::vector<std::string> percentTexts;
+
+    void SetStatus(const std::string& utf8) override { statuses.push_back(utf8); }
+    void SetProgress(int percent) override { progress.push_back(percent); }
+    void SetPercentText(const std::string& utf8) override { percentTexts.push_back(utf8); }
+};
