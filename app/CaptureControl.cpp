@@ -1,0 +1,115 @@
+#include "app/CaptureControl.h"
+
+#include "app/MessageBoxes.h"
+#include "app/ProgramState.h"
+#include "app/RxState.h"
+#include "app/TextPair.h"
+#include "serial/CommandSender.h"
+
+#include <QAbstractButton>
+#include <QWidget>
+
+namespace {
+const STextPair kOpenPortFirst = {"请打开串口", "Please open the serial port"};
+const STextPair kSaved = {"保存成功\r\n", "Save Success\r\n"};
+const STextPair kCaptureIdle = {"捕获", "Capture"};
+const STextPair kCapturing = {"捕获中", "Capturing"};
+constexpr uint8_t END_MARK = 'Z';
+
+QString Text(const STextPair& text)
+{
+    return QString::fromUtf8(PickText(text, g_nLanguage));
+}
+}  // namespace
+
+CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbstractButton& stop)
+    : m_window(window),
+      m_capture(capture),
+      m_stop(stop),
+      m_strLogBase(CCaptureLog::ExeDirectory()),
+      m_clock([] { return std::time(nullptr); })
+{
+}
+
+void CCaptureControl::OnCapture()
+{
+    if (!g_bPortOpen) {
+        ShowMessageBox(&m_window, Text(kOpenPortFirst));
+        return;
+    }
+    g_nRxState = RX_MONITOR;
+    MostComman::Send(g_serialPort, "load\r");
+
+    const std::time_t now = m_clock();
+    std::tm start{};
+    localtime_r(&now, &start);
+    m_strCaptureMsg = CCaptureLog::LogPath(m_strLogBase, start);
+    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start)) {
+        ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
+        return;
+    }
+    m_bCaptureOn = true;
+    m_capture.setEnabled(false);
+    m_stop.setEnabled(true);
+    m_capture.setText(Text(kCapturing));
+}
+
+void CCaptureControl::OnStop()
+{
+    if (m_bCaptureOn)
+        EndCapture();
+}
+
+void CCaptureControl::EndCapture()
+{
+    g_nRxState = RX_HOLD;
+    const int error = m_fileCapture.Close();
+    m_bCaptureOn = false;
+    ShowIdleButtons();
+    // A log whose end did not reach the disk is not reported as saved.
+    if (error) {
+        ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
+        return;
+    }
+    m_strCaptureMsg = PickText(kSaved, g_nLanguage) + m_strCaptureMsg;
+    ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
+}
+
+void CCaptureControl::CaptureEndTest(uint8_t chPrevRx)
+{
+    if (m_bCaptureOn && chPrevRx == END_MARK)
+        EndCapture();
+}
+
+void CCaptureControl::AppendCaptureLine(std::string_view line)
+{
+    if (!m_bCaptureOn)
+        return;
+    if (const int error = m_fileCapture.AppendCaptureLine(line))
+        StopOnWriteError(error);
+}
+
+void CCaptureControl::Sync()
+{
+    if (!m_bCaptureOn)
+        return;
+    if (const int error = m_fileCapture.Sync())
+        StopOnWriteError(error);
+}
+
+void CCaptureControl::ShowIdleButtons()
+{
+    m_capture.setEnabled(true);
+    m_stop.setEnabled(false);
+    m_capture.setText(Text(kCaptureIdle));
+}
+
+// A log that can no longer be written (disk full, medium gone) would lose
+// every further line without a word: the capture ends with the file error.
+void CCaptureControl::StopOnWriteError(int nError)
+{
+    m_fileCapture.Close();
+    m_bCaptureOn = false;
+    ShowIdleButtons();
+    ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), nError);
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+// Capture: the Capture button (1049) sends "load\r", switches the receive
+// state to line display and opens a dated log in UsrFiles/log beside the
+// executable; from then on every shown line is appended to it. Stop (1024),
+// or a line whose last byte before the CR is "Z", ends the capture: the log
+// gets its final CR LF, the "Save Success" box names the file, and the
+// buttons go back to idle.
+//
+// The receive dispatcher calls CaptureEndTest and AppendCaptureLine for
+// every CR in line display. The output view calls Sync() before it paints
+// new lines, so a line on screen has reached the disk too.
+
+#include "app/CaptureLog.h"
+#include "app/ReceiveDispatcher.h"
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+class QAbstractButton;
+class QWidget;
+
+class CCaptureControl final : public ICaptureHooks {
+public:
+    using Clock = std::function<std::time_t()>;
+
+    CCaptureControl(QWidget& window, QAbstractButton& capture, QAbstractButton& stop);
+
+    void OnCapture();
+    void OnStop();
+    void EndCapture();
+
+    void CaptureEndTest(uint8_t chPrevRx) override;
+    void AppendCaptureLine(std::string_view line) override;
+    void Sync();
+
+    bool IsCapturing() const { return m_bCaptureOn; }
+    // The running capture's log path; after a capture, the save message.
+    const std::string& CaptureMsg() const { return m_strCaptureMsg; }
+
+    // Folder that holds UsrFiles/log (with a trailing '/'); the executable's
+    // folder unless set.
+    void SetLogBase(std::string dir) { m_strLogBase = std::move(dir); }
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+
+private:
+    void ShowIdleButtons();
+    void StopOnWriteError(int nError);
+
+    QWidget& m_window;
+    QAbstractButton& m_capture;
+    QAbstractButton& m_stop;
+
+    bool m_bCaptureOn = false;
+    CCaptureLog m_fileCapture;
+    std::string m_strCaptureMsg;
+    std::string m_strLogBase;
+    Clock m_clock;
+};
