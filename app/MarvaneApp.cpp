@@ -1,0 +1,50 @@
+#include "app/MarvaneApp.h"
+
+#include "app/MarvaneDlg.h"
+#include "app/MessageBoxes.h"
+#include "app/ProgramIcon.h"
+#include "app/ProgramState.h"
+#include "sim/TerminalSimulator.h"
+
+#include <QTimer>
+
+#include <chrono>
+#include <exception>
+#include <memory>
+
+namespace {
+constexpr std::chrono::milliseconds DEMO_STATUS_EVERY{1000};
+}  // namespace
+
+CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Marvane"));
+    setWindowIcon(ProgramIcon());
+}
+
+bool CMarvaneApp::InitInstance(SStartOptions options)
+{
+    std::unique_ptr<CTerminalSimulator> simulator;
+    if (options.bDemo) {
+        simulator = std::make_unique<CTerminalSimulator>();
+        try {
+            options.demoPort = simulator->Start();
+        } catch (const std::exception& error) {
+            ShowErrorBox(nullptr, AppBoxTitle(),
+                         QStringLiteral("The demo terminal cannot start: %1").arg(QString::fromLocal8Bit(error.what())));
+            return false;
+        }
+        simulator->SetStatusEvery(DEMO_STATUS_EVERY);
+    }
+    {
+        const bool bOpenAtStart = options.bOpenAtStart;
+        CMarvaneDlg dialog(std::move(options));
+        dialog.OnInitDialog();
+        if (bOpenAtStart)
+            QTimer::singleShot(0, &dialog, &CMarvaneDlg::OnOpenPort);
+        dialog.exec();
+    }
+    // The window has stopped the monitor; the simulator goes after it.
+    g_serialPort.StopMonitor();
+    return false;
+}

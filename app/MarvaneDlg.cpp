@@ -1,0 +1,195 @@
+#include "app/MarvaneDlg.h"
+
+#include "app/AboutDlg.h"
+#include "app/ButtonTabBar.h"
+#include "app/CaptureControl.h"
+#include "app/DialogUnits.h"
+#include "app/Language.h"
+#include "app/OutputView.h"
+#include "app/ProgramIcon.h"
+#include "app/ProgramState.h"
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace {
+// 57 spaces after the title: 64 characters in all.
+const QString WINDOW_CAPTION = QStringLiteral("PAR SET") + QString(57, QLatin1Char(' '));
+constexpr int CLIENT_WIDTH_DU = 412;
+constexpr int CLIENT_HEIGHT_DU = 391;
+constexpr int PORT_LIST_HEIGHT_DU = 131;
+
+QPushButton* MakeButton(QWidget* parent, const char* id, const char* text, const QRect& rect)
+{
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    button->setObjectName(QLatin1String(id));
+    button->setGeometry(rect);
+    return button;
+}
+}  // namespace
+
+CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
+    : QDialog(parent),
+      m_options(std::move(options)),
+      m_dispatcher(g_nRxState),
+      m_handover(*this, [this] { WakeForDelivery(); })
+{
+    setObjectName("102");
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    setWindowTitle(WINDOW_CAPTION);
+    setFont(MainDialogFont());
+
+    CreateMenu();
+    auto* client = new QWidget(this);
+    client->setObjectName("client");
+    CreateControls(client);
+
+    const CDialogUnits du(font());
+    const QSize clientSize = du.Size(CLIENT_WIDTH_DU, CLIENT_HEIGHT_DU);
+    const int menuHeight = m_menuBar->sizeHint().height();
+    m_menuBar->setGeometry(0, 0, clientSize.width(), menuHeight);
+    client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
+    setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
+
+    m_view = std::make_unique<COutputView>(*m_edOutput, [this] { RefreshStatusFromMembers(); });
+    m_dispatcher.SetOutputView(m_view.get());
+    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop);
+    m_dispatcher.SetCaptureHooks(m_capture.get());
+    // A captured line reaches the disk before it is painted.
+    m_view->SetBeforePaint([this] { m_capture->Sync(); });
+}
+
+CMarvaneDlg::~CMarvaneDlg()
+{
+    // The monitor delivers to m_handover: it must have ended before that goes.
+    g_serialPort.StopMonitor();
+}
+
+void CMarvaneDlg::CreateMenu()
+{
+    m_menuBar = new QMenuBar(this);
+    m_menuBar->setObjectName("132");
+    m_menuBar->setNativeMenuBar(false);
+    QMenu* language = m_menuBar->addMenu(QStringLiteral("Language"));
+    m_actChinese = language->addAction(QString::fromUtf8("中文"));
+    m_actChinese->setObjectName("32772");
+    m_actEnglish = language->addAction(QStringLiteral("EN"));
+    m_actEnglish->setObjectName("32773");
+    connect(m_actChinese, &QAction::triggered, this, &CMarvaneDlg::OnLanguageChinese);
+    connect(m_actEnglish, &QAction::triggered, this, &CMarvaneDlg::OnLanguageEnglish);
+}
+
+// Window managers here keep the window menu to themselves: the About item
+// goes to the end of the menu bar, after a separator.
+void CMarvaneDlg::AddAboutItem()
+{
+    static const char* const ABOUT_ITEM = "关于 Marvane(&A)...";
+    m_menuBar->addSeparator();
+    QAction* about = m_menuBar->addAction(QString::fromUtf8(ABOUT_ITEM));
+    about->setObjectName("16");
+    connect(about, &QAction::triggered, this, &CMarvaneDlg::OnAbout);
+}
+
+void CMarvaneDlg::CreateControls(QWidget* client)
+{
+    const CDialogUnits du(font());
+
+    m_cbPort = new QComboBox(client);
+    m_cbPort->setObjectName("1003");
+    m_cbPort->setEditable(true);
+    m_cbPort->setInsertPolicy(QComboBox::NoInsert);
+    m_cbPort->setAccessibleName(QStringLiteral("Serial port"));
+    m_cbPort->setGeometry(du.Rect(0, 0, 50, 13));
+    const int itemHeight = qMax(1, m_cbPort->fontMetrics().height() + 2);
+    m_cbPort->setMaxVisibleItems(qMax(1, (du.Y(PORT_LIST_HEIGHT_DU) - du.Y(13)) / itemHeight));
+    for (int n = 1; n <= 99; ++n)
+        m_cbPort->addItem(QStringLiteral("COM%1").arg(n, 2, 10, QLatin1Char('0')));
+
+    m_btOpen = MakeButton(client, "1000", "打开", du.Rect(54, 0, 50, 13));
+    m_btClose = MakeButton(client, "1001", "关闭", du.Rect(125, 0, 50, 13));
+
+    m_tabPages = new CButtonTabBar(client);
+    m_tabPages->setObjectName("1100");
+    m_tabPages->setGeometry(du.Rect(8, 17, 397, 163));
+
+    auto* group = new QGroupBox(QString::fromUtf8("输出"), client);
+    group->setObjectName("1192");
+    group->setGeometry(du.Rect(8, 186, 397, 199));
+
+    m_edOutput = new QPlainTextEdit(client);
+    m_edOutput->setObjectName("1005");
+    m_edOutput->setAccessibleName(QStringLiteral("Terminal output"));
+    m_edOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_edOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_edOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_edOutput->setGeometry(du.Rect(14, 200, 383, 163));
+
+    m_btCapture = MakeButton(client, "1049", "捕获", du.Rect(21, 367, 50, 14));
+    m_btStop = MakeButton(client, "1024", "停止", du.Rect(92, 367, 50, 14));
+    m_btClear = MakeButton(client, "1006", "清空", du.Rect(160, 367, 50, 14));
+
+    m_stBaud = new QLabel(QStringLiteral("BOD"), client);
+    m_stBaud->setObjectName("1147");
+    m_stBaud->setAccessibleDescription(QStringLiteral("Baud rate status"));
+    m_stBaud->setGeometry(du.Rect(235, 369, 118, 8));
+
+    connect(m_btOpen, &QPushButton::clicked, this, &CMarvaneDlg::OnOpenPort);
+    connect(m_btClose, &QPushButton::clicked, this, &CMarvaneDlg::OnClosePort);
+    connect(m_btClear, &QPushButton::clicked, this, &CMarvaneDlg::OnClear);
+    connect(m_btCapture, &QPushButton::clicked, this, &CMarvaneDlg::OnCapture);
+    connect(m_btStop, &QPushButton::clicked, this, &CMarvaneDlg::OnStop);
+}
+
+void CMarvaneDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->accept();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}
+
+void CMarvaneDlg::accept()
+{
+}
+
+void CMarvaneDlg::OnAbout()
+{
+    CAboutDlg about(this);
+    about.exec();
+}
+
+void CMarvaneDlg::OnClear()
+{
+    m_dispatcher.OnClear();
+}
+
+void CMarvaneDlg::OnCapture()
+{
+    m_capture->OnCapture();
+}
+
+void CMarvaneDlg::OnStop()
+{
+    m_capture->OnStop();
+}
+
+void CMarvaneDlg::OnLanguageChinese()
+{
+    SwitchLanguage({this, m_pParset, m_pUpdata}, 0);
+}
+
+void CMarvaneDlg::OnLanguageEnglish()
+{
+    SwitchLanguage({this, m_pParset, m_pUpdata}, 1);
+}

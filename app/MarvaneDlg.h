@@ -1,0 +1,107 @@
+#pragma once
+
+// The main window: port row, the tab area with the parameter and update
+// pages, the output box with Capture, Stop and Clear, the status line and the
+// menu bar. OnInitDialog runs the start-up sequence; when a settings file
+// cannot be read it stops there with a file-error box, and the window goes on
+// without tab items or pages (every path to a page checks for it).
+//
+// Received bytes arrive from the serial monitor through the synchronous
+// hand-over: the monitor wakes the UI thread with a queued call, the bytes of
+// one read are handed to the receive dispatcher in one call and handled one
+// at a time, and the monitor waits until that has returned.
+
+#include "app/ReceiveDispatcher.h"
+#include "app/StartOptions.h"
+#include "serial/SerialOwner.h"
+#include "serial/SyncHandover.h"
+
+#include <QDialog>
+
+#include <memory>
+
+class CButtonTabBar;
+class CCaptureControl;
+class COutputView;
+class CParset;
+class CUpdata;
+class QAction;
+class QComboBox;
+class QLabel;
+class QMenuBar;
+class QPlainTextEdit;
+class QPushButton;
+
+class CMarvaneDlg : public QDialog, public ISerialOwner {
+    Q_OBJECT
+public:
+    explicit CMarvaneDlg(SStartOptions options = {}, QWidget* parent = nullptr);
+    ~CMarvaneDlg() override;
+
+    // The start-up sequence. Returns true, also when it stopped at a settings file.
+    bool OnInitDialog();
+    bool HasPages() const { return m_pParset && m_pUpdata; }
+
+    virtual void OnOpenPort();
+    void OnClosePort();
+    void OnClear();
+    // Capture log and interface language: wired by their own modules.
+    void OnCapture();
+    void OnStop();
+    void OnLanguageChinese();
+    void OnLanguageEnglish();
+    void OnAbout();
+
+    // The status line as start-up and the page switch write it.
+    static QString BaudStatusText(int nLanguage, int nBaudRate);
+
+    CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
+    COutputView& OutputView() { return *m_view; }
+    CCaptureControl& Capture() { return *m_capture; }
+
+    // ISerialOwner
+    void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;
+    void OnSerialError(const std::string& message) override;
+    void OnPortLost() override;
+
+    // Members the other modules reach.
+    CUpdata* m_pUpdata = nullptr;
+    CParset* m_pParset = nullptr;
+    QComboBox* m_cbPort = nullptr;
+    QPlainTextEdit* m_edOutput = nullptr;
+    CButtonTabBar* m_tabPages = nullptr;
+    QLabel* m_stBaud = nullptr;
+    QString m_strBaud;
+    QPushButton* m_btOpen = nullptr;
+    QPushButton* m_btClose = nullptr;
+    QPushButton* m_btCapture = nullptr;
+    QPushButton* m_btStop = nullptr;
+    QPushButton* m_btClear = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    // Enter's command: does nothing, so neither Enter nor Escape closes the window.
+    void accept() override;
+
+private:
+    void CreateMenu();
+    void CreateControls(QWidget* client);
+    void AddAboutItem();
+    void FillPortList();
+    bool LoadSettingsFiles();
+    void CreatePages();
+    void OnPageSwitch(int index);
+    void WriteBaudStatus();
+    void RefreshStatusFromMembers();
+    void SetPortButtons();
+    void WakeForDelivery();
+
+    SStartOptions m_options;
+    QMenuBar* m_menuBar = nullptr;
+    QAction* m_actChinese = nullptr;
+    QAction* m_actEnglish = nullptr;
+    CReceiveDispatcher m_dispatcher;
+    std::unique_ptr<COutputView> m_view;
+    std::unique_ptr<CCaptureControl> m_capture;
+    CSyncHandover m_handover;
+};

@@ -1,0 +1,116 @@
+#include "app/MarvaneDlg.h"
+
+#include "app/ButtonTabBar.h"
+#include "app/Language.h"
+#include "app/MessageBoxes.h"
+#include "app/ProgramIcon.h"
+#include "app/ProgramState.h"
+#include "app/SettingsFiles.h"
+#include "app/SettingsText.h"
+#include "app/TextPair.h"
+#include "firmware/Updata.h"
+#include "terminal/Parset.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cstring>
+
+namespace {
+const STextPair TAB_PARAMETERS = {"参数设置", "Parameter Set"};
+const STextPair TAB_FIRMWARE = {"固件升级", "Firmware update"};
+const STextPair BAUD_STATUS = {"当前波特率：%1", "Now Baudrate：%1"};
+
+// Pages sit inside the tab area, below its buttons.
+constexpr int PAGE_LEFT = 5;
+constexpr int PAGE_TOP = 20;
+constexpr int PAGE_WIDTH_LESS = 10;
+constexpr int PAGE_HEIGHT_LESS = 25;
+}  // namespace
+
+QString CMarvaneDlg::BaudStatusText(int nLanguage, int nBaudRate)
+{
+    return QString::fromUtf8(PickText(BAUD_STATUS, nLanguage)).arg(nBaudRate);
+}
+
+bool CMarvaneDlg::OnInitDialog()
+{
+    RefreshStatusFromMembers();
+    m_edOutput->clear();
+    AddAboutItem();
+    setWindowIcon(ProgramIcon());
+    SetPortButtons();
+    FillPortList();
+    if (!LoadSettingsFiles())
+        return true;
+
+    if (const auto language = ReadLanguage(std::string_view(g_szPterInit)))
+        g_nLanguage = *language;
+    m_tabPages->addTab(QString::fromUtf8(PickText(TAB_PARAMETERS, g_nLanguage)));
+    m_tabPages->addTab(QString::fromUtf8(PickText(TAB_FIRMWARE, g_nLanguage)));
+    CreatePages();
+    m_pParset->show();
+    m_pUpdata->hide();
+    m_tabPages->setCurrentIndex(0);
+    connect(m_tabPages, &CButtonTabBar::currentChanged, this, &CMarvaneDlg::OnPageSwitch);
+    m_btStop->setEnabled(false);
+    ApplyLanguage({this, m_pParset, m_pUpdata}, g_nLanguage);
+    WriteBaudStatus();
+    return true;
+}
+
+// Both files are read in full up to their limits and closed again; the first
+// that fails ends the start-up with a file-error box.
+bool CMarvaneDlg::LoadSettingsFiles()
+{
+    const SFileText init = ReadFileHead(INIT_TEXT_PATH, INIT_READ_MAX);
+    if (init.nError) {
+        ShowFileErrorBox(this, QString::fromLatin1(INIT_TEXT_PATH), init.nError);
+        return false;
+    }
+    const SFileText pterInit = ReadFileHead(PTERINIT_TEXT_PATH, PTERINIT_READ_MAX);
+    std::memset(g_szPterInit, 0, sizeof g_szPterInit);
+    if (pterInit.nError) {
+        ShowFileErrorBox(this, QString::fromLatin1(PTERINIT_TEXT_PATH), pterInit.nError);
+        return false;
+    }
+    std::memcpy(g_szPterInit, pterInit.strText.data(), pterInit.strText.size());
+    return true;
+}
+
+void CMarvaneDlg::CreatePages()
+{
+    m_pUpdata = new CUpdata(m_tabPages);
+    m_pParset = new CParset(m_tabPages);
+    m_pUpdata->setObjectName("149");
+    m_pParset->setObjectName("152");
+    m_dispatcher.SetFirmwareHandler(&m_pUpdata->TransferEngine());
+    m_dispatcher.SetPterCollector(&m_pParset->ReplyCollector());
+
+    const QRect area = m_tabPages->rect();
+    const QRect page(area.left() + PAGE_LEFT, area.top() + PAGE_TOP,
+                     area.width() - PAGE_WIDTH_LESS, area.height() - PAGE_HEIGHT_LESS);
+    m_pUpdata->setGeometry(page);
+    m_pParset->setGeometry(page);
+}
+
+void CMarvaneDlg::OnPageSwitch(int index)
+{
+    if (!HasPages())
+        return;
+    m_pParset->setVisible(index == 0);
+    m_pUpdata->setVisible(index == 1);
+    WriteBaudStatus();
+}
+
+void CMarvaneDlg::WriteBaudStatus()
+{
+    m_strBaud = BaudStatusText(g_nLanguage, g_nBaudRate);
+    m_stBaud->setText(m_strBaud);
+}
+
+void CMarvaneDlg::RefreshStatusFromMembers()
+{
+    m_stBaud->setText(m_strBaud);
+}

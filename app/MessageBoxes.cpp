@@ -1,0 +1,56 @@
+#include "app/MessageBoxes.h"
+
+#include <QMessageBox>
+
+#include <cstring>
+
+namespace {
+CMessageBoxRecorder* g_recorder = nullptr;
+}  // namespace
+
+void RunBox(QWidget* parent, EBoxIcon icon, const QString& title, const QString& text)
+{
+    if (g_recorder) {
+        g_recorder->m_boxes.push_back({icon, title, text});
+        return;
+    }
+    QMessageBox box(icon == EBoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning,
+                    title, text, QMessageBox::Ok, parent);
+    box.exec();
+}
+
+CMessageBoxRecorder::CMessageBoxRecorder() : m_previous(g_recorder)
+{
+    g_recorder = this;
+}
+
+CMessageBoxRecorder::~CMessageBoxRecorder()
+{
+    g_recorder = m_previous;
+}
+
+QString AppBoxTitle()
+{
+    return QStringLiteral("Marvane");
+}
+
+void ShowMessageBox(QWidget* parent, const QString& text)
+{
+    RunBox(parent, EBoxIcon::Warning, AppBoxTitle(), text);
+}
+
+void ShowErrorBox(QWidget* parent, const QString& title, const QString& text)
+{
+    RunBox(parent, EBoxIcon::Critical, title, text);
+}
+
+void ShowFileErrorBox(QWidget* parent, const QString& fileName, int nError)
+{
+    const QString cause = QString::fromLocal8Bit(std::strerror(nError));
+    RunBox(parent, EBoxIcon::Critical, AppBoxTitle(), QStringLiteral("%1\n%2.").arg(fileName, cause));
+}
+
+void ShowInvalidArgumentBox(QWidget* parent)
+{
+    RunBox(parent, EBoxIcon::Critical, AppBoxTitle(), QStringLiteral("Invalid argument."));
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+// Every modal box of the window goes through these functions: message boxes
+// with one OK button, the "Application Error" box of the serial engine, the
+// file-error box and the invalid-argument report.
+//
+// Tests switch to recording with a CMessageBoxRecorder: while one exists, no
+// box is run; each is appended to the recorder's list and the call returns at
+// once, as if the operator had pressed OK.
+
+#include <QString>
+
+#include <vector>
+
+class QWidget;
+
+enum class EBoxIcon { Warning, Critical };
+
+struct SShownBox {
+    EBoxIcon icon;
+    QString title;
+    QString text;
+};
+
+// The title of the window's own message boxes.
+QString AppBoxTitle();
+
+// A message of a command that cannot go on: OK button, warning icon.
+void ShowMessageBox(QWidget* parent, const QString& text);
+// A box with the stop icon and the given title.
+void ShowErrorBox(QWidget* parent, const QString& title, const QString& text);
+// A file that cannot be opened, read or written: names the file and gives the
+// system's text for errno value `nError`.
+void ShowFileErrorBox(QWidget* parent, const QString& fileName, int nError);
+// A command handed an argument it cannot use (Open with an empty port list).
+void ShowInvalidArgumentBox(QWidget* parent);
+
+class CMessageBoxRecorder {
+public:
+    CMessageBoxRecorder();
+    ~CMessageBoxRecorder();
+    CMessageBoxRecorder(const CMessageBoxRecorder&) = delete;
+    CMessageBoxRecorder& operator=(const CMessageBoxRecorder&) = delete;
+
+    const std::vector<SShownBox>& Boxes() const { return m_boxes; }
+    void Clear() { m_boxes.clear(); }
+
+private:
+    friend void RunBox(QWidget*, EBoxIcon, const QString&, const QString&);
+    std::vector<SShownBox> m_boxes;
+    CMessageBoxRecorder* m_previous;
+};

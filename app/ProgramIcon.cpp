@@ -1,0 +1,6 @@
+#include "app/ProgramIcon.h"
+
+QIcon ProgramIcon()
+{
+    return QIcon(QStringLiteral(":/marvane/marvane.png"));
+}
