@@ -1,5 +1,8 @@
 #include "firmware/FirmwareImage.h"
 
+#include "tests/support/PermissionChecks.h"
+#include "tests/support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,29 +12,18 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace {
 
 namespace fs = std::filesystem;
 
 class FirmwareFiles : public testing::Test {
 protected:
-    FirmwareFiles()
-    {
-        dir = fs::temp_directory_path() /
-              ("marvane-fw-" + std::to_string(::getpid()) + "-" +
-               testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    ~FirmwareFiles() override { fs::remove_all(dir); }
-
     std::string Write(const std::string& name, std::size_t length, uint8_t seed)
     {
         std::vector<char> bytes(length);
         for (std::size_t i = 0; i < length; ++i)
             bytes[i] = static_cast<char>(i * 13 + seed);
-        const fs::path path = dir / name;
+        const fs::path path = dir.Path() / name;
         std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(length));
         return path.string();
     }
@@ -42,7 +34,7 @@ protected:
         before = *image;
     }
 
-    fs::path dir;
+    CTempDir dir;
     std::unique_ptr<SFirmwareImage> image = std::make_unique<SFirmwareImage>();
     SFirmwareImage before;
 };
@@ -77,7 +69,10 @@ TEST_F(FirmwareFiles, EmptyFileLoadsAsNoImage)
 TEST_F(FirmwareFiles, RefusedFileLeavesTheImageAsItWas)
 {
     Preload(700);
-    fs::create_directories(dir / "folder.bin");
+    fs::create_directories(dir.Path() / "folder.bin");
+    const std::string locked = Write("locked.bin", 10, 1);
+    fs::permissions(locked, fs::perms::none);
+    const CPermissionChecks permissionChecks;
     struct Case {
         std::string path;
         EFirmwareLoad status;
@@ -86,11 +81,14 @@ TEST_F(FirmwareFiles, RefusedFileLeavesTheImageAsItWas)
     const Case cases[] = {
         {Write("big.bin", FW_IMAGE_MAX + 1, 1), EFirmwareLoad::TooLarge, 0},
         {Write("huge.bin", 3 * FW_IMAGE_MAX, 1), EFirmwareLoad::TooLarge, 0},
-        {(dir / "missing.bin").string(), EFirmwareLoad::CannotRead, ENOENT},
-        {(dir / "folder.bin").string(), EFirmwareLoad::CannotRead, EISDIR},
+        {(dir.Path() / "missing.bin").string(), EFirmwareLoad::CannotRead, ENOENT},
+        {(dir.Path() / "folder.bin").string(), EFirmwareLoad::CannotRead, EISDIR},
+        {locked, EFirmwareLoad::CannotRead, EACCES},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
+        if (c.nError == EACCES && !permissionChecks.Active())
+            continue;  // permission bits do not count for this process
         const SFirmwareLoadResult result = LoadFirmwareFile(c.path, *image);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.nError, c.nError);

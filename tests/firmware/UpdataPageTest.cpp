@@ -1,0 +1,196 @@
+#include "firmware/Updata.h"
+
+#include "app/MessageBoxes.h"
+#include "app/ProgramState.h"
+#include "app/RxState.h"
+#include "firmware/WindowFirmware.h"
+#include "tests/support/TempDir.h"
+
+#include <QAccessible>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// The page on its own, with no line behind it: what it decides before
+// anything is sent, and what it shows.
+class UpdataPage : public testing::Test {
+protected:
+    UpdataPage()
+    {
+        ResetProgramState();
+        g_firmware.nFirmwareLen = 0;
+        page.SetFileChooser([this](QWidget*) { return chosen; });
+    }
+
+    QString Status() const { return page.findChild<QLabel*>("1147")->text(); }
+    QString Percent() const { return page.findChild<QLabel*>("1108")->text(); }
+    int Progress() const { return page.findChild<QProgressBar*>("1107")->value(); }
+    QString Write(const std::string& name, std::size_t length)
+    {
+        WriteBytes(dir.Path() / name, std::string(length, 'F'));
+        return QString::fromStdString((dir.Path() / name).string());
+    }
+    void Load(const QString& path)
+    {
+        chosen = path;
+        page.OnReadFirmware();
+    }
+    std::vector<QString> BoxTexts() const
+    {
+        std::vector<QString> texts;
+        for (const SShownBox& box : boxes.Boxes())
+            texts.push_back(box.text);
+        return texts;
+    }
+
+    CTempDir dir;
+    CMessageBoxRecorder boxes;
+    QString chosen;
+    CUpdata page;
+};
+
+TEST_F(UpdataPage, CommandsNeedAnOpenPortInEitherLanguage)
+{
+    for (int language : {0, 1}) {
+        g_nLanguage = language;
+        boxes.Clear();
+        page.OnStartUpgrade();
+        page.OnReadVersion();
+        page.OnProductionTest();
+        EXPECT_EQ(BoxTexts(), std::vector<QString>(3, QString::fromUtf8("请打开串口")));
+        EXPECT_EQ(g_nRxState, RX_MONITOR);
+        EXPECT_EQ(Status(), QString::fromUtf8("提示：")) << "Read version sets its text only when sent";
+    }
+}
+
+TEST_F(UpdataPage, ReadFirmwareReportsThePathAndResetsProgress)
+{
+    const QString path = Write("固件.bin", 300);
+    Load(path);
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_EQ(g_firmware.nFirmwareLen, 300);
+    EXPECT_EQ(Status(), QString::fromUtf8("读取固件成功:[%1]").arg(path));
+    EXPECT_EQ(Percent(), "0%");
+    EXPECT_EQ(Progress(), 0);
+}
+
+TEST_F(UpdataPage, EmptyFileLoadsAsNoImage)
+{
+    Load(Write("big.bin", 500));
+    const QString empty = Write("empty.bin", 0);
+    Load(empty);
+    EXPECT_EQ(g_firmware.nFirmwareLen, 0);
+    EXPECT_EQ(Status(), QString::fromUtf8("读取固件成功:[%1]").arg(empty));
+    EXPECT_EQ(Percent(), "0%");
+
+    g_bPortOpen = true;  // the image check comes before anything is sent
+    page.OnStartUpgrade();
+    EXPECT_EQ(BoxTexts(), std::vector<QString>{QString::fromUtf8("请先读取固件文件")});
+    EXPECT_EQ(g_nRxState, RX_MONITOR);
+}
+
+TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
+{
+    const QString good = Write("good.bin", 700);
+    Load(good);
+    const QString statusBefore = Status();
+    page.findChild<QLabel*>("1108")->setText("42%");
+    const SFirmwareImage before = g_firmware;
+
+    struct Case {
+        QString path;
+        EBoxIcon icon;
+        QString mustName;  // besides the path
+    };
+    const Case cases[] = {
+        {Write("big.bin", FW_IMAGE_MAX + 1), EBoxIcon::Warning, "122,880"},
+        {QString::fromStdString((dir.Path() / "gone.bin").string()), EBoxIcon::Critical,
+         "No such file or directory"},
+        {QString(), EBoxIcon::Warning, QString()},  // cancelled dialog: no box at all
+    };
+    g_nLanguage = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        boxes.Clear();
+        Load(c.path);
+        if (c.path.isEmpty()) {
+            EXPECT_TRUE(boxes.Boxes().empty());
+        } else {
+            ASSERT_EQ(boxes.Boxes().size(), 1u);
+            EXPECT_EQ(boxes.Boxes()[0].icon, c.icon);
+            EXPECT_TRUE(boxes.Boxes()[0].text.contains(c.path));
+            EXPECT_TRUE(boxes.Boxes()[0].text.contains(c.mustName)) << boxes.Boxes()[0].text.toStdString();
+        }
+        EXPECT_EQ(g_firmware.nFirmwareLen, 700);
+        EXPECT_TRUE(g_firmware.abFirmware == before.abFirmware);
+        EXPECT_EQ(Status(), statusBefore);
+        EXPECT_EQ(Percent(), "42%");
+    }
+}
+
+TEST_F(UpdataPage, TransferFileAloneChangesNothingVisible)
+{
+    g_nRxState = RX_HOLD;
+    page.OnTransferFile();
+    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(Status(), QString::fromUtf8("提示："));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(UpdataPage, ControlsOfTheTemplateWithoutOverlap)
+{
+    const char* ids[] = {"1103", "1006", "1203", "1107", "1108", "1147", "1044", "1104", "1150"};
+    std::vector<QWidget*> controls;
+    for (const char* id : ids) {
+        QWidget* control = page.findChild<QWidget*>(id);
+        ASSERT_NE(control, nullptr) << id;
+        EXPECT_TRUE(page.rect().contains(control->geometry())) << id;
+        for (QWidget* other : controls)
+            EXPECT_FALSE(control->geometry().intersects(other->geometry()))
+                << id << " overlaps " << other->objectName().toStdString();
+        controls.push_back(control);
+    }
+    const auto* bar = page.findChild<QProgressBar*>("1107");
+    EXPECT_EQ(bar->minimum(), 0);
+    EXPECT_EQ(bar->maximum(), 100);
+    EXPECT_FALSE(bar->isTextVisible());
+    EXPECT_EQ(page.findChild<QPushButton*>("1104")->text(), QString::fromUtf8("传输文件"));
+    EXPECT_EQ(page.findChild<QPushButton*>("1150")->text(), QString::fromUtf8("生产测试"));
+}
+
+TEST_F(UpdataPage, AccessibleNamesFollowTheChangingTexts)
+{
+    auto name = [](QWidget* w) { return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Name); };
+    auto description = [](QWidget* w) {
+        return QAccessible::queryAccessibleInterface(w)->text(QAccessible::Description);
+    };
+    EXPECT_EQ(name(page.findChild<QProgressBar*>("1107")), "Firmware transfer progress");
+    Load(Write("a.bin", 10));
+    for (const char* id : {"1108", "1147"}) {
+        auto* label = page.findChild<QLabel*>(id);
+        EXPECT_EQ(name(label), label->text()) << id;
+        EXPECT_FALSE(description(label).isEmpty()) << id;
+    }
+    EXPECT_FALSE(name(page.findChild<QWidget*>("1044")).isEmpty());
+}
+
+TEST_F(UpdataPage, FreeTextBoxTypesUpperCase)
+{
+    auto* edit = page.findChild<QPlainTextEdit*>("1044");
+    for (const QString& typed : {QString("a"), QString("Z"), QString("1"), QString("é")}) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, typed);
+        QApplication::sendEvent(edit, &press);
+    }
+    EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("AZ1É"));
+}
+
+}  // namespace
