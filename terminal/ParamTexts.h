@@ -1,0 +1,54 @@
+#pragma once
+
+// Every message the parameter logic writes into the page's lines or shows in
+// a message box, Chinese and English. Tick texts carry "%d" for the elapsed
+// milliseconds (FormatTickText).
+
+#include "app/TextPair.h"
+
+#include <string>
+
+namespace ParamTexts {
+
+inline constexpr STextPair PORT_NOT_OPEN_READ = {"请打开串口", "Please open the serial port"};
+inline constexpr STextPair PORT_NOT_OPEN_SET = {"请打开串口", "Please open the serial port!"};
+
+inline constexpr STextPair RANGE_RPM = {"发动机转数应设置为：1000~15000",
+                                        "RPM Please Set to：1000~15000"};
+inline constexpr STextPair RANGE_TEMPERATURE = {"温度应设置为：0~150",
+                                                "Temperature Please Set to：0~150"};
+inline constexpr STextPair RANGE_INTERVAL = {"上传间隔应设置为：5~1000",
+                                             "Upload interval Please Set to：5~1000"};
+inline constexpr STextPair RANGE_TURN_ANGLE = {"拐弯角度应设置为：5~300",
+                                               "Turning Angle Please Set to：5~300"};
+
+// The operator's texts would not fit one set sentence; nothing is sent.
+inline constexpr STextPair SENTENCE_TOO_LONG = {
+    "输入内容过长：设置语句最多255字节，请缩短后再设置",
+    "Values too long: a set sentence holds at most 255 bytes. Please shorten them"};
+
+inline constexpr STextPair PARAMS_READING = {"参数读取中", "Params reading"};
+inline constexpr STextPair PARAMS_SETTING = {"设置中", "Params setting"};
+inline constexpr STextPair WIFI_READING = {"WIFI 参数读取中", "WIFI  reading"};
+inline constexpr STextPair WIFI_SETTING = {"设置中", "wifi setting"};
+
+inline constexpr STextPair READ_TICK = {"读取中 %d ms", "reading %d ms"};
+inline constexpr STextPair READ_TIMEOUT = {"读取超时", "read timeout"};
+inline constexpr STextPair SET_TICK = {"设置中 %d ms", "setting %d ms"};
+inline constexpr STextPair SET_TIMEOUT = {"设置超时", "set timeout"};
+inline constexpr STextPair WIFI_READ_TICK = {"wifi 读取中 %d ms", "reading %d ms"};
+inline constexpr STextPair WIFI_READ_TIMEOUT = {"wifi 读取超时", "read timeout"};
+inline constexpr STextPair WIFI_SET_TICK = {"wifi 设置中 %d ms", "setting %d ms"};
+inline constexpr STextPair WIFI_SET_TIMEOUT = {"wifi 设置超时", "set timeout"};
+
+inline constexpr STextPair PARAMS_SET_SUCCESS = {"参数设置成功", "Params set success"};
+inline constexpr STextPair WIFI_SET_SUCCESS = {"WIFI设置成功", "WIFI set success"};
+inline constexpr STextPair PARAMS_READ_SUCCESS = {"参数读取成功", "Params read success"};
+inline constexpr STextPair WIFI_READ_SUCCESS = {"WIFI读取成功", "WIFI read success"};
+// The Chinese text is followed by the sentence's first bytes.
+inline constexpr STextPair UNKNOWN_COMMAND = {"非法命令:", "Not support this cmd."};
+
+}  // namespace ParamTexts
+
+// The tick text with its "%d" replaced by the decimal number.
+std::string FormatTickText(const char* format, int milliseconds);

@@ -1,0 +1,73 @@
+#pragma once
+
+// The parameter page, the first tab of the main window: the terminal's eleven
+// operating parameters and its Wi-Fi settings as edit boxes, the four request
+// buttons, the note line of the parameter part and the Wi-Fi status line.
+//
+// The page is the window's IParamPage: CParamRequests runs its buttons and
+// timers, CPterReplyParser (handed to the receive dispatcher through
+// ReplyCollector) writes the terminal's answers into it. The boxes' text is
+// kept in the members as GBK bytes, as it goes on the line. Defaults come from
+// the settings text in g_szPterInit, which must be loaded before the page is
+// built.
+//
+// The two password boxes are masked; a "Show password" box beside each
+// shows its text while checked. The values still travel in the clear on the
+// line and in the settings file, which is what the terminal and the file
+// expect.
+
+#include "app/GbkCodec.h"
+#include "terminal/ParamPage.h"
+#include "terminal/ParamRequests.h"
+#include "terminal/PterReplyParser.h"
+
+#include <QWidget>
+
+#include <array>
+#include <utility>
+#include <vector>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QTimer;
+
+class CParset : public QWidget, private IParamPage {
+    Q_OBJECT
+public:
+    explicit CParset(QWidget* parent = nullptr);
+    ~CParset() override;
+
+    IPterReplyCollector& ReplyCollector() { return m_parser; }
+
+    // Texts of the two "Show password" boxes. The constructor picks them by
+    // g_nLanguage; a language switch calls this again.
+    void ApplyShowPasswordText(int nLanguage);
+
+private:
+    SParsetMembers& Members() override { return m_members; }
+    void UpdateValues() override;
+    void UpdateControls() override;
+    void SetNote(std::string_view utf8) override;
+    void SetWifiStatus(std::string_view utf8) override;
+    void StartTimer(int id) override;
+    void KillTimer(int id) override;
+    void ShowMessage(std::string_view utf8) override;
+
+    void BuildControls();
+    QLineEdit* AddEdit(const char* id, ParamField member, const char* labelName,
+                       const char* labelText, const QRect& labelRect, const QRect& editRect);
+    QCheckBox* AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect);
+    QTimer* Timer(int id) const;
+
+    SParsetMembers m_members;
+    CGbkCodec m_codec;
+    CParamRequests m_requests;
+    CPterReplyParser m_parser;
+
+    std::vector<std::pair<QLineEdit*, ParamField>> m_exchanged;
+    QLabel* m_staticNote = nullptr;
+    QLabel* m_staticWifiStatus = nullptr;
+    std::array<QCheckBox*, 2> m_showPassword{};
+    std::array<QTimer*, 4> m_timers{};
+};

@@ -1,0 +1,61 @@
+#pragma once
+
+// A parameter page without widgets for the core tests: `boxes` stands for the
+// edit boxes and `wifiLine` / `note` for the two lines, so a test can tell
+// what the members hold from what the operator sees. Timers only record
+// whether they run; the test ticks them by calling OnTimer itself.
+
+#include "serial/ByteWriter.h"
+#include "terminal/ParamPage.h"
+
+#include <set>
+#include <string>
+#include <vector>
+
+class CFakeParamPage : public IParamPage {
+public:
+    SParsetMembers members;
+    SParsetMembers boxes;  // only the string values are used
+    std::string note = "note";
+    std::string wifiLine = "wifi";
+    std::set<int> running;
+    std::vector<std::string> messages;
+    int updateControlsCalls = 0;
+
+    SParsetMembers& Members() override { return members; }
+
+    void UpdateValues() override
+    {
+        Exchange(boxes, members);
+        members.m_strWifiStatus = wifiLine;
+    }
+    void UpdateControls() override
+    {
+        ++updateControlsCalls;
+        Exchange(members, boxes);
+        wifiLine = members.m_strWifiStatus;
+    }
+    void SetNote(std::string_view utf8) override { note = utf8; }
+    void SetWifiStatus(std::string_view utf8) override { wifiLine = utf8; }
+    void StartTimer(int id) override { running.insert(id); }
+    void KillTimer(int id) override { running.erase(id); }
+    void ShowMessage(std::string_view utf8) override { messages.emplace_back(utf8); }
+
+private:
+    static void Exchange(const SParsetMembers& from, SParsetMembers& to)
+    {
+        for (ParamField field : PARAM_FIELDS)
+            to.*field = from.*field;
+        to.m_strSSID = from.m_strSSID;
+        to.m_strWifiPassword = from.m_strWifiPassword;
+    }
+};
+
+class CRecordingWriter : public IByteWriter {
+public:
+    std::vector<std::string> writes;
+    void RequestWrite(const uint8_t* bytes, int count) override
+    {
+        writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
+    }
+};
