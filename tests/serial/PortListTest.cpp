@@ -1,0 +1,62 @@
+#include "PtyTestSupport.h"
+
+#include "serial/PortEnumeration.h"
+#include "serial/PortListItem.h"
+#include "serial/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(PortListItem, TakesThePortNameFromTheTrailingParentheses)
+{
+    const struct {
+        const char* friendlyName;
+        const char* item;
+    } cases[] = {
+        {"USB Serial (ttyUSB0)", "ttyUSB0"},
+        {"A (B) (ttyS1)", "ttyS1"},
+        {"Serial device (pts/7)", "pts/7"},
+        {"ttyS0", "ttyS0"},
+        {"Adapter (ttyACM0) spare", "Adapter (ttyACM0) spare"},
+        {"()", "()"},
+        {"", ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(PortListItem(c.friendlyName), c.item) << c.friendlyName;
+}
+
+TEST(PortListItem, ItemOpensItsDevice)
+{
+    EXPECT_EQ(DevicePathForItem("ttyUSB0"), "/dev/ttyUSB0");
+    EXPECT_EQ(DevicePathForItem("pts/7"), "/dev/pts/7");
+    EXPECT_EQ(DevicePathForItem("/tmp/bridge"), "/tmp/bridge");
+}
+
+TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
+{
+    CPty freePort;
+    CPty heldPort;
+    CTestHost host;
+    CSerialPort holder;
+    ASSERT_TRUE(holder.OpenPort(host.handover, heldPort.SlavePath(), 115200));
+
+    std::vector<SSerInfo> list(1);
+    list[0].friendlyName = "Listed (ttyS0)";
+    // Two failing entries in a row: the second moves into the first's place
+    // and must be tested too.
+    AddCommandLinePorts(list, {"/dev/marvane-absent", heldPort.SlavePath(), freePort.SlavePath()});
+
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].friendlyName, "Listed (ttyS0)");
+    const SSerInfo& added = list[1];
+    const std::string name = freePort.SlavePath().substr(5);
+    EXPECT_EQ(added.devicePath, freePort.SlavePath());
+    EXPECT_EQ(added.portName, name);
+    EXPECT_EQ(added.friendlyName, "Serial device (" + name + ")");
+    EXPECT_EQ(added.portDescription, "Serial device");
+    EXPECT_FALSE(added.usbDevice);
+    EXPECT_EQ(DevicePathForItem(PortListItem(added.friendlyName)), freePort.SlavePath());
+}
+
+}  // namespace

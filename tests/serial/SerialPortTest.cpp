@@ -1,0 +1,236 @@
+#include "PtyTestSupport.h"
+
+#include "serial/CommandSender.h"
+#include "serial/SerialPort.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+#include <termios.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const std::string kReadParams = "$PTER001,0*23\r\n";
+
+class SerialPortTest : public ::testing::Test {
+protected:
+    void OpenAndMonitor()
+    {
+        ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200));
+        ASSERT_TRUE(host.errors.empty()) << host.errors.front();
+        port.StartMonitor();
+    }
+
+    bool ServeUntilReceived(std::size_t count)
+    {
+        return host.ServeUntil([&] { return host.m_bytes.size() >= count; });
+    }
+
+    // Sets canonical input with echo on the device from the terminal's side:
+    // bytes then wait in the device's input queue, unreadable until a line
+    // ends, and their echo tells the terminal that they got there.
+    void SetCanonicalEcho(bool on)
+    {
+        termios tio{};
+        ASSERT_EQ(tcgetattr(pty.Master(), &tio), 0);
+        if (on)
+            tio.c_lflag |= ICANON | ECHO;
+        else
+            tio.c_lflag &= ~(ICANON | ECHO);
+        ASSERT_EQ(tcsetattr(pty.Master(), TCSANOW, &tio), 0);
+    }
+
+    CPty pty;
+    CTestHost host;
+    CSerialPort port;  // declared last: stopped before the host goes
+};
+
+TEST_F(SerialPortTest, DeliversBytesInOrderAsUnsignedValues)
+{
+    OpenAndMonitor();
+    pty.WriteMaster(std::string("\x41\xFF\x00\x80", 4));
+    ASSERT_TRUE(ServeUntilReceived(4));
+    EXPECT_EQ(host.m_bytes, (std::vector<uint8_t>{0x41, 255, 0x00, 0x80}));
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(SerialPortTest, SendPutsExactlyTheCommandOnTheLine)
+{
+    OpenAndMonitor();
+    ASSERT_EQ(MostComman::Send(port, kReadParams), 0);
+    EXPECT_EQ(pty.ReadMaster(kReadParams.size()), kReadParams);
+    host.handover.WaitAndServe(50ms);
+    EXPECT_FALSE(pty.MasterHasInput());
+}
+
+TEST_F(SerialPortTest, FullSlotIsWrittenWholeAndOversizedRequestsAreRefused)
+{
+    OpenAndMonitor();
+    std::string block(CSerialPort::WRITE_SLOT_SIZE, '\0');
+    for (std::size_t i = 0; i < block.size(); ++i)
+        block[i] = static_cast<char>(i * 7);
+    const std::string oversized(CSerialPort::WRITE_SLOT_SIZE + 1, 'x');
+    // Requests made inside one hand-over are served together afterwards, so
+    // a refused request there would show as a replaced block.
+    host.onBytes = [&](const uint8_t*, std::size_t) {
+        port.RequestWrite(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
+        port.RequestWrite(reinterpret_cast<const uint8_t*>(oversized.data()), static_cast<int>(oversized.size()));
+        port.RequestWrite(reinterpret_cast<const uint8_t*>(oversized.data()), 0);
+        port.RequestWrite(reinterpret_cast<const uint8_t*>(oversized.data()), -5);
+    };
+    pty.WriteMaster("!");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    EXPECT_EQ(pty.ReadMaster(block.size()), block);
+    EXPECT_FALSE(pty.MasterHasInput());
+}
+
+TEST_F(SerialPortTest, NewerRequestReplacesOneNotYetWritten)
+{
+    OpenAndMonitor();
+    host.onBytes = [&](const uint8_t*, std::size_t) {
+        MostComman::Send(port, "first\r");
+        MostComman::Send(port, "second\r");
+    };
+    pty.WriteMaster("?");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    EXPECT_EQ(pty.ReadMaster(7), "second\r");
+    EXPECT_FALSE(pty.MasterHasInput());
+}
+
+TEST_F(SerialPortTest, WriteDiscardsInputWaitingOnTheDevice)
+{
+    OpenAndMonitor();
+    SetCanonicalEcho(true);
+    pty.WriteMaster("stale");
+    ASSERT_EQ(pty.ReadMaster(5), "stale");
+    MostComman::Send(port, "ver\r");
+    ASSERT_EQ(pty.ReadMaster(4), "ver\r");
+    SetCanonicalEcho(false);
+    pty.WriteMaster("Z");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    host.handover.WaitAndServe(50ms);
+    EXPECT_EQ(host.Received(), "Z");
+}
+
+TEST_F(SerialPortTest, HandlerThatWaitsHoldsBackLaterBytes)
+{
+    OpenAndMonitor();
+    bool nestedServed = true;
+    host.onBytes = [&](const uint8_t*, std::size_t) {
+        if (host.m_bytes.size() != 1)
+            return;
+        pty.WriteMaster("B");
+        // What a modal box's event loop does while the handler waits.
+        host.handover.ServePending();
+        nestedServed = host.handover.WaitAndServe(100ms);
+    };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(2));
+    EXPECT_FALSE(nestedServed);
+    EXPECT_EQ(host.Received(), "AB");
+}
+
+TEST_F(SerialPortTest, ShutdownWinsOverPendingInputAndWrite)
+{
+    OpenAndMonitor();
+    pty.WriteMaster("A");
+    ASSERT_TRUE(host.WaitForWakes(1));
+    // The monitor now waits in the hand-over of "A"; queue more of everything.
+    pty.WriteMaster("B");
+    MostComman::Send(port, "reboot\r");
+    port.SignalShutdown();
+    ASSERT_TRUE(host.handover.WaitAndServe(5s));
+    ASSERT_TRUE(host.ServeUntil([&] { return !port.IsMonitorAlive(); }));
+    port.StopMonitor();
+    EXPECT_EQ(host.Received(), "A");
+    EXPECT_FALSE(host.handover.WaitAndServe(50ms));
+    EXPECT_FALSE(pty.MasterHasInput());
+}
+
+TEST_F(SerialPortTest, HangUpIsReportedOnceAndEndsTheMonitor)
+{
+    OpenAndMonitor();
+    pty.CloseMaster();
+    ASSERT_TRUE(host.ServeUntil([&] { return host.portLost > 0; }));
+    port.StopMonitor();
+    EXPECT_FALSE(port.IsMonitorAlive());
+    EXPECT_FALSE(host.handover.WaitAndServe(100ms));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors.front(), std::strerror(EIO));
+    EXPECT_EQ(host.errorsBeforeLost, 1);
+    EXPECT_EQ(host.portLost, 1);
+}
+
+TEST_F(SerialPortTest, OpenWhileMonitorWaitsInUnservedHandOverDoesNotDeadlock)
+{
+    OpenAndMonitor();
+    pty.WriteMaster("A");
+    ASSERT_TRUE(host.WaitForWakes(1));
+    port.SignalShutdown();  // Close, with the hand-over of "A" still unserved
+    MostComman::Send(port, "load\r");
+    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200));
+    EXPECT_EQ(host.Received(), "A");
+    EXPECT_FALSE(port.IsMonitorAlive());
+    // The reopened line works both ways, and the old request was dropped.
+    port.StartMonitor();
+    EXPECT_FALSE(pty.MasterHasInput());
+    pty.WriteMaster("C");
+    ASSERT_TRUE(ServeUntilReceived(2));
+    EXPECT_EQ(host.Received(), "AC");
+    MostComman::Send(port, "ver\r");
+    EXPECT_EQ(pty.ReadMaster(4), "ver\r");
+}
+
+TEST_F(SerialPortTest, ReopenFromInsideAHandlerDoesNotDeadlock)
+{
+    OpenAndMonitor();
+    bool reopened = false;
+    host.onBytes = [&](const uint8_t*, std::size_t) {
+        if (reopened)
+            return;
+        reopened = port.OpenPort(host.handover, pty.SlavePath(), 115200);
+        port.StartMonitor();
+    };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    ASSERT_TRUE(reopened);
+    pty.WriteMaster("B");
+    ASSERT_TRUE(ServeUntilReceived(2));
+    EXPECT_EQ(host.Received(), "AB");
+}
+
+TEST_F(SerialPortTest, FailedConfigurationIsReportedOnceAndTheOpenGoesOn)
+{
+    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 12345));
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors.front(), std::strerror(EINVAL));
+    // The line keeps the settings it had, so a whole line gets through.
+    port.StartMonitor();
+    pty.WriteMaster("x\n");
+    ASSERT_TRUE(ServeUntilReceived(2));
+    EXPECT_EQ(host.Received(), "x\n");
+    EXPECT_EQ(host.errors.size(), 1u);
+}
+
+TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
+{
+    EXPECT_FALSE(port.OpenPort(host.handover, "/dev/marvane-no-such-port", 115200));
+    EXPECT_TRUE(host.errors.empty());
+    port.StartMonitor();
+    EXPECT_FALSE(port.IsMonitorAlive());
+}
+
+TEST(SerialPortIdle, StopAndDestroyWithoutEverOpeningAreHarmless)
+{
+    CSerialPort port;
+    port.StopMonitor();
+    port.SignalShutdown();
+    port.StopMonitor();
+    EXPECT_FALSE(port.IsMonitorAlive());
+}
+
+}  // namespace
