@@ -49,6 +49,13 @@ public:
     // deliveries meanwhile. Safe when no monitor runs.
     void StopMonitor();
     bool IsMonitorAlive() const { return m_monitorAlive.load(); }
+    // True while a request waits in the slot, so that a newer one would
+    // replace it; false once the monitor has taken it for writing.
+    bool IsWritePending() const
+    {
+        std::lock_guard lock(m_slotLock);
+        return m_writePending;
+    }
 
     // Copies the bytes into the write slot and wakes the monitor. A count
     // outside 1..1024 is refused and nothing is written.
