@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang (build-fuzz/) and runs each one for
+# a bounded time: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# Each run starts from a copy of tests/fuzz/corpus/<target>/, so the repository
+# is never modified; new inputs that the run found are kept in that copy, and a
+# crashing input is saved next to it and its path printed. Exit status non-zero
+# when any target found a crash, a leak, a time-out or a broken invariant.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${1:-20}
+shift || true
+
+CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DMARVANE_FUZZ=ON -DMARVANE_SANITIZE=ON -DMARVANE_BENCH=OFF >/dev/null
+cmake --build build-fuzz -j"$(nproc)" --target fuzz_all
+
+targets=("$@")
+[ ${#targets[@]} -eq 0 ] && read -r -a targets <<<"$(tr ';' ' ' <build-fuzz/fuzz_targets.txt)"
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/marvane-fuzz.XXXXXX")
+export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+failed=()
+for target in "${targets[@]}"; do
+    corpus="$work/$target/corpus"
+    mkdir -p "$corpus"
+    cp -r "tests/fuzz/corpus/$target/." "$corpus/"
+    echo "== $target: ${seconds} s"
+    if ! build-fuzz/tests/fuzz/"$target" -max_total_time="$seconds" -timeout=10 \
+            -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target/" \
+            "$corpus" >"$work/$target/log" 2>&1; then
+        failed+=("$target")
+        tail -n 60 "$work/$target/log"
+        ls "$work/$target"/crash-* "$work/$target"/leak-* "$work/$target"/timeout-* 2>/dev/null || true
+        continue
+    fi
+    grep -E '^stat::number_of_executed_units|^Done' "$work/$target/log" | tr '\n' ' ' || true
+    echo
+done
+
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "fuzzing found faults in: ${failed[*]} (inputs and logs in $work)"
+    exit 1
+fi
+echo "fuzzing: ${#targets[@]} targets clean (grown corpora in $work)"
