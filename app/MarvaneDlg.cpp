@@ -8,6 +8,8 @@
 #include "app/OutputView.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
+#include "firmware/Updata.h"
+#include "terminal/Parset.h"
 
 #include <QComboBox>
 #include <QGroupBox>
