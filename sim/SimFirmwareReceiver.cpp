@@ -1,0 +1,147 @@
+#include "sim/SimFirmwareReceiver.h"
+
+#include "firmware/FirmwareBlock.h"
+
+namespace {
+
+constexpr int MAX_REJECTS_IN_ROW = 10;
+constexpr uint8_t FW_CAN = 0x18;
+
+}  // namespace
+
+void CSimFirmwareReceiver::Reboot()
+{
+    m_state = ESimUpdate::Restarting;
+    m_block.clear();
+    m_collecting = false;
+    m_expected = 1;
+    m_forcedNakBlock = 0;
+    m_rejectsInRow = 0;
+    m_image.clear();
+    m_timings.clear();
+    m_accepted = 0;
+    m_rejected = 0;
+    m_eots = 0;
+}
+
+void CSimFirmwareReceiver::BeginReceiving()
+{
+    m_state = ESimUpdate::Receiving;
+}
+
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnByte(uint8_t byte, Clock::time_point now)
+{
+    SReaction reaction;
+    switch (m_state) {
+    case ESimUpdate::Restarting:
+        if (byte == FW_RESTART_ANSWER) {
+            m_state = ESimUpdate::WaitingReady;
+            reaction.consumed = true;
+            reaction.restartAnswered = true;
+        }
+        return reaction;
+    case ESimUpdate::Receiving:
+        return OnReceivingByte(byte, now);
+    case ESimUpdate::Done:
+        if (byte == FW_EOT) {
+            ++m_eots;
+            reaction.consumed = true;
+        }
+        return reaction;
+    default:
+        return reaction;
+    }
+}
+
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t byte, Clock::time_point now)
+{
+    SReaction reaction;
+    if (m_collecting) {
+        m_block.push_back(byte);
+        m_lastBlockByte = now;
+        if (m_block.size() < FW_BLOCK_SIZE) {
+            reaction.consumed = true;
+            return reaction;
+        }
+        m_collecting = false;
+        reaction = AnswerBlock(now);
+        reaction.consumed = true;
+        return reaction;
+    }
+    if (byte == FW_SOH) {
+        m_block.assign(1, byte);
+        m_collecting = true;
+        m_lastBlockByte = now;
+        reaction.consumed = true;
+    } else if (byte == FW_EOT) {
+        ++m_eots;
+        reaction.consumed = true;
+        if (!SilentNow()) {
+            m_state = ESimUpdate::Done;
+            reaction.answer.assign(1, static_cast<char>(FW_ACK));
+        }
+    }
+    return reaction;
+}
+
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock(Clock::time_point lastByte)
+{
+    if (SilentNow())
+        return {};
+    const bool valid = m_block[0] == FW_SOH && m_block[1] == static_cast<uint8_t>(m_expected & 0xFF) &&
+                       m_block[2] == 0x00 && m_block[FW_BLOCK_SIZE - 1] == FwBlockChecksum(m_block.data() + 3);
+    const bool forced = valid && m_nakEvery != 0 && m_expected % static_cast<int>(m_nakEvery) == 0 &&
+                        m_forcedNakBlock != m_expected;
+    if (!valid || forced) {
+        if (forced)
+            m_forcedNakBlock = m_expected;
+        return Reject(lastByte);
+    }
+    m_image.insert(m_image.end(), m_block.begin() + 3, m_block.begin() + 3 + FW_BLOCK_DATA);
+    ++m_expected;
+    ++m_accepted;
+    m_rejectsInRow = 0;
+    SReaction reaction;
+    reaction.answer.assign(1, static_cast<char>(FW_ACK));
+    reaction.timing = m_timings.size();
+    m_timings.push_back({lastByte, {}, true});
+    return reaction;
+}
+
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject(Clock::time_point lastByte)
+{
+    ++m_rejected;
+    SReaction reaction;
+    if (++m_rejectsInRow >= MAX_REJECTS_IN_ROW) {
+        m_state = ESimUpdate::Failed;
+        reaction.answer.assign(2, static_cast<char>(FW_CAN));
+    } else {
+        reaction.answer.assign(1, static_cast<char>(FW_NAK));
+    }
+    reaction.timing = m_timings.size();
+    m_timings.push_back({lastByte, {}, false});
+    return reaction;
+}
+
+std::optional<CSimFirmwareReceiver::Clock::time_point> CSimFirmwareReceiver::BlockDeadline(
+    Clock::duration timeout) const
+{
+    if (!m_collecting)
+        return std::nullopt;
+    return m_lastBlockByte + timeout;
+}
+
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnBlockTimeout()
+{
+    m_collecting = false;
+    m_block.clear();
+    if (SilentNow())
+        return {};
+    return Reject(m_lastBlockByte);
+}
+
+void CSimFirmwareReceiver::SetAnswerWritten(std::size_t timing, Clock::time_point when)
+{
+    if (timing < m_timings.size())
+        m_timings[timing].answerWritten = when;
+}

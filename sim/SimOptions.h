@@ -1,0 +1,31 @@
+#pragma once
+
+// Command line of marvane-sim. Parsing only; main applies the options.
+
+#include "sim/TerminalSimulator.h"
+
+#include <chrono>
+#include <cstddef>
+#include <optional>
+#include <string>
+
+struct SSimOptions {
+    bool help = false;
+    std::size_t rate = 0;  // streamed lines, bytes per second; 0 = full speed
+    std::chrono::milliseconds statusEvery{1000};
+    std::size_t streamLines = 0;
+    std::size_t lineLength = 80;
+    bool silent = false;
+    bool echo = false;
+    SimReplyFault replyFault = SimReplyFault::None;
+    std::size_t nakEvery = 0;
+    bool neverRestart = false;
+    bool neverReady = false;
+    bool wireSpeed = false;
+    std::optional<std::chrono::milliseconds> hangUpAfter;
+};
+
+// nullopt with `error` set when an option is unknown or its value is not valid.
+std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, std::string& error);
+
+extern const char* const SIM_USAGE;
