@@ -78,10 +78,11 @@ public:
     QPushButton* m_btStop = nullptr;
     QPushButton* m_btClear = nullptr;
 
-protected:
-    void keyPressEvent(QKeyEvent* event) override;
     // Enter's command: does nothing, so neither Enter nor Escape closes the window.
     void accept() override;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void CreateMenu();

@@ -91,8 +91,11 @@ void CMarvaneDlg::CreatePages()
     const QRect area = m_tabPages->rect();
     const QRect page(area.left() + PAGE_LEFT, area.top() + PAGE_TOP,
                      area.width() - PAGE_WIDTH_LESS, area.height() - PAGE_HEIGHT_LESS);
-    m_pUpdata->setGeometry(page);
-    m_pParset->setGeometry(page);
+    // The tab area decides a page's size, whatever size the page chose for itself.
+    for (QWidget* pageWidget : {static_cast<QWidget*>(m_pUpdata), static_cast<QWidget*>(m_pParset)}) {
+        pageWidget->setFixedSize(page.size());
+        pageWidget->move(page.topLeft());
+    }
 }
 
 void CMarvaneDlg::OnPageSwitch(int index)

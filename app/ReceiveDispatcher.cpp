@@ -9,6 +9,16 @@ constexpr uint8_t ACK = 0x06;
 constexpr uint8_t NAK = 0x15;
 // Dropping a slice rather than one byte keeps the bounded buffer amortised O(1).
 constexpr std::size_t RX_LINE_DROP = 4 * 1024;
+
+// The box breaks lines at CR LF only. A shown line ends in one such pair, and
+// bytes gathered in RX_HOLD may hold more.
+int CountLineBreaks(std::string_view line)
+{
+    int breaks = 0;
+    for (std::size_t pos = line.find("\r\n"); pos != std::string_view::npos; pos = line.find("\r\n", pos + 2))
+        ++breaks;
+    return breaks;
+}
 }  // namespace
 
 CReceiveDispatcher::CReceiveDispatcher(int& nRxState) : m_nRxState(nRxState)
@@ -72,7 +82,7 @@ void CReceiveDispatcher::LineDisplay(uint8_t byte)
     if (m_view)
         m_view->OnLineShown(m_strRxLine);
     m_strOutput += m_strRxLine;
-    ++m_nOutputLines;  // every shown line ends in exactly one CR LF break
+    m_nOutputLines += CountLineBreaks(m_strRxLine);
     if (m_capture)
         m_capture->AppendCaptureLine(m_strRxLine);
     m_strRxLine.clear();

@@ -142,6 +142,20 @@ TEST_F(Dispatcher, BoxEmptiesWhenTheFiveHundredthLineIsShown)
     EXPECT_EQ(dispatcher.Output(), "next\r\n");
 }
 
+TEST_F(Dispatcher, HeldLinesCountTowardsTheLimitOneByOne)
+{
+    // Three lines gathered while quiet come out as one shown line that puts
+    // three breaks into the box.
+    for (int i = 0; i < 497; ++i)
+        Feed("line\r");
+    state = RX_HOLD;
+    Feed("a\r\nb\r\n");
+    state = RX_MONITOR;
+    Feed("c\r");
+    EXPECT_EQ(rec.clears, 1);
+    EXPECT_EQ(dispatcher.OutputLineCount(), 1);
+}
+
 TEST_F(Dispatcher, LineBufferIsBoundedKeepingTheNewestBytes)
 {
     state = RX_HOLD;

@@ -1,0 +1,184 @@
+#include "WindowFixture.h"
+
+#include "app/ProgramState.h"
+#include "app/RxState.h"
+#include "serial/PortAvailability.h"
+#include "sim/TerminalSimulator.h"
+
+#include <QComboBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <fcntl.h>
+#include <pty.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A pseudo-terminal the window can list and open; the test writes the
+// terminal's side on the master.
+class CPty {
+public:
+    CPty()
+    {
+        char name[128] = {};
+        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0)
+            m_path = name;
+    }
+    ~CPty() { Hangup(); }
+    const std::string& Path() const { return m_path; }
+    void Write(std::string_view bytes) { ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
+    void Hangup()
+    {
+        if (m_slave >= 0)
+            ::close(m_slave);
+        if (m_master >= 0)
+            ::close(m_master);
+        m_master = m_slave = -1;
+    }
+
+private:
+    int m_master = -1;
+    int m_slave = -1;
+    std::string m_path;
+};
+
+QString ItemFor(const std::string& path)
+{
+    return QString::fromStdString(path.substr(std::string("/dev/").size()));
+}
+
+class PortControlTest : public CWindowTest {
+protected:
+    bool Listed(const CMarvaneDlg& dlg, const std::string& path)
+    {
+        return dlg.m_cbPort->findText(ItemFor(path)) >= 0;
+    }
+    void ExpectClosedButtons()
+    {
+        EXPECT_FALSE(g_bPortOpen);
+        EXPECT_TRUE(window->m_btOpen->isEnabled());
+        EXPECT_FALSE(window->m_btClose->isEnabled());
+    }
+};
+
+TEST_F(PortControlTest, CommandLinePortsAreListedSortedAndTheFirstIsSelected)
+{
+    CPty first, second;
+    ASSERT_FALSE(first.Path().empty());
+    SStartOptions options;
+    options.commandLinePorts = {second.Path(), first.Path(), "/dev/marvane-no-such-port"};
+    CMarvaneDlg& dlg = StartWindow(options);
+
+    EXPECT_TRUE(Listed(dlg, first.Path()));
+    EXPECT_TRUE(Listed(dlg, second.Path()));
+    EXPECT_EQ(dlg.m_cbPort->findText(QStringLiteral("marvane-no-such-port")), -1);
+    EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(second.Path()));
+    QStringList items;
+    for (int i = 0; i < dlg.m_cbPort->count(); ++i)
+        items << dlg.m_cbPort->itemText(i);
+    QStringList sorted = items;
+    std::sort(sorted.begin(), sorted.end(),
+              [](const QString& a, const QString& b) { return a.compare(b, Qt::CaseInsensitive) < 0; });
+    EXPECT_EQ(items, sorted);
+    EXPECT_FALSE(items.contains(QStringLiteral("COM01")));
+}
+
+TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
+{
+    CPty pty;
+    SStartOptions options;
+    options.commandLinePorts = {pty.Path()};
+    CMarvaneDlg& dlg = StartWindow(options);
+
+    dlg.OnOpenPort();
+    ASSERT_TRUE(g_bPortOpen);
+    EXPECT_FALSE(dlg.m_btOpen->isEnabled());
+    EXPECT_TRUE(dlg.m_btClose->isEnabled());
+    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    pty.Write("hello\r\n");
+    EXPECT_TRUE(WaitFor([&] { return dlg.m_edOutput->toPlainText() == QStringLiteral("hello\n"); }));
+
+    dlg.OnClosePort();
+    ExpectClosedButtons();
+    EXPECT_EQ(g_nRxState, RX_HOLD);
+
+    // Open again works: the device held since the first open is released.
+    dlg.OnOpenPort();
+    EXPECT_TRUE(g_bPortOpen);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
+{
+    struct SCase {
+        int nLanguage;
+        const char* text;
+    };
+    for (const SCase& c : {SCase{0, "没有发现此串口或被占用"}, SCase{1, "This serial is occupied or not found!"}}) {
+        CPty pty;
+        SStartOptions options;
+        options.commandLinePorts = {pty.Path()};
+        StartWindow(options);
+        g_nLanguage = c.nLanguage;
+        const int holder = OpenExclusive(pty.Path());
+        ASSERT_GE(holder, 0);
+        boxes.Clear();
+        window->OnOpenPort();
+        CloseExclusive(holder);
+
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8(c.text));
+        ExpectClosedButtons();
+        window.reset();
+    }
+}
+
+TEST_F(PortControlTest, OpenWithAnEmptyListIsAnInvalidArgument)
+{
+    CMarvaneDlg& dlg = StartWindow();
+    dlg.m_cbPort->clear();
+    dlg.OnOpenPort();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical);
+    EXPECT_EQ(boxes.Boxes()[0].text, QStringLiteral("Invalid argument."));
+    ExpectClosedButtons();
+}
+
+TEST_F(PortControlTest, LostPortIsReportedAndTheRowGoesBackToClosed)
+{
+    CPty pty;
+    SStartOptions options;
+    options.commandLinePorts = {pty.Path()};
+    StartWindow(options);
+    window->OnOpenPort();
+    ASSERT_TRUE(g_bPortOpen);
+
+    pty.Hangup();
+    ASSERT_TRUE(WaitFor([&] { return !g_bPortOpen; }));
+    ExpectClosedButtons();
+    EXPECT_EQ(g_nRxState, RX_HOLD);
+    ASSERT_FALSE(boxes.Boxes().empty());
+    EXPECT_EQ(boxes.Boxes()[0].title, QStringLiteral("Application Error"));
+}
+
+TEST_F(PortControlTest, DemoTerminalIsSelectedAndPrintsItsStatus)
+{
+    CTerminalSimulator simulator;
+    SStartOptions options;
+    options.bDemo = true;
+    options.demoPort = simulator.Start();
+    simulator.SetStatusEvery(std::chrono::milliseconds(50));
+    CPty other;
+    options.commandLinePorts = {other.Path()};
+    CMarvaneDlg& dlg = StartWindow(options);
+
+    EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(options.demoPort));
+    dlg.OnOpenPort();
+    ASSERT_TRUE(g_bPortOpen);
+    EXPECT_TRUE(WaitFor([&] { return dlg.m_edOutput->blockCount() >= 3; }));
+    window.reset();  // stops the monitor before the simulator goes
+}
+
+}  // namespace

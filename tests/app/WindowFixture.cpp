@@ -1,0 +1,83 @@
+#include "WindowFixture.h"
+
+#include "app/ProgramState.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+
+#include <cstdlib>
+
+namespace {
+void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "app_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance()) {
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        new QApplication(argc, argv);
+    }
+}
+}  // namespace
+
+std::string PterInitWithDigit(char digit)
+{
+    std::string text = DEFAULT_PTERINIT;
+    text[text.rfind('"') - 1] = digit;
+    return text;
+}
+
+bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
+{
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 10);
+    }
+    return true;
+}
+
+void CWindowTest::SetUp()
+{
+    EnsureApplication();
+    ASSERT_TRUE(m_dir.isValid());
+    ASSERT_TRUE(QDir(m_dir.path()).mkpath("UsrFiles/log"));
+    m_previousDir = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
+    WriteUsrFile("init.text", "init\r\n");
+    WriteUsrFile("PTERinit.text", DEFAULT_PTERINIT);
+    ResetProgramState();
+}
+
+void CWindowTest::TearDown()
+{
+    window.reset();
+    ResetProgramState();
+    QDir::setCurrent(m_previousDir);
+}
+
+void CWindowTest::WriteUsrFile(const char* name, const std::string& text)
+{
+    QFile file(m_dir.filePath(QStringLiteral("UsrFiles/") + name));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(text.data(), static_cast<qint64>(text.size()));
+}
+
+void CWindowTest::RemoveUsrFile(const char* name)
+{
+    ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("UsrFiles/") + name)));
+}
+
+CMarvaneDlg& CWindowTest::StartWindow(SStartOptions options)
+{
+    window = std::make_unique<CMarvaneDlg>(std::move(options));
+    window->OnInitDialog();
+    return *window;
+}
+
+void CWindowTest::Feed(std::string_view bytes)
+{
+    window->OnSerialBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}

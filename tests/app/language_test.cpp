@@ -1,0 +1,257 @@
+// Interface language on the real window: the control texts of the main window
+// and both pages in both directions, what a switch leaves alone, and the
+// language digit remembered in UsrFiles/PTERinit.text.
+
+#include "WindowFixture.h"
+
+#include "app/ProgramState.h"
+#include "firmware/Updata.h"
+#include "terminal/Parset.h"
+#include "tests/support/PermissionChecks.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMenuBar>
+#include <QTabBar>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+enum class EOn { Main, Parset, Updata };
+
+struct SExpectedText {
+    EOn on;
+    const char* id;
+    const char* zh;
+    const char* en;
+};
+
+const SExpectedText kTexts[] = {
+    {EOn::Main, "1000", "打开", "Open"},
+    {EOn::Main, "1001", "关闭", "Close"},
+    {EOn::Main, "1192", "输出", "Output"},
+    {EOn::Main, "1049", "捕获", "Capture"},
+    {EOn::Main, "1024", "停止", "Stop"},
+    {EOn::Main, "1006", "清空", "Clear"},
+    {EOn::Main, "1147", "波特率", "Baudrate"},
+    {EOn::Parset, "1006", "读取", "Read"},
+    {EOn::Parset, "1049", "设置", "Set"},
+    {EOn::Parset, "1187", "提示:", "Note:"},
+    {EOn::Parset, "1188", "端口", "PORT"},
+    {EOn::Parset, "1189", "用户名", "User"},
+    {EOn::Parset, "1190", "密码", "Psw"},
+    {EOn::Parset, "1191", "间隔", "Interval"},
+    {EOn::Parset, "1198", "转数", "RPM"},
+    {EOn::Parset, "1199", "          温度", "Temperature"},
+    {EOn::Parset, "1200", "拐弯角度", "Angle"},
+    {EOn::Parset, "1201", "超速速度", "OverSpeed"},
+    {EOn::Parset, "1202", "超速持续时间", "   keepTime"},
+    {EOn::Parset, "1097", "读取", "Read"},
+    {EOn::Parset, "1096", "设定", "Set"},
+    {EOn::Parset, "showPassword1186", "显示密码", "Show password"},
+    {EOn::Parset, "showPassword1045", "显示密码", "Show password"},
+    {EOn::Updata, "1103", "读取固件", "Read File"},
+    {EOn::Updata, "1006", "开始升级", "Start"},
+    {EOn::Updata, "1203", "读取版本号", "ReadVer"},
+    {EOn::Updata, "1108", "进度百分比", "Rate of progress"},
+    {EOn::Updata, "1147", "提示:", "Note:"},
+};
+
+QString TextOf(const QWidget* control)
+{
+    if (auto* button = qobject_cast<const QAbstractButton*>(control))
+        return button->text();
+    if (auto* label = qobject_cast<const QLabel*>(control))
+        return label->text();
+    if (auto* group = qobject_cast<const QGroupBox*>(control))
+        return group->title();
+    return QStringLiteral("<no text of its own>");
+}
+
+std::string ReadSettings()
+{
+    std::ifstream in("UsrFiles/PTERinit.text", std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class LanguageTest : public CWindowTest {
+protected:
+    // The control the table names, found the way a test would find it: on a
+    // page by its id, on the main window by its id outside both pages.
+    QWidget* Control(const SExpectedText& entry) const
+    {
+        switch (entry.on) {
+        case EOn::Parset:
+            return window->m_pParset->findChild<QWidget*>(entry.id);
+        case EOn::Updata:
+            return window->m_pUpdata->findChild<QWidget*>(entry.id);
+        case EOn::Main:
+            for (QWidget* widget : window->findChildren<QWidget*>(entry.id))
+                if (!window->m_pParset->isAncestorOf(widget) && !window->m_pUpdata->isAncestorOf(widget))
+                    return widget;
+        }
+        return nullptr;
+    }
+
+    void ExpectTable(bool english, const char* when) const
+    {
+        for (const SExpectedText& entry : kTexts) {
+            const QWidget* control = Control(entry);
+            ASSERT_NE(control, nullptr) << entry.id;
+            EXPECT_EQ(TextOf(control), QString::fromUtf8(english ? entry.en : entry.zh))
+                << when << ": control " << entry.id;
+        }
+    }
+
+    QLabel* UpdataLabel(const char* id) const { return window->m_pUpdata->findChild<QLabel*>(id); }
+    QWidget* UpdataControl(const char* id) const { return window->m_pUpdata->findChild<QWidget*>(id); }
+};
+}  // namespace
+
+TEST_F(LanguageTest, WholeTableIsAppliedInBothDirections)
+{
+    StartWindow();
+    ExpectTable(false, "start-up with digit 0");
+    window->OnLanguageEnglish();
+    EXPECT_EQ(g_nLanguage, 1);
+    ExpectTable(true, "after EN");
+    window->OnLanguageChinese();
+    EXPECT_EQ(g_nLanguage, 0);
+    ExpectTable(false, "after 中文");
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(LanguageTest, TabsMenuTitleAndUntranslatedLabelsStayAsTheyWere)
+{
+    StartWindow();
+    const auto snapshot = [this] {
+        QStringList texts{window->windowTitle()};
+        for (QTabBar* bar : window->findChildren<QTabBar*>())
+            for (int i = 0; i < bar->count(); ++i)
+                texts << bar->tabText(i);
+        for (QAction* action : window->findChildren<QMenuBar*>().front()->actions()) {
+            texts << action->text();
+            if (action->menu())
+                for (QAction* item : action->menu()->actions())
+                    texts << item->text();
+        }
+        texts << TextOf(UpdataControl("1104")) << TextOf(UpdataControl("1150"));
+        return texts;
+    };
+    const QStringList before = snapshot();
+    EXPECT_TRUE(before.contains(QString::fromUtf8("中文")));
+    EXPECT_TRUE(before.contains(QString::fromUtf8("传输文件")));
+    window->OnLanguageEnglish();
+    EXPECT_EQ(snapshot(), before);
+}
+
+TEST_F(LanguageTest, SwitchResetsStatusAndPercentTexts)
+{
+    StartWindow();
+    EXPECT_EQ(window->m_stBaud->text(), QString::fromUtf8("当前波特率：115200"));
+    UpdataLabel("1108")->setText("66%");
+    UpdataLabel("1147")->setText(QString::fromUtf8("固件发送中!"));
+    window->OnLanguageEnglish();
+    EXPECT_EQ(window->m_stBaud->text(), "Baudrate");
+    EXPECT_EQ(UpdataLabel("1108")->text(), "Rate of progress");
+    EXPECT_EQ(UpdataLabel("1147")->text(), "Note:");
+
+    UpdataLabel("1108")->setText("100%");
+    window->OnLanguageChinese();
+    EXPECT_EQ(UpdataLabel("1108")->text(), QString::fromUtf8("进度百分比"));
+}
+
+TEST_F(LanguageTest, EnglishLastsToTheNextStartAndChangesOneByte)
+{
+    StartWindow();
+    const std::string before = ReadSettings();
+    window->OnLanguageEnglish();
+    const std::string after = ReadSettings();
+    ASSERT_EQ(after.size(), before.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < before.size(); ++i)
+        differing += before[i] != after[i];
+    EXPECT_EQ(differing, 1u);
+    EXPECT_STREQ(g_szPterInit, after.c_str());
+
+    window.reset();
+    ResetProgramState();
+    StartWindow();
+    EXPECT_EQ(g_nLanguage, 1);
+    ExpectTable(true, "restart after EN");
+    EXPECT_EQ(window->m_stBaud->text(), QString::fromUtf8("Now Baudrate：115200"));
+}
+
+TEST_F(LanguageTest, LongSettingsFileKeepsItsTail)
+{
+    std::string text = DEFAULT_PTERINIT;
+    text += std::string(255 - text.size(), ' ');
+    for (int i = 0; i < 45; ++i)
+        text.push_back(static_cast<char>('a' + i % 26));
+    ASSERT_EQ(text.size(), 300u);
+    WriteUsrFile("PTERinit.text", text);
+    StartWindow();
+    window->OnLanguageEnglish();
+    const std::string after = ReadSettings();
+    ASSERT_EQ(after.size(), 300u);
+    EXPECT_EQ(after.substr(255), text.substr(255));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+TEST_F(LanguageTest, UnwritableSettingsFileGivesFileErrorAndLabelsStillChange)
+{
+    CPermissionChecks checks;
+    if (!checks.Active())
+        GTEST_SKIP() << "cannot make permission bits count for this process";
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* name;
+        std::function<void()> spoil;
+        int error;
+    };
+    const Case cases[] = {
+        {"missing", [this] { RemoveUsrFile("PTERinit.text"); }, ENOENT},
+        {"read-only", [] { fs::permissions("UsrFiles/PTERinit.text", fs::perms::owner_read); }, EACCES},
+    };
+    for (const Case& c : cases) {
+        WriteUsrFile("PTERinit.text", DEFAULT_PTERINIT);
+        StartWindow();
+        c.spoil();
+        const bool existed = fs::exists("UsrFiles/PTERinit.text");
+        boxes.Clear();
+        window->OnLanguageEnglish();
+        EXPECT_EQ(g_nLanguage, 1) << c.name;
+        ExpectTable(true, c.name);
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
+        EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical) << c.name;
+        EXPECT_TRUE(boxes.Boxes()[0].text.contains("UsrFiles/PTERinit.text")) << c.name;
+        EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(c.error))))
+            << c.name;
+        EXPECT_EQ(fs::exists("UsrFiles/PTERinit.text"), existed) << c.name;
+        if (existed)
+            EXPECT_EQ(ReadSettings(), DEFAULT_PTERINIT) << c.name;
+        window.reset();
+        ResetProgramState();
+        if (existed)
+            fs::permissions("UsrFiles/PTERinit.text", fs::perms::owner_read | fs::perms::owner_write);
+    }
+}
+
+TEST_F(LanguageTest, SettingsFileWithoutLanguageEntryIsLeftAloneWithAMessage)
+{
+    const std::string text = "m_IP=\"10.0.0.1\"\r\nm_PORT=\"9000\"\r\n";
+    WriteUsrFile("PTERinit.text", text);
+    StartWindow();
+    window->OnLanguageEnglish();
+    ExpectTable(true, "no m_BAUD");
+    EXPECT_EQ(ReadSettings(), text);
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Warning);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains("m_BAUD"));
+}
