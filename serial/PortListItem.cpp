@@ -9,10 +9,3 @@ std::string PortListItem(const std::string& friendlyName)
         return friendlyName;
     return friendlyName.substr(open + 1, friendlyName.size() - open - 2);
 }
-
-std::string DevicePathForItem(const std::string& item)
-{
-    if (!item.empty() && item.front() == '/')
-        return item;
-    return "/dev/" + item;
-}

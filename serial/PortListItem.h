@@ -9,7 +9,3 @@
 
 std::string PortListItem(const std::string& friendlyName);
 
-// The device an item opens: the item under /dev/ ("ttyUSB0" gives
-// "/dev/ttyUSB0", "pts/7" gives "/dev/pts/7"), or the item itself when it is
-// already an absolute path.
-std::string DevicePathForItem(const std::string& item);

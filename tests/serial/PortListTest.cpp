@@ -26,13 +26,6 @@ TEST(PortListItem, TakesThePortNameFromTheTrailingParentheses)
         EXPECT_EQ(PortListItem(c.friendlyName), c.item) << c.friendlyName;
 }
 
-TEST(PortListItem, ItemOpensItsDevice)
-{
-    EXPECT_EQ(DevicePathForItem("ttyUSB0"), "/dev/ttyUSB0");
-    EXPECT_EQ(DevicePathForItem("pts/7"), "/dev/pts/7");
-    EXPECT_EQ(DevicePathForItem("/tmp/bridge"), "/tmp/bridge");
-}
-
 TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
 {
     CPty freePort;
@@ -56,7 +49,7 @@ TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
     EXPECT_EQ(added.friendlyName, "Serial device (" + name + ")");
     EXPECT_EQ(added.portDescription, "Serial device");
     EXPECT_FALSE(added.usbDevice);
-    EXPECT_EQ(DevicePathForItem(PortListItem(added.friendlyName)), freePort.SlavePath());
+    EXPECT_EQ(PortListItem(added.friendlyName), name);
 }
 
 }  // namespace
