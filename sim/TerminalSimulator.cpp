@@ -83,6 +83,7 @@ struct CTerminalSimulator::SImpl {
     SSimTerminalValues values;
     std::vector<std::string> received;
     std::size_t pterReplies = 0;
+    std::size_t bytesReceived = 0;
 
     std::string line;
     bool lineEnded = false;
@@ -240,6 +241,7 @@ void CTerminalSimulator::SImpl::ReadInput()
 void CTerminalSimulator::SImpl::OnInput(const uint8_t* bytes, std::size_t count, Clock::time_point now)
 {
     lastInput = now;
+    bytesReceived += count;
     for (std::size_t i = 0; i < count; ++i) {
         if (silent) {
             OnTextByte(bytes[i], now);
@@ -640,6 +642,7 @@ SSimCounts CTerminalSimulator::Counts() const
     counts.blocksRejected = s.fw.BlocksRejected();
     counts.eotsReceived = s.fw.EotsReceived();
     counts.bytesSent = s.out.BytesWritten();
+    counts.bytesReceived = s.bytesReceived;
     return counts;
 }
 

@@ -94,8 +94,9 @@ struct SSimCounts {
     std::size_t pterReplies = 0;     // PTER002/004/006/008 sent
     std::size_t blocksAccepted = 0;
     std::size_t blocksRejected = 0;  // NAKed, forced NAKs included
-    std::size_t eotsReceived = 0;
+    std::size_t eotsReceived = 0;    // the block counts and this one since the last "reboot"
     std::size_t bytesSent = 0;       // every byte written to the master
+    std::size_t bytesReceived = 0;   // every byte read from it
 };
 
 class CTerminalSimulator {
