@@ -1,0 +1,29 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliError.h"
+#include "cli/LineText.h"
+
+std::string RequirePort(const CParsedArgs& args)
+{
+    const std::optional<std::string> port = args.Value("port");
+    if (!port || port->empty())
+        throw CUsageError("--port DEV is required");
+    return *port;
+}
+
+void RequirePositionals(const CParsedArgs& args, std::size_t count, const char* what)
+{
+    if (args.Positionals().size() < count)
+        throw CUsageError(std::string(what) + " is missing");
+    if (args.Positionals().size() > count)
+        throw CUsageError("unexpected argument \"" + args.Positionals()[count] + "\"");
+}
+
+std::string ToLineValue(const std::string& utf8, const std::string& what)
+{
+    const std::optional<std::string> line = Utf8ToLine(utf8);
+    if (!line)
+        throw CCliError(ECliExit::ValueRefused,
+                        what + ": not UTF-8 text, or has characters the terminal cannot hold (GBK)");
+    return *line;
+}

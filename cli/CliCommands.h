@@ -1,0 +1,34 @@
+#pragma once
+
+// The commands of marvane-cli. Each declares its words ("params read"), its
+// help and its options; main finds the command, parses its options and runs
+// it. A command returns its exit code or throws CCliError / CUsageError.
+
+#include "cli/CliArgs.h"
+#include "cli/CliExit.h"
+
+#include <functional>
+#include <string>
+#include <vector>
+
+struct SCliCommand {
+    std::string name;      // the command's words, "params read"
+    std::string synopsis;  // after "marvane-cli "
+    std::string summary;   // one line for the command list
+    std::string details;   // option lines of its --help
+    std::vector<SOptionSpec> options;
+    std::function<ECliExit(const CParsedArgs&)> run;
+};
+
+std::vector<SCliCommand> PortCommands();
+std::vector<SCliCommand> ParamCommands();
+std::vector<SCliCommand> FlashCommands();
+std::vector<SCliCommand> ServiceCommands();
+
+// The one --port of a single-port command; usage error when missing.
+std::string RequirePort(const CParsedArgs& args);
+// Exactly `count` positional arguments, named in the usage error.
+void RequirePositionals(const CParsedArgs& args, std::size_t count, const char* what);
+// A value typed by the user, as line bytes; ValueRefused when the terminal's
+// character set cannot hold it.
+std::string ToLineValue(const std::string& utf8, const std::string& what);

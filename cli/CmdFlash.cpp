@@ -1,0 +1,127 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliError.h"
+#include "cli/FlashJob.h"
+#include "firmware/FirmwareImage.h"
+
+#include <algorithm>
+#include <cstring>
+#include <cstdio>
+#include <memory>
+#include <set>
+#include <thread>
+#include <unistd.h>
+
+namespace {
+std::unique_ptr<SFirmwareImage> LoadImage(const std::string& path)
+{
+    auto image = std::make_unique<SFirmwareImage>();
+    const SFirmwareLoadResult result = LoadFirmwareFile(path, *image);
+    switch (result.status) {
+    case EFirmwareLoad::Ok:
+        break;
+    case EFirmwareLoad::CannotRead:
+        throw CCliError(ECliExit::ImageUnreadable,
+                        "cannot read firmware image " + path + ": " + std::strerror(result.nError));
+    case EFirmwareLoad::TooLarge:
+        throw CCliError(ECliExit::ImageTooLarge, FirmwareTooLargeText(path, CFlashJob::LANGUAGE));
+    }
+    if (image->nFirmwareLen == 0)
+        throw CCliError(ECliExit::ImageUnreadable, "firmware image " + path + " is empty");
+    return image;
+}
+
+std::vector<std::string> TakePorts(const CParsedArgs& args)
+{
+    std::vector<std::string> ports = args.Values("port");
+    if (ports.empty())
+        throw CUsageError("--port DEV is required");
+    std::set<std::string> seen;
+    for (const std::string& port : ports)
+        if (!seen.insert(port).second)
+            throw CUsageError("--port " + port + " given twice");
+    return ports;
+}
+
+SFlashOptions TakeOptions(const CParsedArgs& args)
+{
+    SFlashOptions options;
+    const auto millis = [](double seconds) {
+        return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    };
+    if (const auto silence = args.Value("silence-timeout"))
+        options.silenceTimeout = millis(ParseSeconds("silence-timeout", *silence));
+    if (const auto listen = args.Value("listen"))
+        options.listen = millis(ParseSeconds("listen", *listen));
+    if (const auto expected = args.Value("expect-version")) {
+        if (expected->empty())
+            throw CUsageError("--expect-version needs a text");
+        options.expectVersion = ToLineValue(*expected, "--expect-version");
+    }
+    return options;
+}
+
+void PrintOutcome(const std::string& port, const SFlashOutcome& outcome, int imageLen)
+{
+    if (outcome.code == ECliExit::Ok)
+        std::printf("%s: ok: %s (%d bytes in %.1f s)\n", port.c_str(), outcome.text.c_str(),
+                    imageLen, outcome.seconds);
+    else
+        std::printf("%s: failed (exit %d): %s\n", port.c_str(), ExitValue(outcome.code),
+                    outcome.text.c_str());
+}
+
+ECliExit RunFlash(const CParsedArgs& args)
+{
+    RequirePositionals(args, 1, "the firmware IMAGE");
+    const std::vector<std::string> ports = TakePorts(args);
+    const SFlashOptions options = TakeOptions(args);
+    const std::unique_ptr<SFirmwareImage> image = LoadImage(args.Positionals()[0]);
+
+    CProgressBoard board(ports, stderr, isatty(STDERR_FILENO) == 1);
+    std::vector<SFlashOutcome> outcomes(ports.size());
+    std::vector<std::thread> workers;
+    for (std::size_t row = 0; row < ports.size(); ++row)
+        workers.emplace_back([&, row] {
+            try {
+                CFlashJob job(ports[row], *image, options, board, row);
+                outcomes[row] = job.Run();
+            } catch (const std::exception& error) {
+                outcomes[row] = {ECliExit::Failed, error.what()};
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    board.Finish();
+
+    ECliExit result = ECliExit::Ok;
+    for (std::size_t row = 0; row < ports.size(); ++row) {
+        PrintOutcome(ports[row], outcomes[row], image->nFirmwareLen);
+        if (result == ECliExit::Ok)
+            result = outcomes[row].code;
+    }
+    std::fflush(stdout);
+    return result;
+}
+}  // namespace
+
+std::vector<SCliCommand> FlashCommands()
+{
+    return {{
+        "flash",
+        "flash --port DEV [--port DEV2 ...] [--silence-timeout S] [--expect-version TEXT]\n"
+        "       [--listen S] IMAGE.bin",
+        "update the firmware of one or more terminals in parallel",
+        "  --port DEV             a terminal to update; repeat for several, updated at once\n"
+        "  --silence-timeout S    give a terminal up after S seconds without a byte (default 10)\n"
+        "  --expect-version TEXT  after success send \"ver\\r\" and fail the port (exit 12)\n"
+        "                         unless an answer line contains TEXT\n"
+        "  --listen S             how long to wait for that answer (default 2)\n"
+        "IMAGE.bin holds at most 122880 bytes. Progress goes to standard error (one line per\n"
+        "port redrawn on a terminal, plain lines otherwise); one result line per port goes to\n"
+        "standard output. Exit 0 only when every port succeeded, otherwise the exit code of the\n"
+        "first failed port in the order given.\n",
+        {{"port", true, true}, {"silence-timeout", true}, {"expect-version", true}, {"listen", true}},
+        RunFlash,
+    }};
+}

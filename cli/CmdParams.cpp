@@ -1,0 +1,238 @@
+#include "cli/CliCommands.h"
+
+#include "cli/CliError.h"
+#include "cli/CliParamFields.h"
+#include "cli/LineText.h"
+#include "cli/ParamClient.h"
+#include "cli/ParamProfile.h"
+#include "cli/PortSession.h"
+#include "cli/SecretInput.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <cstdio>
+#include <map>
+#include <span>
+
+namespace {
+constexpr const char* MASK = "********";
+
+// Keyed by option name.
+using GivenValues = std::map<std::string, std::string>;
+
+template <std::size_t N>
+void PrintValues(const std::array<SCliField, N>& fields, const SParsetMembers& values,
+                 const CParsedArgs& args)
+{
+    const bool showSecrets = args.Has("show-secrets");
+    const auto shown = [&](const SCliField& field) {
+        const std::string& bytes = values.*field.member;
+        if (field.secret && !showSecrets && !bytes.empty())
+            return std::string(MASK);
+        return LineToUtf8Lossy(bytes);
+    };
+    if (args.Has("json")) {
+        QJsonObject object;
+        for (const SCliField& field : fields)
+            object.insert(field.option, QString::fromStdString(shown(field)));
+        std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
+        return;
+    }
+    for (const SCliField& field : fields)
+        std::printf("%-20s %s\n", field.label, shown(field).c_str());
+}
+
+// The values given on the command line, as line bytes, before anything is opened.
+template <std::size_t N>
+GivenValues TakeGivenValues(const CParsedArgs& args, const std::array<SCliField, N>& fields,
+                            const std::string& passwordPrompt)
+{
+    GivenValues given;
+    for (const SCliField& field : fields) {
+        const std::optional<std::string> value =
+            field.secret ? TakeSecretOption(args, field.option, passwordPrompt)
+                         : args.Value(field.option);
+        if (value)
+            given[field.option] = ToLineValue(*value, std::string("--") + field.option);
+    }
+    if (given.empty())
+        throw CUsageError("nothing to set: give at least one value");
+    return given;
+}
+
+// An omitted option keeps the terminal's value; a value the terminal did not
+// report at all would go out empty, so say so.
+template <std::size_t N>
+void ApplyGivenValues(const std::array<SCliField, N>& fields, const GivenValues& given,
+                      SParsetMembers& values)
+{
+    for (const SCliField& field : fields) {
+        const auto it = given.find(field.option);
+        if (it != given.end())
+            values.*field.member = it->second;
+        else if ((values.*field.member).empty())
+            std::fprintf(stderr, "note: the terminal reported no %s; it is set empty\n", field.label);
+    }
+}
+
+void PrintDone(const CPortSession& session, const char* what)
+{
+    std::printf("%s: %s\n", session.DevicePath().c_str(), what);
+}
+
+ECliExit RunParamsRead(const CParsedArgs& args)
+{
+    RequirePositionals(args, 0, "");
+    CPortSession session(RequirePort(args));
+    session.Open();
+    CParamClient client(session);
+    client.ReadParams();
+    PrintValues(CLI_PARAM_FIELDS, client.Values(), args);
+    return ECliExit::Ok;
+}
+
+ECliExit RunParamsSet(const CParsedArgs& args)
+{
+    RequirePositionals(args, 0, "");
+    const GivenValues given = TakeGivenValues(args, CLI_PARAM_FIELDS, "Terminal password: ");
+    CPortSession session(RequirePort(args));
+    session.Open();
+    CParamClient client(session);
+    client.ReadParams();
+    ApplyGivenValues(CLI_PARAM_FIELDS, given, client.Values());
+    client.SetParams();
+    PrintDone(session, "Params set success");
+    return ECliExit::Ok;
+}
+
+ECliExit RunWifiRead(const CParsedArgs& args)
+{
+    RequirePositionals(args, 0, "");
+    CPortSession session(RequirePort(args));
+    session.Open();
+    CParamClient client(session);
+    client.ReadWifi();
+    PrintValues(CLI_WIFI_FIELDS, client.Values(), args);
+    return ECliExit::Ok;
+}
+
+ECliExit RunWifiSet(const CParsedArgs& args)
+{
+    RequirePositionals(args, 0, "");
+    const GivenValues given = TakeGivenValues(args, CLI_WIFI_FIELDS, "Wi-Fi password: ");
+    CPortSession session(RequirePort(args));
+    session.Open();
+    CParamClient client(session);
+    if (given.size() < CLI_WIFI_FIELDS.size())
+        client.ReadWifi();
+    ApplyGivenValues(CLI_WIFI_FIELDS, given, client.Values());
+    client.SetWifi();
+    PrintDone(session, "WIFI set success");
+    return ECliExit::Ok;
+}
+
+ECliExit RunParamsSave(const CParsedArgs& args)
+{
+    RequirePositionals(args, 1, "the profile FILE");
+    const std::string path = args.Positionals()[0];
+    CPortSession session(RequirePort(args));
+    session.Open();
+    CParamClient client(session);
+    client.ReadParams();
+    client.ReadWifi();
+    SaveProfileFile(path, client.Values());
+    std::printf("%s: profile saved to %s\n", session.DevicePath().c_str(), path.c_str());
+    return ECliExit::Ok;
+}
+
+ECliExit RunParamsLoad(const CParsedArgs& args)
+{
+    RequirePositionals(args, 1, "the profile FILE");
+    const std::string path = args.Positionals()[0];
+    SParsetMembers profile;
+    LoadProfileFile(path, profile);
+    CPortSession session(RequirePort(args));
+    session.Open();
+    CParamClient client(session);
+    client.Values() = profile;
+    client.SetParams();
+    client.SetWifi();
+    std::printf("%s: profile %s written\n", session.DevicePath().c_str(), path.c_str());
+    return ECliExit::Ok;
+}
+
+template <std::size_t N>
+std::vector<SOptionSpec> ValueOptions(const std::array<SCliField, N>& fields)
+{
+    std::vector<SOptionSpec> options = {{"port", true}};
+    for (const SCliField& field : fields) {
+        options.push_back({field.option, true});
+        if (field.secret) {
+            options.push_back({std::string(field.option) + "-file", true});
+            options.push_back({std::string(field.option) + "-stdin"});
+        }
+    }
+    return options;
+}
+
+const char* const READ_OPTIONS =
+    "  --port DEV       the terminal's device path\n"
+    "  --json           print a JSON object keyed by the option names of the set command\n"
+    "  --show-secrets   print passwords instead of ********\n";
+const char* const PASSWORD_OPTIONS =
+    "  --password TEXT          (stands in the shell history and the process list)\n"
+    "  --password-file FILE     the first line of FILE\n"
+    "  --password-stdin         one line from standard input (asked with echo off on a terminal)\n";
+}  // namespace
+
+std::vector<SCliCommand> ParamCommands()
+{
+    const std::vector<SOptionSpec> readOptions = {{"port", true}, {"json"}, {"show-secrets"}};
+    const std::vector<SOptionSpec> fileOptions = {{"port", true}};
+    return {
+        {"params read", "params read --port DEV [--json] [--show-secrets]",
+         "read the eleven operating parameters", READ_OPTIONS, readOptions, RunParamsRead},
+        {"params set",
+         "params set --port DEV [--ip TEXT] [--server-port TEXT] [--apn TEXT] [--user TEXT]\n"
+         "       [--password TEXT | --password-file FILE | --password-stdin] [--rpm N]\n"
+         "       [--temperature N] [--interval N] [--angle N] [--over-speed N] [--over-speed-time N]",
+         "set operating parameters; omitted ones keep the terminal's value",
+         std::string("  --port DEV               the terminal's device path\n"
+                     "  --ip TEXT                server IP address\n"
+                     "  --server-port TEXT       server port\n"
+                     "  --apn TEXT               APN\n"
+                     "  --user TEXT              user name\n") +
+             PASSWORD_OPTIONS +
+             "  --rpm N                  engine speed\n"
+             "  --temperature N          temperature\n"
+             "  --interval N             upload interval\n"
+             "  --angle N                turning angle\n"
+             "  --over-speed N           over-speed speed\n"
+             "  --over-speed-time N      over-speed duration\n"
+             "The parameters are read first; the options given replace their values and all\n"
+             "eleven are set. Ranges as in the window: --rpm 1000~15000, --temperature 0~150,\n"
+             "--interval 5~1000, --angle 5~300 (exit 6 and nothing sent when one is outside).\n",
+         ValueOptions(CLI_PARAM_FIELDS), RunParamsSet},
+        {"params save", "params save --port DEV FILE",
+         "save the parameters and Wi-Fi settings to a JSON profile",
+         "  --port DEV    the terminal's device path\n"
+         "FILE holds passwords and is written readable by its owner only (mode 0600).\n",
+         fileOptions, RunParamsSave},
+        {"params load", "params load --port DEV FILE",
+         "write a JSON profile's parameters and Wi-Fi settings to the terminal",
+         "  --port DEV    the terminal's device path\n"
+         "The profile must hold every key (see params save); nothing is sent when it is invalid.\n",
+         fileOptions, RunParamsLoad},
+        {"wifi read", "wifi read --port DEV [--json] [--show-secrets]",
+         "read the Wi-Fi SSID and password", READ_OPTIONS, readOptions, RunWifiRead},
+        {"wifi set",
+         "wifi set --port DEV [--ssid TEXT] [--password TEXT | --password-file FILE | --password-stdin]",
+         "set the Wi-Fi settings; an omitted one keeps the terminal's value",
+         std::string("  --port DEV               the terminal's device path\n"
+                     "  --ssid TEXT\n") +
+             PASSWORD_OPTIONS,
+         ValueOptions(CLI_WIFI_FIELDS), RunWifiSet},
+    };
+}

@@ -1,0 +1,140 @@
+#include "cli/CliCommands.h"
+
+#include "app/CaptureLog.h"
+#include "app/RxState.h"
+#include "cli/CliError.h"
+#include "cli/LineText.h"
+#include "cli/PortSession.h"
+#include "serial/CommandSender.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <optional>
+
+namespace {
+using Clock = std::chrono::steady_clock;
+constexpr double DEFAULT_LISTEN_S = 2.0;
+
+// Prints every line the dispatcher shows and, when capturing, appends it to
+// the log in the window's capture format.
+class CLinePrinter final : public IOutputView, public ICaptureHooks {
+public:
+    void OnLineShown(std::string_view line) override
+    {
+        std::printf("%s\n", PrintableLine(line).c_str());
+        std::fflush(stdout);
+        ++m_nLines;
+    }
+    void OnOutputCleared() override {}
+
+    void CaptureEndTest(uint8_t) override {}
+    void AppendCaptureLine(std::string_view line) override
+    {
+        if (m_log.IsOpen() && m_nError == 0)
+            m_nError = m_log.AppendCaptureLine(line);
+    }
+
+    void StartCapture(const std::string& path)
+    {
+        const std::time_t now = std::time(nullptr);
+        std::tm start{};
+        localtime_r(&now, &start);
+        if (const int error = m_log.Create(path, start))
+            throw CCliError(ECliExit::FileError,
+                            "cannot create capture file " + path + ": " + std::strerror(error));
+        m_path = path;
+    }
+    // Ends the log with its closing CR LF; an earlier write error is reported here.
+    void EndCapture()
+    {
+        if (!m_log.IsOpen())
+            return;
+        const int error = m_log.Close();
+        if (m_nError == 0)
+            m_nError = error;
+        if (m_nError != 0)
+            throw CCliError(ECliExit::FileError,
+                            "cannot write capture file " + m_path + ": " + std::strerror(m_nError));
+    }
+    int Lines() const { return m_nLines; }
+
+private:
+    CCaptureLog m_log;
+    std::string m_path;
+    int m_nError = 0;
+    int m_nLines = 0;
+};
+
+Clock::time_point ListenUntil(const CParsedArgs& args, double defaultSeconds)
+{
+    const std::optional<std::string> listen = args.Value("listen");
+    const double seconds = listen ? ParseSeconds("listen", *listen) : defaultSeconds;
+    return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+}
+
+// Sends the command and prints the answer lines until the listening time is over.
+ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
+{
+    RequirePositionals(args, 0, "");
+    const Clock::time_point until = ListenUntil(args, DEFAULT_LISTEN_S);
+    CPortSession session(RequirePort(args));
+    CLinePrinter printer;
+    session.Dispatcher().SetOutputView(&printer);
+    session.Open();
+    MostComman::Send(session.Port(), command);
+    const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
+    if (stop != CPortSession::EStop::Deadline)
+        session.ThrowForStop(stop, "");
+    if (printer.Lines() == 0)
+        throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no answer line");
+    return ECliExit::Ok;
+}
+
+ECliExit RunMonitor(const CParsedArgs& args)
+{
+    RequirePositionals(args, 0, "");
+    const bool bTimed = args.Has("listen");
+    const Clock::time_point until = bTimed ? ListenUntil(args, 0) : Clock::time_point::max();
+    CPortSession session(RequirePort(args));
+    CLinePrinter printer;
+    session.Dispatcher().SetOutputView(&printer);
+    session.Dispatcher().SetCaptureHooks(&printer);
+    session.Open();
+    if (const auto capture = args.Value("capture"))
+        printer.StartCapture(*capture);
+    const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
+    session.Port().StopMonitor();
+    printer.EndCapture();
+    if (stop == CPortSession::EStop::PortLost)
+        session.ThrowForStop(stop, "");
+    return ECliExit::Ok;
+}
+
+const char* const LISTEN_OPTIONS =
+    "  --port DEV    the terminal's device path\n"
+    "  --listen S    print the answer lines for S seconds (default 2)\n"
+    "Exit 5 when no line came in that time.\n";
+}  // namespace
+
+std::vector<SCliCommand> ServiceCommands()
+{
+    const std::vector<SOptionSpec> listenOptions = {{"port", true}, {"listen", true}};
+    return {
+        {"version", "version --port DEV [--listen S]",
+         "send the version query \"ver\\r\" and print the answer lines", LISTEN_OPTIONS,
+         listenOptions, [](const CParsedArgs& args) { return SendAndListen(args, "ver\r"); }},
+        {"production-test", "production-test --port DEV [--listen S]",
+         "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_OPTIONS,
+         listenOptions,
+         [](const CParsedArgs& args) { return SendAndListen(args, "$PECU005,0*00\r"); }},
+        {"monitor", "monitor --port DEV [--capture FILE] [--listen S]",
+         "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)",
+         "  --port DEV       the terminal's device path\n"
+         "  --capture FILE   also write the lines to FILE in the window's capture log format\n"
+         "                   (a dated header, every line, a closing CR LF)\n"
+         "  --listen S       stop after S seconds\n",
+         {{"port", true}, {"capture", true}, {"listen", true}}, RunMonitor},
+    };
+}

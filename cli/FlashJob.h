@@ -1,0 +1,76 @@
+#pragma once
+
+// The complete update of one terminal, as the update page runs it: "reboot\r"
+// with the receive state at RX_FW_WAIT_RESTART, then the window's transfer
+// engine answers the restart mark, the ready mark and every ACK/NAK. The job
+// stands between the dispatcher and the engine to learn how the update ended:
+// the engine returns the state to RX_MONITOR from the restart wait (never
+// restarted), the ready wait (never ready) or the block transfer (success).
+//
+// With no operator to step in, a terminal that sends nothing for the silence
+// time ends the job. After a success the job can ask for the version and
+// check that the answer carries the expected text.
+
+#include "app/ReceiveDispatcher.h"
+#include "cli/CliExit.h"
+#include "cli/PortSession.h"
+#include "cli/ProgressBoard.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/TransferEngine.h"
+#include "firmware/UpdateView.h"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct SFlashOptions {
+    std::chrono::milliseconds silenceTimeout{10000};
+    std::optional<std::string> expectVersion;  // line bytes
+    std::chrono::milliseconds listen{2000};    // for the version answer
+};
+
+struct SFlashOutcome {
+    ECliExit code = ECliExit::Ok;
+    std::string text;  // UTF-8, one line
+    double seconds = 0;
+};
+
+class CFlashJob final : public IUpdateView, public IFirmwareByteHandler, public IOutputView {
+public:
+    static constexpr int LANGUAGE = 1;  // the engine's English texts
+
+    CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
+              const SFlashOptions& options, CProgressBoard& board, std::size_t row);
+
+    // Runs on the calling thread, which becomes the session's owner.
+    SFlashOutcome Run();
+
+    void SetStatus(const std::string& utf8) override;
+    void SetProgress(int percent) override;
+    void SetPercentText(const std::string& utf8) override;
+
+    void OnRestartWaitByte(uint8_t byte) override;
+    void OnReadyWaitByte(uint8_t byte) override;
+    void OnBlockByte(uint8_t byte) override;
+
+    void OnLineShown(std::string_view line) override;
+    void OnOutputCleared() override {}
+
+private:
+    void Update();
+    void EndIfBackToMonitor(ECliExit code);
+    std::string SilenceText();
+    void CheckVersion();
+
+    const SFirmwareImage& m_image;
+    SFlashOptions m_options;
+    CProgressBoard& m_board;
+    std::size_t m_row;
+    const int m_nLanguage = LANGUAGE;
+    CPortSession m_session;
+    CTransferEngine m_engine;
+    std::string m_status;
+    std::optional<ECliExit> m_ended;
+    std::vector<std::string> m_versionLines;
+};

@@ -1,0 +1,32 @@
+#pragma once
+
+// A parameter profile: the eleven parameters and the Wi-Fi settings of one
+// terminal as a JSON file, so that one configuration can be written to a
+// whole batch of terminals.
+//
+//   { "marvane-profile": 1,
+//     "params": { "ip": "...", "server-port": "...", ... eleven keys },
+//     "wifi":   { "ssid": "...", "password": "..." } }
+//
+// Keys are the option names of "params set" and "wifi set"; every value is a
+// string, exactly the text the terminal holds (decoded from GBK). A profile
+// must carry every key and nothing else, so a typing error in a hand-edited
+// file is caught before anything is sent. The file holds passwords, so it is
+// written readable by its owner only.
+
+#include "terminal/ParamPage.h"
+
+#include <string>
+
+// Throws CCliError (Failed) when a value is not GBK text and so could not be
+// written back unchanged.
+std::string ProfileToJson(const SParsetMembers& values);
+// Fills the thirteen values; throws CCliError (FileError) naming `source` and
+// the problem (not JSON, missing or unknown key, value not a string, text
+// the terminal cannot hold).
+void ProfileFromJson(const std::string& json, const std::string& source, SParsetMembers& values);
+
+// Writes through a temporary file in the same folder and renames it, so a
+// failed save never leaves half a profile; mode 0600.
+void SaveProfileFile(const std::string& path, const SParsetMembers& values);
+void LoadProfileFile(const std::string& path, SParsetMembers& values);

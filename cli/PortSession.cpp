@@ -1,0 +1,118 @@
+#include "cli/PortSession.h"
+
+#include "app/RxState.h"
+#include "cli/CliError.h"
+#include "cli/StopSignal.h"
+#include "serial/PortAvailability.h"
+#include "terminal/ParamPage.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
+
+std::string BusyReason(const std::string& devicePath)
+{
+    if (access(devicePath.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
+        return "no permission to open it";
+    if (HasLiveLockFile(devicePath))
+        return "locked by a running program (" + LockFilePath(devicePath) + ")";
+    return "held by another program";
+}
+}  // namespace
+
+CPortSession::CPortSession(std::string devicePath)
+    : m_devicePath(std::move(devicePath)),
+      m_nRxState(RX_MONITOR),
+      m_dispatcher(m_nRxState),
+      m_handover(*this, [] {}),
+      m_timers(std::chrono::milliseconds(PARAM_TIMER_PERIOD_MS)),
+      m_lastReceived(Clock::now())
+{
+}
+
+CPortSession::~CPortSession()
+{
+    m_port.StopMonitor();
+}
+
+void CPortSession::Open()
+{
+    struct stat info {};
+    if (stat(m_devicePath.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
+        throw CCliError(ECliExit::PortMissing, m_devicePath + ": no such device");
+    if (!m_port.OpenPort(m_handover, m_devicePath, BAUD))
+        throw CCliError(ECliExit::PortBusy,
+                        m_devicePath + ": cannot be opened: " + BusyReason(m_devicePath));
+    m_port.StartMonitor();
+    m_lastReceived = Clock::now();
+}
+
+CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
+                                           Clock::time_point deadline)
+{
+    while (!done()) {
+        if (m_bPortLost)
+            return EStop::PortLost;
+        if (StopRequested())
+            return EStop::Interrupted;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return EStop::Deadline;
+        Clock::time_point wakeAt = std::min(deadline, now + MAX_WAIT_SLICE);
+        if (const auto due = m_timers.NextDue())
+            wakeAt = std::min(wakeAt, *due);
+        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
+        m_handover.WaitAndServe(std::max(slice, std::chrono::milliseconds(0)));
+        FireDueTimers();
+    }
+    return EStop::Done;
+}
+
+void CPortSession::RunOrThrow(const std::function<bool()>& done, Clock::time_point deadline,
+                              const std::string& timeoutMessage)
+{
+    ThrowForStop(RunUntil(done, deadline), timeoutMessage);
+}
+
+void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) const
+{
+    switch (stop) {
+    case EStop::Done:
+        return;
+    case EStop::Deadline:
+        throw CCliError(ECliExit::Timeout, m_devicePath + ": " + timeoutMessage);
+    case EStop::Interrupted:
+        throw CCliError(ECliExit::Interrupted, m_devicePath + ": interrupted");
+    case EStop::PortLost:
+        throw CCliError(ECliExit::PortLost, m_devicePath + ": the device disappeared");
+    }
+}
+
+void CPortSession::FireDueTimers()
+{
+    for (const int id : m_timers.TakeDue(Clock::now()))
+        if (m_timers.IsRunning(id) && m_onTimer)
+            m_onTimer(id);
+}
+
+void CPortSession::OnSerialBytes(const uint8_t* bytes, std::size_t count)
+{
+    m_lastReceived = Clock::now();
+    m_dispatcher.OnSerialBytes(bytes, count);
+}
+
+void CPortSession::OnSerialError(const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", m_devicePath.c_str(), message.c_str());
+}
+
+void CPortSession::OnPortLost()
+{
+    m_bPortLost = true;
+}

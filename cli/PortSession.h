@@ -1,0 +1,71 @@
+#pragma once
+
+// One terminal line for the command line tool: the serial engine, its
+// hand-over, a receive dispatcher with its own receive state, and the 100 ms
+// timers the parameter requests count with. The thread that opens a session
+// is its owner: it alone calls RunUntil, and every handler (dispatcher,
+// parser, transfer engine, timers) runs there, one received byte at a time,
+// exactly as in the window. Several sessions run side by side, one thread
+// each, sharing nothing.
+
+#include "app/ReceiveDispatcher.h"
+#include "cli/TickTimers.h"
+#include "serial/SerialOwner.h"
+#include "serial/SerialPort.h"
+#include "serial/SyncHandover.h"
+
+#include <chrono>
+#include <functional>
+#include <string>
+
+class CPortSession final : public ISerialOwner {
+public:
+    using Clock = std::chrono::steady_clock;
+    static constexpr unsigned BAUD = 115200;
+
+    explicit CPortSession(std::string devicePath);
+    ~CPortSession() override;
+    CPortSession(const CPortSession&) = delete;
+    CPortSession& operator=(const CPortSession&) = delete;
+
+    // Opens the device and starts the monitor. Throws CCliError: PortMissing
+    // when there is no such device, PortBusy when it cannot be opened.
+    void Open();
+
+    const std::string& DevicePath() const { return m_devicePath; }
+    int& RxState() { return m_nRxState; }
+    CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
+    CSerialPort& Port() { return m_port; }
+    CTickTimers& Timers() { return m_timers; }
+    void SetTimerHandler(std::function<void(int)> onTimer) { m_onTimer = std::move(onTimer); }
+    Clock::time_point LastReceived() const { return m_lastReceived; }
+
+    enum class EStop { Done, Deadline, Interrupted, PortLost };
+    // Serves received bytes and due timers until `done` holds (checked after
+    // every delivery and tick, and at least every 100 ms), the deadline
+    // passes, a stop signal comes or the device disappears.
+    EStop RunUntil(const std::function<bool()>& done, Clock::time_point deadline);
+    // RunUntil with the end a command cannot go past: the deadline becomes a
+    // time-out error, a stop signal Interrupted, a lost device PortLost.
+    void RunOrThrow(const std::function<bool()>& done, Clock::time_point deadline,
+                    const std::string& timeoutMessage);
+    // The error RunOrThrow throws for a stop other than Done.
+    void ThrowForStop(EStop stop, const std::string& timeoutMessage) const;
+
+    void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;
+    void OnSerialError(const std::string& message) override;
+    void OnPortLost() override;
+
+private:
+    void FireDueTimers();
+
+    std::string m_devicePath;
+    int m_nRxState;
+    CReceiveDispatcher m_dispatcher;
+    CSyncHandover m_handover;
+    CSerialPort m_port;
+    CTickTimers m_timers;
+    std::function<void(int)> m_onTimer;
+    Clock::time_point m_lastReceived;
+    bool m_bPortLost = false;
+};

@@ -1,0 +1,97 @@
+#include "cli/ProgressBoard.h"
+
+#include <algorithm>
+
+CProgressBoard::CProgressBoard(std::vector<std::string> labels, std::FILE* out, bool bRedrawInPlace)
+    : m_out(out), m_bRedrawInPlace(bRedrawInPlace)
+{
+    for (std::string& label : labels) {
+        m_labelWidth = std::max(m_labelWidth, label.size());
+        SRow row;
+        row.label = std::move(label);
+        m_rows.push_back(std::move(row));
+    }
+}
+
+void CProgressBoard::SetProgress(std::size_t row, int percent)
+{
+    std::lock_guard lock(m_mutex);
+    m_rows.at(row).percent = std::clamp(percent, 0, 100);
+    Changed(row, EChange::Bar);
+}
+
+void CProgressBoard::SetPercentText(std::size_t row, const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    SRow& entry = m_rows.at(row);
+    if (entry.percentText == text)
+        return;
+    entry.percentText = text;
+    Changed(row, EChange::PercentText);
+}
+
+void CProgressBoard::SetStatus(std::size_t row, const std::string& text)
+{
+    std::lock_guard lock(m_mutex);
+    SRow& entry = m_rows.at(row);
+    if (entry.status == text)
+        return;
+    entry.status = text;
+    Changed(row, EChange::Status);
+}
+
+void CProgressBoard::Finish()
+{
+    std::lock_guard lock(m_mutex);
+    if (m_bRedrawInPlace)
+        Redraw();
+}
+
+std::string CProgressBoard::RowText(std::size_t row) const
+{
+    std::lock_guard lock(m_mutex);
+    return RowTextLocked(m_rows.at(row));
+}
+
+std::string CProgressBoard::RowTextLocked(const SRow& row) const
+{
+    const int filled = row.percent * BAR_WIDTH / 100;
+    std::string text = row.label;
+    text.append(m_labelWidth - row.label.size(), ' ');
+    text += " [" + std::string(static_cast<std::size_t>(filled), '#') +
+            std::string(static_cast<std::size_t>(BAR_WIDTH - filled), '.') + "] ";
+    text += row.percentText;
+    if (!row.status.empty())
+        text += "  " + row.status;
+    return text;
+}
+
+void CProgressBoard::Changed(std::size_t row, EChange change)
+{
+    if (!m_bRedrawInPlace) {
+        if (change == EChange::Bar)
+            return;
+        const SRow& entry = m_rows[row];
+        const std::string& value = change == EChange::Status ? entry.status : entry.percentText;
+        std::fprintf(m_out, "%s: %s\n", entry.label.c_str(), value.c_str());
+        std::fflush(m_out);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (change == EChange::Status || !m_bDrawn ||
+        now - m_lastDraw >= std::chrono::milliseconds(REDRAW_MS))
+        Redraw();
+}
+
+void CProgressBoard::Redraw()
+{
+    std::string frame;
+    if (m_bDrawn)
+        frame += "\x1b[" + std::to_string(m_rows.size()) + "A";
+    for (const SRow& row : m_rows)
+        frame += "\r\x1b[2K" + RowTextLocked(row) + "\n";
+    std::fputs(frame.c_str(), m_out);
+    std::fflush(m_out);
+    m_bDrawn = true;
+    m_lastDraw = std::chrono::steady_clock::now();
+}

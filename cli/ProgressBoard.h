@@ -1,0 +1,52 @@
+#pragma once
+
+// Progress of several updates at once on standard error. On a terminal each
+// port has one line, redrawn in place with ANSI cursor codes (at most every
+// REDRAW_MS, and always for a change of stage); anywhere else a plain line
+// is written whenever a port's percentage or status text changes, so a log
+// file gets a readable history instead of control codes.
+//
+// Thread-safe: the ports' threads report concurrently.
+
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class CProgressBoard {
+public:
+    static constexpr int REDRAW_MS = 100;
+    static constexpr int BAR_WIDTH = 30;
+
+    CProgressBoard(std::vector<std::string> labels, std::FILE* out, bool bRedrawInPlace);
+
+    void SetProgress(std::size_t row, int percent);
+    void SetPercentText(std::size_t row, const std::string& text);
+    void SetStatus(std::size_t row, const std::string& text);
+    // Draws the final state once more; on a terminal the cursor ends below the board.
+    void Finish();
+
+    // The line of one row as the terminal shows it.
+    std::string RowText(std::size_t row) const;
+
+private:
+    struct SRow {
+        std::string label;
+        int percent = 0;
+        std::string percentText = "0%";
+        std::string status;
+    };
+    enum class EChange { Bar, PercentText, Status };
+    void Changed(std::size_t row, EChange change);
+    void Redraw();
+    std::string RowTextLocked(const SRow& row) const;
+
+    mutable std::mutex m_mutex;
+    std::vector<SRow> m_rows;
+    std::size_t m_labelWidth = 0;
+    std::FILE* m_out;
+    bool m_bRedrawInPlace;
+    bool m_bDrawn = false;
+    std::chrono::steady_clock::time_point m_lastDraw;
+};

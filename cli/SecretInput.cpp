@@ -1,0 +1,94 @@
+#include "cli/SecretInput.h"
+
+#include "cli/CliError.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+void StripLineEnd(std::string& line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+}
+
+// Echo off on the terminal for as long as it lives.
+class CEchoOff {
+public:
+    CEchoOff()
+    {
+        m_active = tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (!m_active)
+            return;
+        termios quiet = m_saved;
+        quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
+        tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+    }
+    ~CEchoOff()
+    {
+        if (m_active)
+            tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
+    }
+    CEchoOff(const CEchoOff&) = delete;
+    CEchoOff& operator=(const CEchoOff&) = delete;
+
+private:
+    termios m_saved{};
+    bool m_active = false;
+};
+}  // namespace
+
+std::string ReadSecretFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    if (!file)
+        throw CCliError(ECliExit::FileError,
+                        "cannot read password file " + path + ": " + std::strerror(errno));
+    std::string line;
+    std::getline(file, line);
+    if (file.bad())
+        throw CCliError(ECliExit::FileError, "cannot read password file " + path);
+    StripLineEnd(line);
+    return line;
+}
+
+std::string ReadSecretStdin(const std::string& prompt)
+{
+    const bool onTerminal = isatty(STDIN_FILENO) == 1;
+    std::string line;
+    bool gotLine = false;
+    if (onTerminal) {
+        std::fputs(prompt.c_str(), stderr);
+        std::fflush(stderr);
+        CEchoOff echoOff;
+        gotLine = static_cast<bool>(std::getline(std::cin, line));
+        std::fputs("\n", stderr);
+    } else {
+        gotLine = static_cast<bool>(std::getline(std::cin, line));
+    }
+    if (!gotLine && line.empty())
+        throw CCliError(ECliExit::FileError, "no password on standard input");
+    StripLineEnd(line);
+    return line;
+}
+
+std::optional<std::string> TakeSecretOption(const CParsedArgs& args, const std::string& stem,
+                                            const std::string& prompt)
+{
+    const std::string fileOption = stem + "-file";
+    const std::string stdinOption = stem + "-stdin";
+    const int given = int(args.Has(stem)) + int(args.Has(fileOption)) + int(args.Has(stdinOption));
+    if (given > 1)
+        throw CUsageError("give only one of --" + stem + ", --" + fileOption + " and --" +
+                          stdinOption);
+    if (args.Has(fileOption))
+        return ReadSecretFile(*args.Value(fileOption));
+    if (args.Has(stdinOption))
+        return ReadSecretStdin(prompt);
+    return args.Value(stem);
+}

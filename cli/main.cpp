@@ -1,0 +1,142 @@
+// marvane-cli: the window's operations for scripts and production lines, on
+// the same engine and protocol code as the window.
+
+#include "cli/CliCommands.h"
+#include "cli/CliError.h"
+#include "cli/StopSignal.h"
+
+#include <cstdio>
+#include <exception>
+#include <string>
+#include <vector>
+
+namespace {
+const char* const PROGRAM = "marvane-cli";
+
+std::vector<SCliCommand> AllCommands()
+{
+    std::vector<SCliCommand> commands;
+    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands})
+        for (SCliCommand& command : group())
+            commands.push_back(std::move(command));
+    return commands;
+}
+
+std::string ExitCodeTable()
+{
+    std::string table = "Exit codes:\n";
+    for (const SCliExitInfo& info : CLI_EXIT_TABLE) {
+        char line[160];
+        std::snprintf(line, sizeof line, "  %2d  %s\n", ExitValue(info.code), info.meaning);
+        table += line;
+    }
+    return table;
+}
+
+void PrintOverview(const std::vector<SCliCommand>& commands, const std::string& group)
+{
+    std::printf("usage: %s COMMAND [OPTIONS]\n       %s --help | --version\n\n"
+                "Commands (%s COMMAND --help for each):\n",
+                PROGRAM, PROGRAM, PROGRAM);
+    for (const SCliCommand& command : commands)
+        if (group.empty() || command.name.starts_with(group + " "))
+            std::printf("  %-17s %s\n", command.name.c_str(), command.summary.c_str());
+    if (group.empty())
+        std::printf("\nThe line runs at 115200 baud, 8N1. Values go to the terminal as GBK.\n\n%s",
+                    ExitCodeTable().c_str());
+}
+
+void PrintCommandHelp(const SCliCommand& command)
+{
+    std::printf("usage: %s %s\n\n%s.\n\n%s  --help           this help\n\n%s", PROGRAM,
+                command.synopsis.c_str(), command.summary.c_str(), command.details.c_str(),
+                ExitCodeTable().c_str());
+}
+
+// The command named by the first one or two words; `used` is set to their number.
+const SCliCommand* FindCommand(const std::vector<SCliCommand>& commands,
+                               const std::vector<std::string>& words, std::size_t& used)
+{
+    for (const SCliCommand& command : commands) {
+        if (words.size() >= 2 && command.name == words[0] + " " + words[1]) {
+            used = 2;
+            return &command;
+        }
+    }
+    for (const SCliCommand& command : commands) {
+        if (!words.empty() && command.name == words[0]) {
+            used = 1;
+            return &command;
+        }
+    }
+    return nullptr;
+}
+
+bool IsGroup(const std::vector<SCliCommand>& commands, const std::string& word)
+{
+    for (const SCliCommand& command : commands)
+        if (command.name.starts_with(word + " "))
+            return true;
+    return false;
+}
+
+int Fail(ECliExit code, const std::string& message)
+{
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    return ExitValue(code);
+}
+
+int RunCommand(const SCliCommand& command, const std::vector<std::string>& words)
+{
+    std::vector<SOptionSpec> options = command.options;
+    options.push_back({"help"});
+    try {
+        const CParsedArgs args = ParseArgs(words, options);
+        if (args.Has("help")) {
+            PrintCommandHelp(command);
+            return ExitValue(ECliExit::Ok);
+        }
+        return ExitValue(command.run(args));
+    } catch (const CUsageError& error) {
+        return Fail(ECliExit::Usage, std::string(error.what()) + " (see " + PROGRAM + " " +
+                                         command.name + " --help)");
+    } catch (const CCliError& error) {
+        return Fail(error.Code(), error.what());
+    } catch (const std::exception& error) {
+        return Fail(ECliExit::Failed, error.what());
+    }
+}
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    const std::vector<std::string> words(argv + 1, argv + argc);
+    const std::vector<SCliCommand> commands = AllCommands();
+    if (words.empty())
+        return PrintOverview(commands, ""), ExitValue(ECliExit::Usage);
+    if (words[0] == "--help" || words[0] == "-h" || words[0] == "help")
+        return PrintOverview(commands, ""), ExitValue(ECliExit::Ok);
+    if (words[0] == "--version") {
+        std::printf("%s %s\n", PROGRAM, MARVANE_VERSION);
+        return ExitValue(ECliExit::Ok);
+    }
+
+    std::size_t used = 0;
+    const SCliCommand* command = FindCommand(commands, words, used);
+    if (!command) {
+        if (IsGroup(commands, words[0])) {
+            const bool help = words.size() > 1 && (words[1] == "--help" || words[1] == "-h");
+            PrintOverview(commands, words[0]);
+            if (help)
+                return ExitValue(ECliExit::Ok);
+            return Fail(ECliExit::Usage, words.size() > 1 ? "unknown command \"" + words[0] + " " +
+                                                                words[1] + "\""
+                                                          : "\"" + words[0] + "\" needs a command");
+        }
+        return Fail(ECliExit::Usage, "unknown command \"" + words[0] + "\" (see " +
+                                         std::string(PROGRAM) + " --help)");
+    }
+    InstallStopSignals();
+    return RunCommand(*command, std::vector<std::string>(words.begin() + used, words.end()));
+}
