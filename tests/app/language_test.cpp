@@ -99,9 +99,13 @@ protected:
         return nullptr;
     }
 
-    void ExpectTable(bool english, const char* when) const
+    // After start-up the main window's status line holds the baud text
+    // instead of the bare label; `afterStartUp` leaves it out.
+    void ExpectTable(bool english, const char* when, bool afterStartUp = false) const
     {
         for (const SExpectedText& entry : kTexts) {
+            if (afterStartUp && entry.on == EOn::Main && std::strcmp(entry.id, "1147") == 0)
+                continue;
             const QWidget* control = Control(entry);
             ASSERT_NE(control, nullptr) << entry.id;
             EXPECT_EQ(TextOf(control), QString::fromUtf8(english ? entry.en : entry.zh))
@@ -117,7 +121,7 @@ protected:
 TEST_F(LanguageTest, WholeTableIsAppliedInBothDirections)
 {
     StartWindow();
-    ExpectTable(false, "start-up with digit 0");
+    ExpectTable(false, "start-up with digit 0", true);
     window->OnLanguageEnglish();
     EXPECT_EQ(g_nLanguage, 1);
     ExpectTable(true, "after EN");
@@ -184,7 +188,7 @@ TEST_F(LanguageTest, EnglishLastsToTheNextStartAndChangesOneByte)
     ResetProgramState();
     StartWindow();
     EXPECT_EQ(g_nLanguage, 1);
-    ExpectTable(true, "restart after EN");
+    ExpectTable(true, "restart after EN", true);
     EXPECT_EQ(window->m_stBaud->text(), QString::fromUtf8("Now Baudrate：115200"));
 }
 

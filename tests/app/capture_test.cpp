@@ -1,0 +1,197 @@
+// Capture end to end: the real window on the simulated terminal over a pty,
+// from the Capture button through "load\r", line display and the end mark
+// to the bytes of the log file.
+
+#include "WindowFixture.h"
+
+#include "app/CaptureControl.h"
+#include "app/ProgramState.h"
+#include "app/RxState.h"
+#include "sim/TerminalSimulator.h"
+
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+constexpr std::time_t START = 1704164645;  // 2024-01-02 03:04:05 UTC
+const char* const LOG_1 = "UsrFiles/log/LOG20240102_030405.text";
+const char* const LOG_2 = "UsrFiles/log/LOG20240102_030406.text";
+const std::string HEADER_1 = "2024/01/02 03:04:05\r\r\n";
+const std::string HEADER_2 = "2024/01/02 03:04:06\r\r\n";
+
+std::string ReadLog(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class CaptureTest : public CWindowTest {
+protected:
+    void SetUp() override
+    {
+        CWindowTest::SetUp();
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        m_portPath = m_sim.Start();
+        SStartOptions options;
+        options.commandLinePorts = {m_portPath};
+        StartWindow(options);
+        m_base = QDir::currentPath().toStdString() + "/";
+        window->Capture().SetLogBase(m_base);
+        window->Capture().SetClock([this] { return m_now++; });
+    }
+
+    void OpenPort()
+    {
+        window->OnOpenPort();
+        ASSERT_TRUE(g_bPortOpen);
+    }
+    QPushButton& CaptureButton() { return *window->m_btCapture; }
+    QPushButton& StopButton() { return *window->m_btStop; }
+    bool Shows(const char* text) { return window->m_edOutput->toPlainText().contains(text); }
+    QString Path(const char* relative) const { return QString::fromStdString(m_base + relative); }
+
+    // Captures until the terminal's end mark closes the log.
+    void CaptureUntilEndMark()
+    {
+        const std::size_t shown = boxes.Boxes().size();
+        CaptureButton().click();
+        ASSERT_TRUE(WaitFor([&] { return boxes.Boxes().size() > shown; }));
+    }
+
+    CTerminalSimulator m_sim;
+    std::string m_portPath;
+    std::string m_base;
+    std::time_t m_now = START;
+};
+}  // namespace
+
+TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
+{
+    m_sim.SetLoadText({"abc\r\n", "def\r\n", "END Z\r\n"});
+    OpenPort();
+    CaptureUntilEndMark();
+
+    EXPECT_EQ(m_sim.Received(), std::vector<std::string>{"load\r"});
+    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "abc\r\r\n" + "\r\ndef\r\r\n" + "\r\r\n");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
+    EXPECT_FALSE(window->Capture().IsCapturing());
+    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_TRUE(CaptureButton().isEnabled());
+    EXPECT_FALSE(StopButton().isEnabled());
+    EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获"));
+    // The line with the end mark is shown, only not logged.
+    EXPECT_TRUE(WaitFor([&] { return Shows("END Z"); }));
+}
+
+TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
+{
+    m_sim.SetLoadText({"lower z\r\n", "Zed\r\n", "Z \r\n", "Z\n", "tail\r\n"});
+    OpenPort();
+    CaptureButton().click();
+    ASSERT_TRUE(WaitFor([&] { return Shows("tail"); }));
+    EXPECT_TRUE(window->Capture().IsCapturing());
+    EXPECT_TRUE(boxes.Boxes().empty());
+    EXPECT_FALSE(CaptureButton().isEnabled());
+    EXPECT_TRUE(StopButton().isEnabled());
+    EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获中"));
+
+    StopButton().click();
+    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "lower z\r\r\n" + "\r\nZed\r\r\n" + "\r\nZ \r\r\n" +
+                                  "\r\nZ\r\ntail\r\r\n" + "\r\r\n");
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
+    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_TRUE(CaptureButton().isEnabled());
+    EXPECT_FALSE(StopButton().isEnabled());
+}
+
+TEST_F(CaptureTest, TwoCapturesInARowWriteTwoFilesWithTheirOwnHeaders)
+{
+    m_sim.SetLoadText({"one\r\n", "Z\r\n"});
+    OpenPort();
+    CaptureUntilEndMark();
+    CaptureUntilEndMark();
+
+    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
+    // The LF after the first end mark waited in the line buffer and opens
+    // the second capture's first line.
+    EXPECT_EQ(ReadLog(LOG_2), HEADER_2 + "\r\none\r\r\n" + "\r\r\n");
+    ASSERT_EQ(boxes.Boxes().size(), 2u);
+    EXPECT_EQ(boxes.Boxes()[1].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_2));
+    EXPECT_EQ(m_sim.Received(), (std::vector<std::string>{"load\r", "load\r"}));
+}
+
+TEST_F(CaptureTest, ClosedPortGivesItsMessageInTheCurrentLanguage)
+{
+    const struct {
+        int nLanguage;
+        const char* message;
+    } cases[] = {{0, "请打开串口"}, {1, "Please open the serial port"}};
+    for (const auto& c : cases) {
+        boxes.Clear();
+        g_nLanguage = c.nLanguage;
+        CaptureButton().click();
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << c.message;
+        EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8(c.message));
+    }
+    EXPECT_TRUE(fs::is_empty("UsrFiles/log"));
+    EXPECT_FALSE(window->Capture().IsCapturing());
+    EXPECT_TRUE(CaptureButton().isEnabled());
+    EXPECT_FALSE(StopButton().isEnabled());
+    EXPECT_TRUE(m_sim.Received().empty());
+}
+
+TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
+{
+    fs::remove_all("UsrFiles/log");
+    OpenPort();
+    g_nRxState = RX_HOLD;
+    CaptureButton().click();
+
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(Path(LOG_1)));
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(ENOENT))));
+    EXPECT_FALSE(window->Capture().IsCapturing());
+    EXPECT_TRUE(CaptureButton().isEnabled());
+    EXPECT_FALSE(StopButton().isEnabled());
+    EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获"));
+    // The command has gone out and line display runs, as with a log.
+    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_TRUE(m_sim.WaitForReceivedCount(1, 5s));
+    EXPECT_FALSE(fs::exists("UsrFiles/log"));
+}
+
+TEST_F(CaptureTest, LanguageSwitchDuringACaptureSetsTheIdleText)
+{
+    m_sim.SetLoadText({"one\r\n"});
+    OpenPort();
+    CaptureButton().click();
+    ASSERT_TRUE(window->Capture().IsCapturing());
+    window->OnLanguageEnglish();
+    EXPECT_EQ(CaptureButton().text(), "Capture");
+    EXPECT_FALSE(CaptureButton().isEnabled());
+    window->OnLanguageChinese();
+    EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获"));
+
+    window->OnLanguageEnglish();
+    ASSERT_TRUE(WaitFor([&] { return Shows("one"); }));
+    StopButton().click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, "Save Success\r\n" + Path(LOG_1));
+    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
+}

@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Starts the real window in demo mode on a private X server, lets it open the
+# simulated terminal's port, waits until the terminal's text has changed the
+# screen and saves a screenshot.
+#   smoke_demo.sh MARVANE_BINARY USRFILES_DIR SCREENSHOT_PNG
+# Exit 77 (skip) when Xvfb or the X tools are missing.
+set -euo pipefail
+binary=$1 usrfiles=$2 shot=$3
+
+for tool in Xvfb xwininfo import convert; do
+    command -v "$tool" >/dev/null || { echo "skip: $tool not installed"; exit 77; }
+done
+
+work=$(mktemp -d)
+xvfb_pid= app_pid=
+cleanup() {
+    [ -n "$app_pid" ] && kill "$app_pid" 2>/dev/null && wait "$app_pid" 2>/dev/null
+    [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null && wait "$xvfb_pid" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+# Waits up to $1 seconds for the command after it to succeed.
+wait_for() {
+    local deadline=$((SECONDS + $1)); shift
+    until "$@"; do
+        [ $SECONDS -lt $deadline ] || return 1
+        sleep 0.1
+    done
+}
+
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+xvfb_pid=$!
+wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
+export DISPLAY=:$(cat "$work/display")
+
+cp -r "$usrfiles" "$work/UsrFiles"
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb "$binary" --demo --open) >"$work/app.log" 2>&1 &
+app_pid=$!
+
+window_line() { xwininfo -root -tree 2>/dev/null | grep '"PAR SET' | head -n 1; }
+window_shown() { [ -n "$(window_line)" ]; }
+wait_for 20 window_shown || { echo "the window did not appear"; cat "$work/app.log"; exit 1; }
+# "WIDTHxHEIGHT+X+Y" of the window on the root.
+read -r w h x y < <(window_line | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 | tr 'x+' '  ')
+
+# The first lines of the output box: white until the terminal's text is shown.
+box_strip="$((w * 80 / 100))x$((h * 6 / 100))+$((x + w * 5 / 100))+$((y + h * 535 / 1000))"
+text_shown() {
+    import -window root "$work/now.png"
+    local mean
+    mean=$(convert "$work/now.png" -crop "$box_strip" +repage -colorspace Gray -format '%[fx:mean]' info:)
+    awk -v m="$mean" 'BEGIN { exit !(m < 0.995) }'
+}
+# The simulated terminal prints a status line every second.
+wait_for 20 text_shown || { echo "no terminal text reached the output box"; cat "$work/app.log"; exit 1; }
+kill -0 "$app_pid"
+
+cp "$work/now.png" "$shot"
+test -s "$shot"
+identify "$shot"
+echo "screenshot: $shot"
