@@ -78,6 +78,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t by
         reaction.consumed = true;
         if (!SilentNow()) {
             m_state = ESimUpdate::Done;
+            m_doneAt = now;
             reaction.answer.assign(1, static_cast<char>(FW_ACK));
         }
     }

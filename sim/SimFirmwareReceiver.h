@@ -49,6 +49,7 @@ public:
     std::size_t BlocksAccepted() const { return m_accepted; }
     std::size_t BlocksRejected() const { return m_rejected; }
     std::size_t EotsReceived() const { return m_eots; }
+    Clock::time_point DoneAt() const { return m_doneAt; }
 
 private:
     SReaction OnReceivingByte(uint8_t byte, Clock::time_point now);
@@ -59,6 +60,7 @@ private:
     ESimUpdate m_state = ESimUpdate::Idle;
     std::vector<uint8_t> m_block;
     Clock::time_point m_lastBlockByte{};
+    Clock::time_point m_doneAt{};
     bool m_collecting = false;
     int m_expected = 1;
     int m_forcedNakBlock = 0;

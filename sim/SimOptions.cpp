@@ -61,7 +61,7 @@ std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, st
             continue;
         }
         if (i + 1 >= argc) {
-            error = "unknown option or missing value: " + std::string(option);
+            error = "missing value for " + std::string(option);
             return std::nullopt;
         }
         const std::string_view value = argv[++i];

@@ -91,11 +91,18 @@ std::string SimProductionTestText()
     return "PECU005 TEST START\r\nGPS OK\r\nGSM OK\r\nCAN OK\r\nFLASH OK\r\nPECU005 TEST PASS\r\n";
 }
 
+// A status line may be on its way when "reboot" arrives; with no "32" in it
+// the PC cannot take it for the restart mark.
 std::string SimStatusLine(std::size_t tick)
 {
+    auto withoutMark = [](std::size_t value) {
+        while (std::to_string(value).find("32") != std::string::npos)
+            ++value;
+        return value;
+    };
     char line[96];
     std::snprintf(line, sizeof line, "GPS:A,22.5431N,114.0579E SPD:%03zu RPM:%04zu T:%03zu\r\n",
-                  (tick * 7) % 121, 800 + (tick * 137) % 3000, 80 + tick % 20);
+                  withoutMark((tick * 7) % 121), withoutMark(800 + (tick * 137) % 3000), 80 + tick % 20);
     return line;
 }
 

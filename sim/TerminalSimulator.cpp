@@ -136,7 +136,7 @@ struct CTerminalSimulator::SImpl {
     void Pump(Clock::time_point now);
     std::optional<CSimOutput::SItem> NextSpontaneous(Clock::time_point now);
     std::optional<Clock::time_point> NextWake(Clock::time_point now) const;
-    bool UpdateRunning() const;
+    std::optional<Clock::time_point> PausedUntil(Clock::time_point now) const;
     std::size_t Paced(std::size_t rate) const;
     // Setters take the lock and wake the thread, so a new delay or fault
     // applies from the next pass.
@@ -428,7 +428,7 @@ void CTerminalSimulator::SImpl::Pump(Clock::time_point now)
 
 std::optional<CSimOutput::SItem> CTerminalSimulator::SImpl::NextSpontaneous(Clock::time_point now)
 {
-    if (UpdateRunning())
+    if (PausedUntil(now))
         return std::nullopt;
     CSimOutput::SItem item;
     item.due = now;
@@ -460,15 +460,33 @@ std::optional<Clock::time_point> CTerminalSimulator::SImpl::NextWake(Clock::time
     if (lineEnded)
         consider(lastInput + settle);
     consider(fw.BlockDeadline(blockTimeout));
-    if (masterFd >= 0 && !UpdateRunning() && out.ReadyForSpontaneous(now) && statusEvery > Clock::duration::zero())
-        consider(nextStatus);
+    if (masterFd >= 0 && out.ReadyForSpontaneous(now) && statusEvery > Clock::duration::zero()) {
+        const std::optional<Clock::time_point> paused = PausedUntil(now);
+        if (!paused)
+            consider(nextStatus);
+        else if (*paused != Clock::time_point::max())
+            consider(std::max(*paused, nextStatus));
+    }
     return wake;
 }
 
-bool CTerminalSimulator::SImpl::UpdateRunning() const
+// Spontaneous text waits while an update runs, and after the EOT's ACK until
+// the PC's second EOT (or a block timeout): the PC purges its input before
+// that EOT and would show the torn rest of a line.
+std::optional<Clock::time_point> CTerminalSimulator::SImpl::PausedUntil(Clock::time_point now) const
 {
-    const ESimUpdate state = fw.State();
-    return state == ESimUpdate::Restarting || state == ESimUpdate::WaitingReady || state == ESimUpdate::Receiving;
+    switch (fw.State()) {
+    case ESimUpdate::Restarting:
+    case ESimUpdate::WaitingReady:
+    case ESimUpdate::Receiving:
+        return Clock::time_point::max();
+    case ESimUpdate::Done:
+        if (fw.EotsReceived() < 2 && now < fw.DoneAt() + blockTimeout)
+            return fw.DoneAt() + blockTimeout;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
 }
 
 std::size_t CTerminalSimulator::SImpl::Paced(std::size_t rate) const

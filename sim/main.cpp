@@ -58,7 +58,7 @@ int main(int argc, char** argv)
     std::string error;
     const std::optional<SSimOptions> options = ParseSimOptions(argc, argv, error);
     if (!options) {
-        std::cerr << "marvane-sim: " << error << "\n" << SIM_USAGE;
+        std::cerr << "marvane-sim: " << error << " (see --help)\n";
         return 2;
     }
     if (options->help) {

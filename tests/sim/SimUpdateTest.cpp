@@ -60,6 +60,8 @@ protected:
 
 TEST_F(SimUpdateTest, WholeUpdateKeepsTheImage)
 {
+    // Status lines run before and after, but none may fall into the exchange.
+    sim.SetStatusEvery(1ms);
     EnterReceiving();
     EXPECT_EQ(Answer(Block(1)), ACK);
     // The PC's engine may deliver a block in pieces.
@@ -72,6 +74,7 @@ TEST_F(SimUpdateTest, WholeUpdateKeepsTheImage)
     EXPECT_EQ(sim.SimUpdateState(), ESimUpdate::Done);
     pc->Write(EOT);
     ASSERT_TRUE(sim.WaitUntil([&] { return sim.Counts().eotsReceived == 2; }, 5s));
+    EXPECT_TRUE(pc->ReadUntilContains("GPS:"));
 
     std::vector<uint8_t> expected = image;
     expected.resize(3 * FW_BLOCK_DATA, FW_PAD);
