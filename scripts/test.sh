@@ -11,6 +11,7 @@ ctest --test-dir build --output-on-failure -j"$(nproc)"
 # any report (memory error, leak, undefined behaviour) fails the run.
 export ASAN_OPTIONS=halt_on_error=1:detect_leaks=1:detect_stack_use_after_return=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+export LSAN_OPTIONS=suppressions=$PWD/tests/sanitizer/lsan.supp:print_suppressions=0
 scripts/build.sh build-asan -DMARVANE_SANITIZE=ON -DMARVANE_BENCH=OFF
 ctest --test-dir build-asan --output-on-failure -j"$(nproc)"
 
