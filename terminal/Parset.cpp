@@ -38,7 +38,6 @@ CParset::CParset(QWidget* parent)
 {
     LoadParamDefaults(m_members, SettingsText());
     BuildControls();
-    ApplyShowPasswordText(g_nLanguage);
     UpdateControls();
 }
 
@@ -63,7 +62,7 @@ void CParset::BuildControls()
             du.Rect(6, 48, 26, 8), du.Rect(34, 46, 64, 12));
     QLineEdit* password = AddEdit("1186", &SParsetMembers::m_strPassword, "1190", "密码",
                                   du.Rect(102, 48, 30, 8), du.Rect(134, 46, 44, 12));
-    m_showPassword[0] = AddShowPassword("showPassword1186", password, du.Rect(102, 61, 76, 10));
+    AddShowPassword("showPassword1186", password, du.Rect(102, 61, 76, 10));
 
     // Thresholds, middle.
     AddEdit("1008", &SParsetMembers::m_strOverSpeed, "1201", "超速速度",
@@ -104,7 +103,7 @@ void CParset::BuildControls()
     QLineEdit* wifiPassword = AddEdit("1045", &SParsetMembers::m_strWifiPassword,
                                       "labelWifiPassword", "PassWord",
                                       du.Rect(154, 96, 36, 8), du.Rect(192, 94, 96, 12));
-    m_showPassword[1] = AddShowPassword("showPassword1045", wifiPassword, du.Rect(192, 109, 96, 10));
+    AddShowPassword("showPassword1045", wifiPassword, du.Rect(192, 109, 96, 10));
 
     addButton("1097", "读取", du.Rect(298, 93, 44, 14), &CParamRequests::OnReadWifi);
     addButton("1096", "设定", du.Rect(346, 93, 44, 14), &CParamRequests::OnSetWifi);
@@ -136,22 +135,15 @@ QLineEdit* CParset::AddEdit(const char* id, ParamField member, const char* label
     return edit;
 }
 
-QCheckBox* CParset::AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect)
+void CParset::AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect)
 {
     edit->setEchoMode(QLineEdit::Password);
-    auto* show = new QCheckBox(this);
+    auto* show = new QCheckBox(QString::fromUtf8(PickText(SHOW_PASSWORD, g_nLanguage)), this);
     show->setObjectName(name);
     show->setGeometry(rect);
     connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
         edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
     });
-    return show;
-}
-
-void CParset::ApplyShowPasswordText(int nLanguage)
-{
-    for (QCheckBox* show : m_showPassword)
-        show->setText(QString::fromUtf8(PickText(SHOW_PASSWORD, nLanguage)));
 }
 
 void CParset::UpdateValues()

@@ -12,7 +12,8 @@
 // built.
 //
 // The two password boxes are masked; a "Show password" box beside each
-// shows its text while checked. The values still travel in the clear on the
+// shows its text while checked (its text follows g_nLanguage at construction
+// and the language table after that). The values still travel in the clear on the
 // line and in the settings file, which is what the terminal and the file
 // expect.
 
@@ -27,7 +28,6 @@
 #include <utility>
 #include <vector>
 
-class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QTimer;
@@ -39,10 +39,6 @@ public:
     ~CParset() override;
 
     IPterReplyCollector& ReplyCollector() { return m_parser; }
-
-    // Texts of the two "Show password" boxes. The constructor picks them by
-    // g_nLanguage; a language switch calls this again.
-    void ApplyShowPasswordText(int nLanguage);
 
 private:
     SParsetMembers& Members() override { return m_members; }
@@ -57,7 +53,7 @@ private:
     void BuildControls();
     QLineEdit* AddEdit(const char* id, ParamField member, const char* labelName,
                        const char* labelText, const QRect& labelRect, const QRect& editRect);
-    QCheckBox* AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect);
+    void AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect);
     QTimer* Timer(int id) const;
 
     SParsetMembers m_members;
@@ -68,6 +64,5 @@ private:
     std::vector<std::pair<QLineEdit*, ParamField>> m_exchanged;
     QLabel* m_staticNote = nullptr;
     QLabel* m_staticWifiStatus = nullptr;
-    std::array<QCheckBox*, 2> m_showPassword{};
     std::array<QTimer*, 4> m_timers{};
 };

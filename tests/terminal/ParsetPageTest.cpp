@@ -174,9 +174,6 @@ TEST_F(ParsetPage, PasswordsAreMaskedUntilShown)
             show->click();
             EXPECT_EQ(edit->echoMode(), QLineEdit::Password) << id;
         }
-        page.ApplyShowPasswordText(1 - language);
-        EXPECT_EQ(page.findChild<QCheckBox*>("showPassword1045")->text(),
-                  QString::fromUtf8(language == 1 ? "显示密码" : "Show password"));
     }
 }
 
