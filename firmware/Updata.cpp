@@ -17,6 +17,7 @@ namespace {
 // Template 149, in dialog units.
 constexpr int PAGE_WIDTH = 458;
 constexpr int PAGE_HEIGHT = 317;
+constexpr int PROGRESS_REFRESH_MS = 50;
 
 // These stay Chinese whatever the interface language.
 const char* const NO_PORT_TEXT = "请打开串口";
@@ -58,6 +59,9 @@ CUpdata::CUpdata(QWidget* parent)
 {
     setFont(MainDialogFont());
     BuildControls();
+    m_progressRefresh.setSingleShot(true);
+    m_progressRefresh.setInterval(PROGRESS_REFRESH_MS);
+    connect(&m_progressRefresh, &QTimer::timeout, this, &CUpdata::RefreshProgress);
 }
 
 void CUpdata::BuildControls()
@@ -125,8 +129,7 @@ void CUpdata::OnReadFirmware()
     case EFirmwareLoad::Ok:
         break;
     }
-    SetProgress(0);
-    SetPercentText("0%");
+    ShowProgressNow(0, QStringLiteral("0%"));
     m_stStatus->setText(QString::fromUtf8(READ_OK_FORMAT).arg(m_strFilePath));
 }
 
@@ -167,10 +170,34 @@ void CUpdata::SetStatus(const std::string& utf8)
 
 void CUpdata::SetProgress(int percent)
 {
-    m_ctlProgress->setValue(percent);
+    m_nPendingProgress = percent;
+    if (!m_progressRefresh.isActive())
+        m_progressRefresh.start();
 }
 
 void CUpdata::SetPercentText(const std::string& utf8)
 {
-    m_stPercent->setText(QString::fromStdString(utf8));
+    m_strPendingPercent = QString::fromStdString(utf8);
+    if (!m_progressRefresh.isActive())
+        m_progressRefresh.start();
+}
+
+void CUpdata::ShowProgressNow(int percent, const QString& text)
+{
+    m_nPendingProgress = percent;
+    m_strPendingPercent = text;
+    m_progressRefresh.stop();
+    RefreshProgress();
+}
+
+// Only what the engine has changed: the percentage text, for one, is left
+// alone by small images and may meanwhile have been set by a language switch.
+void CUpdata::RefreshProgress()
+{
+    if (m_nPendingProgress)
+        m_ctlProgress->setValue(*m_nPendingProgress);
+    if (m_strPendingPercent)
+        m_stPercent->setText(*m_strPendingPercent);
+    m_nPendingProgress.reset();
+    m_strPendingPercent.reset();
 }

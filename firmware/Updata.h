@@ -15,9 +15,11 @@
 #include "firmware/UpdateView.h"
 
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QLabel;
 class QProgressBar;
@@ -43,6 +45,8 @@ public:
 private:
     void BuildControls();
     bool CheckPortOpen();
+    void ShowProgressNow(int percent, const QString& text);
+    void RefreshProgress();
 
     void SetStatus(const std::string& utf8) override;
     void SetProgress(int percent) override;
@@ -52,6 +56,12 @@ private:
     QLabel* m_stStatus = nullptr;
     QProgressBar* m_ctlProgress = nullptr;
     QLabel* m_stPercent = nullptr;
+    // The bar and the percentage change with nearly every block. Painting them
+    // inside the byte handler would hold back the next block, so the engine's
+    // values wait here and are shown a few times a second.
+    QTimer m_progressRefresh;
+    std::optional<int> m_nPendingProgress;
+    std::optional<QString> m_strPendingPercent;
     FileChooser m_chooseFile;
     CTransferEngine m_engine;
 };

@@ -12,6 +12,7 @@
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
 
+#include <QCoreApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -100,7 +101,8 @@ protected:
         while (!condition()) {
             if (std::chrono::steady_clock::now() > deadline)
                 return false;
-            handover.WaitAndServe(10ms);
+            handover.WaitAndServe(5ms);
+            QCoreApplication::processEvents();
         }
         return true;
     }
@@ -146,8 +148,9 @@ TEST_F(UpdateOverPty, ImagesArriveIntactWithTheirPadding)
             << "the acknowledged EOT is followed by a second one";
         EXPECT_EQ(sim.SimUpdateState(), ESimUpdate::Done);
         EXPECT_EQ(sim.ReceivedImage(), Padded(image));
-        EXPECT_EQ(Progress(), 100);
-        EXPECT_EQ(Percent(), length < 128 ? "0%" : "100%");
+        const QString percent = length < 128 ? "0%" : "100%";
+        EXPECT_TRUE(ServeUntil([&] { return Progress() == 100 && Percent() == percent; }, 5s))
+            << Progress() << " " << Percent().toStdString();
         EXPECT_EQ(sim.Received().back(), "reboot\r");
         sim.ClearReceived();
     }

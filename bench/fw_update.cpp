@@ -1,0 +1,209 @@
+// A full 122,880-byte firmware update through the window's own path: the
+// update page (offscreen), the serial engine on a pty, the hand-over woken
+// through the Qt event loop as in the window, and the receive dispatcher,
+// against the terminal simulator.
+//
+// Unpaced: the simulator answers every block at once. Figures: blocks per
+// second, and the turnaround from an ACK written to the pty to the last byte
+// of the next block read from it (median, 99th percentile), over several runs.
+// Paced: the simulator answers a block time late and sends at 11,520 bytes/s;
+// the update's total time (Start upgrade to the success text) against the
+// wire time of 961 blocks of 132 bytes at 115200 baud.
+
+#include "BenchLine.h"
+
+#include "app/ProgramState.h"
+#include "app/ReceiveDispatcher.h"
+#include "app/RxState.h"
+#include "firmware/Updata.h"
+#include "firmware/WindowFirmware.h"
+#include "serial/SyncHandover.h"
+#include "sim/TerminalSimulator.h"
+#include "tests/support/TempDir.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+
+constexpr int UNPACED_RUNS = 5;
+constexpr double WIRE_BYTES_PER_S = 115200.0 / 10.0;  // 8N1: ten bits a byte
+
+struct SRun {
+    bool ok = false;
+    double totalSeconds = 0;
+    std::vector<SSimBlockTiming> timings;
+};
+
+class CUpdateRig : public ISerialOwner {
+public:
+    explicit CUpdateRig(bool wireSpeed)
+    {
+        dispatcher.SetFirmwareHandler(&page.TransferEngine());
+        sim.SetWireSpeed(wireSpeed);
+        g_serialPort.OpenPort(handover, sim.Start(), 115200);
+        g_serialPort.StartMonitor();
+        g_bPortOpen = true;
+        g_nLanguage = 1;
+        // Shown, so that its progress bar and texts are painted as in the window.
+        page.show();
+    }
+    ~CUpdateRig() override
+    {
+        g_serialPort.StopMonitor();
+        sim.Stop();
+    }
+
+    SRun Update(std::size_t length)
+    {
+        const auto path = dir.Path() / "image.bin";
+        std::string image(length, '\0');
+        for (std::size_t i = 0; i < length; ++i)
+            image[i] = static_cast<char>(i * 151 + i / 256);
+        WriteBytes(path, image);
+        page.SetFileChooser([path](QWidget*) { return QString::fromStdString(path.string()); });
+        page.findChild<QPushButton*>("1103")->click();
+
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(120s);
+        const auto begin = Clock::now();
+        page.findChild<QPushButton*>("1006")->click();
+        loop.exec();
+        SRun run;
+        run.totalSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
+        run.ok = Finished();
+        run.timings = sim.BlockTimings();
+        return run;
+    }
+
+    // Time spent in the receive handler per delivery: the page's and the
+    // engine's share of the turnaround.
+    std::vector<double> handlerUs;
+
+private:
+    bool Finished() const
+    {
+        return g_nRxState == RX_MONITOR &&
+               page.findChild<QLabel*>("1147")->text() == "Firmware update successful!";
+    }
+    void OnSerialBytes(const uint8_t* bytes, std::size_t count) override
+    {
+        const auto begin = Clock::now();
+        dispatcher.OnSerialBytes(bytes, count);
+        handlerUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
+        if (Finished())
+            loop.quit();
+    }
+    void OnSerialError(const std::string& message) override
+    {
+        std::fprintf(stderr, "serial error: %s\n", message.c_str());
+    }
+    void OnPortLost() override { loop.quit(); }
+
+    CTempDir dir;
+    QEventLoop loop;
+    CUpdata page;
+    CReceiveDispatcher dispatcher{g_nRxState};
+    CSyncHandover handover{*this, [this] {
+                               QMetaObject::invokeMethod(
+                                   &page, [this] { handover.ServePending(); }, Qt::QueuedConnection);
+                           }};
+    CTerminalSimulator sim;
+};
+
+double Percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
+    return values[at];
+}
+
+bool RunUnpaced()
+{
+    CUpdateRig rig(false);
+    std::vector<double> turnaroundUs;
+    std::vector<double> blocksPerSecond;
+    for (int i = 0; i < UNPACED_RUNS; ++i) {
+        const SRun run = rig.Update(FW_IMAGE_MAX);
+        if (!run.ok || run.timings.size() < 2) {
+            std::fprintf(stderr, "unpaced update %d did not finish\n", i + 1);
+            return false;
+        }
+        for (std::size_t k = 0; k + 1 < run.timings.size(); ++k)
+            turnaroundUs.push_back(std::chrono::duration<double, std::micro>(
+                                       run.timings[k + 1].lastByte - run.timings[k].answerWritten)
+                                       .count());
+        const double span = std::chrono::duration<double>(run.timings.back().lastByte -
+                                                          run.timings.front().lastByte)
+                                .count();
+        blocksPerSecond.push_back(static_cast<double>(run.timings.size() - 1) / span);
+    }
+    std::printf("unpaced: %d updates of %zu bytes, %zu turnarounds\n", UNPACED_RUNS, FW_IMAGE_MAX,
+                turnaroundUs.size());
+    PrintBench("fw_blocks_per_s", Percentile(blocksPerSecond, 0.5), "blocks/s");
+    PrintBench("fw_turnaround_p50_us", Percentile(turnaroundUs, 0.5), "us");
+    PrintBench("fw_turnaround_p99_us", Percentile(turnaroundUs, 0.99), "us");
+    PrintBench("fw_turnaround_max_us", Percentile(turnaroundUs, 1.0), "us");
+    PrintBench("fw_handler_p50_us", Percentile(rig.handlerUs, 0.5), "us");
+    PrintBench("fw_handler_p99_us", Percentile(rig.handlerUs, 0.99), "us");
+    return true;
+}
+
+bool RunPaced()
+{
+    CUpdateRig rig(true);
+    const SRun run = rig.Update(FW_IMAGE_MAX);
+    if (!run.ok) {
+        std::fprintf(stderr, "paced update did not finish\n");
+        return false;
+    }
+    const double blocks = static_cast<double>(FW_IMAGE_MAX / FW_BLOCK_DATA + 1);
+    const double wire = blocks * static_cast<double>(FW_BLOCK_SIZE) / WIRE_BYTES_PER_S;
+    double simAnswerUs = 0;
+    double pcTurnaroundUs = 0;
+    for (std::size_t k = 0; k < run.timings.size(); ++k) {
+        simAnswerUs += std::chrono::duration<double, std::micro>(run.timings[k].answerWritten -
+                                                                 run.timings[k].lastByte)
+                           .count();
+        if (k + 1 < run.timings.size())
+            pcTurnaroundUs += std::chrono::duration<double, std::micro>(run.timings[k + 1].lastByte -
+                                                                        run.timings[k].answerWritten)
+                                  .count();
+    }
+    const double blockPhase = std::chrono::duration<double>(run.timings.back().answerWritten -
+                                                            run.timings.front().lastByte)
+                                  .count();
+    PrintBench("fw_paced_block_phase_s", blockPhase, "s");
+    PrintBench("fw_paced_sim_answer_mean_us", simAnswerUs / static_cast<double>(run.timings.size()), "us");
+    PrintBench("fw_paced_turnaround_mean_us",
+               pcTurnaroundUs / static_cast<double>(run.timings.size() - 1), "us");
+    PrintBench("fw_paced_total_s", run.totalSeconds, "s");
+    PrintBench("fw_wire_time_s", wire, "s");
+    PrintBench("fw_paced_deviation_pct", std::abs(run.totalSeconds - wire) / wire * 100.0, "%");
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const bool ok = RunUnpaced() && RunPaced();
+    return ok ? 0 : 1;
+}
