@@ -104,6 +104,8 @@ ECliExit RunMonitor(const CParsedArgs& args)
     session.Open();
     if (const auto capture = args.Value("capture"))
         printer.StartCapture(*capture);
+    std::fprintf(stderr, "monitoring %s at %u baud; SIGINT or SIGTERM ends\n",
+                 session.DevicePath().c_str(), CPortSession::BAUD);
     const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
     session.Port().StopMonitor();
     printer.EndCapture();

@@ -36,7 +36,10 @@ std::optional<std::string> LineToUtf8(std::string_view lineBytes)
     const QString text = Decode(fromGbk, lineBytes);
     if (fromGbk.hasError())
         return std::nullopt;
-    return ToStd(text.toUtf8());
+    const std::string utf8 = ToStd(text.toUtf8());
+    if (Utf8ToLine(utf8) != lineBytes)
+        return std::nullopt;
+    return utf8;
 }
 
 std::string LineToUtf8Lossy(std::string_view lineBytes)

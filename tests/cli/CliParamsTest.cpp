@@ -1,0 +1,228 @@
+#include "tests/cli/CliProcess.h"
+#include "tests/cli/CliTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include "terminal/ParamRequests.h"
+#include "terminal/PterSentence.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <filesystem>
+#include <sys/stat.h>
+
+namespace {
+using Strings = std::vector<std::string>;
+const std::string READ_REQUEST(PTER_REQUEST_PARAMS);
+const std::string WIFI_REQUEST(PTER_REQUEST_WIFI);
+
+class CliParamsTest : public ::testing::Test {
+protected:
+    void SetUp() override { m_port = m_sim.Start(); }
+
+    SCliResult Run(Strings args, const std::string& stdinText = "")
+    {
+        args.insert(args.begin() + 2, {"--port", m_port});
+        return RunCli(args, stdinText);
+    }
+
+    CTerminalSimulator m_sim;
+    std::string m_port;
+};
+
+TEST_F(CliParamsTest, ReadPrintsTheTerminalsValuesWithPasswordsMaskedUnlessAsked)
+{
+    const SSimTerminalValues values = m_sim.Values();
+    const SCliResult json = Run({"params", "read", "--json", "--show-secrets"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    const Strings expected = values.ParamFields();
+    const Strings keys = {"ip", "server-port", "apn", "user", "password", "rpm",
+                          "temperature", "interval", "angle", "over-speed", "over-speed-time"};
+    ASSERT_EQ(object.size(), 11);
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_EQ(object.value(QString::fromStdString(keys[i])).toString().toStdString(), expected[i])
+            << keys[i];
+
+    const SCliResult text = Run({"params", "read"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find(values.strIP), std::string::npos);
+    EXPECT_EQ(text.out.find(values.strPassword), std::string::npos);
+    EXPECT_NE(text.out.find("********"), std::string::npos);
+    EXPECT_EQ(m_sim.Received(), (Strings{READ_REQUEST, READ_REQUEST}));
+}
+
+TEST_F(CliParamsTest, SetSendsTheWindowsSentenceWithOmittedValuesKept)
+{
+    SParsetMembers expected = MembersOf(m_sim.Values());
+    expected.m_strRPM = "4000";
+    expected.m_strAPN = GBK_CHINA;
+
+    const SCliResult result = Run({"params", "set", "--rpm", "4000", "--apn", UTF8_CHINA});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto sentence = CParamRequests::BuildParamSetSentence(expected);
+    ASSERT_TRUE(sentence);
+    EXPECT_EQ(m_sim.Received(), (Strings{READ_REQUEST, *sentence}));
+    EXPECT_EQ(m_sim.Values().strAPN, GBK_CHINA);
+    EXPECT_EQ(m_sim.Values().strRPM, "4000");
+    EXPECT_NE(result.out.find("Params set success"), std::string::npos);
+}
+
+TEST_F(CliParamsTest, SetAtTheRangeBoundsSendsTheKnownSentences)
+{
+    const struct {
+        Strings ranged;
+        std::string sentence;
+    } cases[] = {
+        {{"--rpm", "1000", "--temperature", "0", "--interval", "5", "--angle", "5"},
+         "$PTER003,,,,,,1000,0,5,5,,*3D\r\n"},
+        {{"--rpm", "15000", "--temperature", "150", "--interval", "1000", "--angle", "300"},
+         "$PTER003,,,,,,15000,150,1000,300,,*3E\r\n"},
+    };
+    for (const auto& c : cases) {
+        m_sim.ClearReceived();
+        Strings args = {"params", "set", "--ip=", "--server-port=", "--apn=", "--user=",
+                        "--password=", "--over-speed=", "--over-speed-time="};
+        args.insert(args.end(), c.ranged.begin(), c.ranged.end());
+        const SCliResult result = Run(args);
+        ASSERT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_EQ(m_sim.Received(), (Strings{READ_REQUEST, c.sentence}));
+    }
+}
+
+TEST_F(CliParamsTest, ValuesOutsideTheirRangeAreRefusedWithTheWindowsMessage)
+{
+    const struct {
+        const char* option;
+        const char* value;
+        const char* message;
+    } cases[] = {
+        {"--rpm", "999", "RPM Please Set to：1000~15000"},
+        {"--rpm", "15001", "RPM Please Set to：1000~15000"},
+        {"--temperature", "-1", "Temperature Please Set to：0~150"},
+        {"--temperature", "151", "Temperature Please Set to：0~150"},
+        {"--interval", "4", "Upload interval Please Set to：5~1000"},
+        {"--interval", "1001", "Upload interval Please Set to：5~1000"},
+        {"--angle", "4", "Turning Angle Please Set to：5~300"},
+        {"--angle", "301", "Turning Angle Please Set to：5~300"},
+    };
+    const SSimTerminalValues before = m_sim.Values();
+    for (const auto& c : cases) {
+        m_sim.ClearReceived();
+        const SCliResult result = Run({"params", "set", c.option, c.value});
+        EXPECT_EQ(result.exitCode, 6) << c.option << " " << c.value;
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(m_sim.Received(), Strings{READ_REQUEST}) << c.option << " " << c.value;
+    }
+    EXPECT_EQ(m_sim.Values(), before);
+}
+
+TEST_F(CliParamsTest, WifiSetWithOnlyTheSsidKeepsThePassword)
+{
+    SParsetMembers expected = MembersOf(m_sim.Values());
+    expected.m_strSSID = "Depot-7";
+
+    const SCliResult result = Run({"wifi", "set", "--ssid", "Depot-7"});
+
+    ASSERT_EQ(result.exitCode, 0) << result.err;
+    const auto sentence = CParamRequests::BuildWifiSetSentence(expected);
+    ASSERT_TRUE(sentence);
+    EXPECT_EQ(m_sim.Received(), (Strings{WIFI_REQUEST, *sentence}));
+    EXPECT_EQ(m_sim.Values().strSSID, "Depot-7");
+}
+
+TEST_F(CliParamsTest, PasswordsComeFromAFileOrStandardInput)
+{
+    CTempDir dir;
+    const auto file = dir.Path() / "secret";
+    WriteBytes(file, "fromFile\r\nsecond line\n");
+    const struct {
+        Strings args;
+        std::string stdinText;
+        std::string SSimTerminalValues::*stored;
+        std::string expected;
+    } cases[] = {
+        {{"params", "set", "--password-file", file.string()}, "",
+         &SSimTerminalValues::strPassword, "fromFile"},
+        {{"params", "set", "--password-stdin"}, "fromStdin\n", &SSimTerminalValues::strPassword,
+         "fromStdin"},
+        {{"wifi", "set", "--password-file", file.string()}, "",
+         &SSimTerminalValues::strWifiPassword, "fromFile"},
+        {{"wifi", "set", "--password-stdin"}, "wifiStdin\n", &SSimTerminalValues::strWifiPassword,
+         "wifiStdin"},
+    };
+    for (const auto& c : cases) {
+        const SCliResult result = Run(c.args, c.stdinText);
+        ASSERT_EQ(result.exitCode, 0) << c.args[0] << " " << c.args[2] << ": " << result.err;
+        EXPECT_EQ(m_sim.Values().*c.stored, c.expected);
+        EXPECT_EQ(result.out.find(c.expected), std::string::npos) << "the password was echoed";
+    }
+
+    const SCliResult missing = Run({"params", "set", "--password-file", (dir.Path() / "none").string()});
+    EXPECT_EQ(missing.exitCode, 13);
+    const SCliResult twice = Run({"params", "set", "--password", "a", "--password-stdin"}, "b\n");
+    EXPECT_EQ(twice.exitCode, 2);
+}
+
+TEST_F(CliParamsTest, ASilentTerminalEndsTheRequestWithATimeOut)
+{
+    m_sim.SetSilent(true);
+    const struct {
+        Strings args;
+        const char* text;
+    } cases[] = {
+        {{"params", "read"}, "read timeout"},
+        {{"params", "set", "--rpm", "3000"}, "read timeout"},
+        {{"wifi", "read"}, "read timeout"},
+    };
+    for (const auto& c : cases) {
+        const SCliResult result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 5) << c.args[0] << " " << c.args[1];
+        EXPECT_NE(result.err.find(c.text), std::string::npos) << result.err;
+    }
+}
+
+TEST_F(CliParamsTest, AProfileCopiesOneTerminalsConfigurationToAnother)
+{
+    SSimTerminalValues source = m_sim.Values();
+    source.strAPN = GBK_CHINA;
+    source.strRPM = "4500";
+    source.strSSID = "Line-3";
+    m_sim.SetValues(source);
+    CTempDir dir;
+    const std::string profile = (dir.Path() / "batch.json").string();
+
+    const SCliResult saved = Run({"params", "save", profile});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    struct stat info {};
+    ASSERT_EQ(stat(profile.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadBytes(profile).find(UTF8_CHINA), std::string::npos);
+
+    CTerminalSimulator target;
+    const std::string targetPort = target.Start();
+    ASSERT_NE(target.Values(), source);
+    const SCliResult loaded = RunCli({"params", "load", "--port", targetPort, profile});
+    ASSERT_EQ(loaded.exitCode, 0) << loaded.err;
+    EXPECT_EQ(target.Values(), source);
+    const SParsetMembers members = MembersOf(source);
+    EXPECT_EQ(target.Received(), (Strings{*CParamRequests::BuildParamSetSentence(members),
+                                          *CParamRequests::BuildWifiSetSentence(members)}));
+}
+
+TEST_F(CliParamsTest, AnInvalidProfileSendsNothing)
+{
+    CTempDir dir;
+    const auto profile = dir.Path() / "broken.json";
+    WriteBytes(profile, R"({"marvane-profile": 1, "params": {"ip": "1.2.3.4"}, "wifi": {}})");
+
+    const SCliResult result = Run({"params", "load", profile.string()});
+
+    EXPECT_EQ(result.exitCode, 13);
+    EXPECT_NE(result.err.find("server-port"), std::string::npos) << result.err;
+    EXPECT_TRUE(m_sim.Received().empty());
+}
+}  // namespace

@@ -1,0 +1,98 @@
+#include "cli/CliError.h"
+#include "cli/LineText.h"
+#include "cli/ParamProfile.h"
+#include "tests/support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+namespace {
+const std::string GBK_CHINA = "\xD6\xD0\xB9\xFA";
+
+SParsetMembers SampleValues()
+{
+    SParsetMembers values;
+    int n = 0;
+    for (ParamField field : PARAM_FIELDS)
+        values.*field = "value" + std::to_string(++n);
+    values.m_strAPN = GBK_CHINA;
+    values.m_strPassword = "";
+    values.m_strSSID = "AP \"quoted\" \\ ,*";
+    values.m_strWifiPassword = "w";
+    return values;
+}
+
+void ExpectSameValues(const SParsetMembers& a, const SParsetMembers& b)
+{
+    for (ParamField field : PARAM_FIELDS)
+        EXPECT_EQ(a.*field, b.*field);
+    EXPECT_EQ(a.m_strSSID, b.m_strSSID);
+    EXPECT_EQ(a.m_strWifiPassword, b.m_strWifiPassword);
+}
+
+TEST(ParamProfileTest, SaveAndLoadKeepEveryValueByteForByte)
+{
+    CTempDir dir;
+    const std::string path = (dir.Path() / "profile.json").string();
+    SaveProfileFile(path, SampleValues());
+
+    struct stat info {};
+    ASSERT_EQ(stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    EXPECT_NE(ReadBytes(path).find("\"apn\": \"中国\""), std::string::npos) << ReadBytes(path);
+
+    SParsetMembers loaded;
+    LoadProfileFile(path, loaded);
+    ExpectSameValues(loaded, SampleValues());
+}
+
+TEST(ParamProfileTest, AProfileThatIsNotWholeIsRefusedAndChangesNothing)
+{
+    const std::string good = ProfileToJson(SampleValues());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string json;
+        const char* named;
+    } cases[] = {
+        {"{", "not valid JSON"},
+        {"[]", "not a JSON object"},
+        {replaced("\"marvane-profile\": 1", "\"marvane-profile\": 2"), "marvane-profile"},
+        {replaced("\"rpm\"", "\"rpms\""), "rpms"},
+        {replaced("\"value6\"", "6"), "params.rpm"},
+        {replaced("\"ssid\"", "\"name\""), "name"},
+        {replaced("\"wifi\"", "\"wlan\""), "wlan"},
+        {replaced("\"w\"", "\"😀\""), "wifi.password"},
+    };
+    for (const auto& c : cases) {
+        SParsetMembers values;
+        values.m_strIP = "unchanged";
+        try {
+            ProfileFromJson(c.json, "p.json", values);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const CCliError& error) {
+            EXPECT_EQ(error.Code(), ECliExit::FileError);
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(values.m_strIP, "unchanged");
+    }
+}
+
+TEST(ParamProfileTest, TextCrossesBetweenUtf8AndGbkStrictly)
+{
+    EXPECT_EQ(Utf8ToLine("中国"), GBK_CHINA);
+    EXPECT_EQ(LineToUtf8(GBK_CHINA), std::optional<std::string>("中国"));
+    EXPECT_EQ(Utf8ToLine("😀"), std::nullopt);
+    EXPECT_EQ(Utf8ToLine("\xFF"), std::nullopt);
+    EXPECT_EQ(LineToUtf8("\x81\x20"), std::nullopt);
+    EXPECT_EQ(LineToUtf8("ab\x81"), std::nullopt);
+
+    SParsetMembers values = SampleValues();
+    values.m_strUser = "\x81\x20";
+    EXPECT_THROW(ProfileToJson(values), CCliError);
+}
+}  // namespace
