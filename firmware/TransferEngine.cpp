@@ -131,10 +131,10 @@ void CTransferEngine::AnswerBlockRequest()
     if (c == 1)
         m_view.SetStatus(PickText(SENDING_TEXT, m_nLanguage));
     // Derived afresh on every answer: the image may have been replaced since
-    // the last one. A counter outside 1..N+3 (a shorter image loaded during the
+    // the last one. A counter past N + 3 (a shorter image loaded during the
     // transfer) has nothing left to send.
     const int n = m_image.nFirmwareLen / static_cast<int>(FW_BLOCK_DATA);
-    if (c < 1 || c > n + 3)
+    if (c > n + 3)
         return;
     if (c <= n)
         SendFullBlock(c, n);

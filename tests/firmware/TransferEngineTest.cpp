@@ -349,30 +349,35 @@ TEST(TransferEngine, TransferFileRestartsFromBlockOne)
 
 TEST(TransferEngine, ImageReplacedUnderTheTransfer)
 {
-    SEngineRig t;
-    t.LoadImage(FW_IMAGE_MAX);
-    t.ReachBlocks();
-    t.engine.SetFwBlock(500);
-    t.Feed(FW_NAK);
-    ASSERT_EQ(t.writer.writes.size(), 1u);
+    // Counter 500 against shorter images: one whose N + 3 is 499, one far below.
+    for (std::size_t shorter : {std::size_t{496 * 128}, std::size_t{300}}) {
+        SCOPED_TRACE(shorter);
+        SEngineRig t;
+        t.LoadImage(FW_IMAGE_MAX);
+        t.ReachBlocks();
+        t.engine.SetFwBlock(500);
+        t.Feed(FW_NAK);
+        ASSERT_EQ(t.writer.writes.size(), 1u);
 
-    // A 300-byte image ends at N + 3 = 5: counter 500 has nothing to send.
-    t.LoadImage(300);
-    t.writer.writes.clear();
-    t.view.progress.clear();
-    t.Feed(FW_NAK);
-    t.Feed(FW_ACK);
-    EXPECT_TRUE(t.writer.writes.empty());
-    EXPECT_TRUE(t.view.progress.empty());
-    EXPECT_EQ(t.state, RX_FW_BLOCKS);
+        t.LoadImage(shorter);
+        t.writer.writes.clear();
+        t.view.progress.clear();
+        t.Feed(FW_NAK);
+        t.Feed(FW_ACK);
+        EXPECT_TRUE(t.writer.writes.empty());
+        EXPECT_TRUE(t.view.progress.empty());
+        EXPECT_EQ(t.view.statuses, std::vector<std::string>{});
+        EXPECT_EQ(t.state, RX_FW_BLOCKS);
 
-    // Within range again the new image is what goes out.
-    t.engine.SetFwBlock(2);
-    t.Feed(FW_ACK);
-    EXPECT_EQ(t.writer.writes, std::vector<Bytes>{t.ExpectedBlock(3)});
-    t.Feed(FW_ACK);
-    t.Feed(FW_ACK);
-    EXPECT_EQ(t.state, RX_MONITOR);
+        // Back within range, the new image is what goes out.
+        const int n = static_cast<int>(shorter / 128);
+        t.engine.SetFwBlock(n);
+        t.Feed(FW_ACK);
+        EXPECT_EQ(t.writer.writes, std::vector<Bytes>{t.ExpectedBlock(n + 1)});
+        t.Feed(FW_ACK);
+        t.Feed(FW_ACK);
+        EXPECT_EQ(t.state, RX_MONITOR);
+    }
 }
 
 TEST(TransferEngine, StatusTextsFollowTheLanguageOfTheMoment)
