@@ -126,7 +126,9 @@ public:
     // A status line once per interval, as a running terminal prints; 0 = off.
     // Status lines and streaming pause while an update is in progress.
     void SetStatusEvery(std::chrono::milliseconds interval);
-    // Send these bytes now, ahead of any queued text.
+    // Send these bytes as soon as the line is free: after the item being
+    // written and the answers already due, ahead of delayed answers and of
+    // spontaneous text.
     void InjectGarbage(const std::string& bytes);
 
     // What the PC sent: every line (sentence or command) byte for byte, CR and
@@ -136,8 +138,10 @@ public:
     SSimCounts Counts() const;
 
     // Answer faults
-    void SetSilent(bool silent);             // answer no command at all (still record them)
-    void SetEchoRequests(bool echo);         // echo each PTER request before its reply
+    // A dead terminal: acts on nothing and answers nothing, the firmware
+    // exchange included; what arrives is still recorded as lines.
+    void SetSilent(bool silent);
+    void SetEchoRequests(bool echo);         // echo every received line before its answer
     void SetReplyFault(SimReplyFault fault); // applies to every PTER reply
     void SetReplyDelay(std::chrono::milliseconds delay);   // extra wait before a text answer
     void SetSettleDelay(std::chrono::milliseconds delay);  // quiet input before a text answer (default 3 ms)
@@ -166,7 +170,8 @@ public:
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;
     bool WaitForReceivedCount(std::size_t count, std::chrono::milliseconds timeout) const;
     bool WaitForUpdateState(ESimUpdate state, std::chrono::milliseconds timeout) const;
-    // True once everything queued so far has been written to the master.
+    // True once everything queued so far has been written to the master and
+    // no stream is running (a stream paused by an update counts as running).
     bool WaitForOutputDrained(std::chrono::milliseconds timeout) const;
 
 private:
