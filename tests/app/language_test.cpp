@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QPushButton>
 #include <QTabBar>
 
 #include <cerrno>
@@ -258,4 +259,17 @@ TEST_F(LanguageTest, SettingsFileWithoutLanguageEntryIsLeftAloneWithAMessage)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Warning);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains("m_BAUD"));
+}
+
+TEST_F(LanguageTest, SwitchAfterAStoppedStartUpChangesTheMainWindowOnly)
+{
+    RemoveUsrFile("init.text");
+    StartWindow();
+    ASSERT_FALSE(window->HasPages());
+    boxes.Clear();
+    window->OnLanguageEnglish();
+    EXPECT_EQ(window->m_btOpen->text(), "Open");
+    EXPECT_EQ(window->m_btClear->text(), "Clear");
+    EXPECT_EQ(ReadSettings(), PterInitWithDigit('1'));
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
