@@ -25,8 +25,10 @@ for target in "${targets[@]}"; do
     corpus="$work/$target/corpus"
     mkdir -p "$corpus"
     cp -r "tests/fuzz/corpus/$target/." "$corpus/"
+    dict=()
+    [ -f "tests/fuzz/dict/$target.dict" ] && dict=(-dict="tests/fuzz/dict/$target.dict")
     echo "== $target: ${seconds} s"
-    if ! build-fuzz/tests/fuzz/"$target" -max_total_time="$seconds" -timeout=10 \
+    if ! build-fuzz/tests/fuzz/"$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target/" \
             "$corpus" >"$work/$target/log" 2>&1; then
         failed+=("$target")

@@ -1,15 +1,28 @@
-// The receive dispatcher driven by a decoded action stream: byte runs, long
-// single-byte floods, state changes (valid and not), Clear. A model of the
-// output box checks after every action that what was shown, logged and
-// counted agrees and stays within its bounds.
+// The receive dispatcher with the real reply parser, parameter requests and
+// transfer engine behind it, driven by a decoded action stream: byte runs,
+// whole reads, long single-byte floods, Close/Capture/Stop state changes, Clear,
+// the parameter page's four buttons with the port open or closed, timer
+// ticks, typing into the boxes, Start upgrade, Transfer file, a new image and
+// a language switch. A model of the output box checks after every action that
+// what was shown, logged and counted agrees and stays within its bounds; every
+// byte may move the receive state only along the protocol's edges, and every
+// write must be something the program sends.
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
+#include "FuzzFakes.h"
+
 #include "app/ReceiveDispatcher.h"
 #include "app/RxState.h"
+#include "firmware/FirmwareImage.h"
+#include "firmware/TransferEngine.h"
+#include "terminal/ParamRequests.h"
+#include "terminal/PterReplyParser.h"
+#include "terminal/PterSentence.h"
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -26,7 +39,10 @@ public:
         m_strBox += line;
         m_strLastLine = line;
         m_bLinePending = true;
-        ++m_nLines;
+        // Bytes held in RX_HOLD may carry breaks of their own: each is a line of the box.
+        for (std::size_t at = line.find("\r\n"); at != std::string_view::npos;
+             at = line.find("\r\n", at + 2))
+            ++m_nLines;
     }
     void OnOutputCleared() override
     {
@@ -56,48 +72,94 @@ public:
     uint8_t m_chExpectedPrev = 0;
 };
 
-class CCountingFirmware : public IFirmwareByteHandler {
+// Every write must be one of the things the program sends: a PTER request or
+// set sentence, the restart answer, an EOT, or the block the engine's counter
+// names, laid out and padded as the terminal expects.
+class CCheckingWriter final : public IByteWriter {
 public:
-    void OnRestartWaitByte(uint8_t) override { ++m_nBytes; }
-    void OnReadyWaitByte(uint8_t) override { ++m_nBytes; }
-    void OnBlockByte(uint8_t byte) override
+    CCheckingWriter(const SFirmwareImage& image, const CTransferEngine& engine)
+        : m_image(image), m_engine(engine)
     {
-        FUZZ_CHECK(byte == 0x06 || byte == 0x15);
-        ++m_nBytes;
     }
-    long m_nBytes = 0;
+
+    void RequestWrite(const uint8_t* bytes, int count) override
+    {
+        FUZZ_CHECK(count > 0 && count <= 1024);
+        const std::string_view write(reinterpret_cast<const char*>(bytes), count);
+        if (count == 1) {
+            FUZZ_CHECK(bytes[0] == FW_RESTART_ANSWER || bytes[0] == FW_EOT);
+        } else if (write.front() == '$') {
+            FUZZ_CHECK(write.size() <= PTER_MAX_SENTENCE);
+            FUZZ_CHECK(write.substr(write.size() - 2) == "\r\n");
+        } else {
+            CheckBlock(bytes, count);
+        }
+        ++m_nWrites;
+    }
+
+    int m_nWrites = 0;
+
+private:
+    void CheckBlock(const uint8_t* bytes, int count) const
+    {
+        FUZZ_CHECK(count == static_cast<int>(FW_BLOCK_SIZE));
+        const int number = m_engine.BlockCounter();
+        FUZZ_CHECK(number >= 1);
+        FUZZ_CHECK(bytes[0] == FW_SOH && bytes[1] == (number & 0xFF) && bytes[2] == 0);
+        uint8_t sum = 0;
+        for (std::size_t i = 0; i < FW_BLOCK_DATA; ++i) {
+            const std::size_t at = static_cast<std::size_t>(number - 1) * FW_BLOCK_DATA + i;
+            const uint8_t expected = at < static_cast<std::size_t>(m_image.nFirmwareLen)
+                                         ? m_image.abFirmware[at] : FW_PAD;
+            FUZZ_CHECK(bytes[3 + i] == expected);
+            sum = static_cast<uint8_t>(sum + expected);
+        }
+        FUZZ_CHECK(bytes[FW_BLOCK_SIZE - 1] == sum);
+    }
+
+    const SFirmwareImage& m_image;
+    const CTransferEngine& m_engine;
 };
 
-// Completes a "reply" at every CR after a "$", as the collector's contract says.
-class CModelCollector : public IPterReplyCollector {
-public:
-    int CollectPterByte(uint8_t byte) override
-    {
-        if (!m_bCollecting) {
-            m_bCollecting = byte == '$';
-            return 2;
-        }
-        if (byte != '\r')
-            return 2;
-        m_bCollecting = false;
-        return 0;
+// Where a byte may move the receive state from each state.
+bool AllowedMove(int from, int to)
+{
+    if (from == to)
+        return true;
+    switch (from) {
+    case RX_PTER_REPLY:
+    case RX_FW_BLOCKS:
+        return to == RX_MONITOR;
+    case RX_FW_WAIT_RESTART:
+        return to == RX_FW_WAIT_READY || to == RX_MONITOR;
+    case RX_FW_WAIT_READY:
+        return to == RX_FW_BLOCKS || to == RX_MONITOR;
+    default:
+        return false;
     }
-    bool m_bCollecting = false;
-};
+}
 
 struct SHarness {
     int nRxState = RX_MONITOR;
+    bool bPortOpen = true;
+    int nLanguage = 1;
     CReceiveDispatcher dispatcher{nRxState};
     CModelView view;
-    CCountingFirmware firmware;
-    CModelCollector collector;
+    CFuzzParamPage page;
+    CLatin1Codec codec;
+    SFirmwareImage image;
+    CFuzzUpdateView updateView;
+    CTransferEngine engine;
+    CCheckingWriter writer;
+    CPterReplyParser parser{page, nLanguage, codec};
+    CParamRequests requests{page, writer, bPortOpen, nRxState, nLanguage};
 
-    SHarness()
+    SHarness() : engine(nRxState, nLanguage, image, writer, updateView), writer(image, engine)
     {
         dispatcher.SetOutputView(&view);
         dispatcher.SetCaptureHooks(&view);
-        dispatcher.SetFirmwareHandler(&firmware);
-        dispatcher.SetPterCollector(&collector);
+        dispatcher.SetFirmwareHandler(&engine);
+        dispatcher.SetPterCollector(&parser);
     }
 
     void Feed(uint8_t byte)
@@ -128,8 +190,7 @@ struct SHarness {
             FUZZ_CHECK(rx.size() == rxSize);
             FUZZ_CHECK((rxSize ? static_cast<uint8_t>(rx.back()) : -1) == rxBack);
         }
-        if (before != RX_PTER_REPLY)
-            FUZZ_CHECK(nRxState == before);
+        FUZZ_CHECK(AllowedMove(before, nRxState));
     }
 
     // One read handed over whole. The previous byte cannot be followed from
@@ -139,6 +200,63 @@ struct SHarness {
         view.m_bCheckPrev = false;
         dispatcher.OnSerialBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         view.m_bCheckPrev = true;
+    }
+
+    void Press(uint8_t choice)
+    {
+        if (choice & 4)
+            bPortOpen = !bPortOpen;
+        switch (choice % 4) {
+        case 0: requests.OnReadParams(); break;
+        case 1: requests.OnSetParams(); break;
+        case 2: requests.OnReadWifi(); break;
+        case 3: requests.OnSetWifi(); break;
+        }
+    }
+
+    // The host ticks only running timers; ids 0 and 5 belong to no request.
+    void Tick(int id)
+    {
+        if (id >= TIMER_PARAM_READ && id <= TIMER_WIFI_SET && !page.IsRunning(id))
+            return;
+        requests.OnTimer(id);
+        if (id >= TIMER_PARAM_READ && id <= TIMER_WIFI_SET) {
+            const int ticks = TickCounter(page.m_members, static_cast<ParamTimer>(id));
+            FUZZ_CHECK(ticks >= 0 && ticks <= 30);
+            FUZZ_CHECK((ticks == 0) != page.IsRunning(id));
+        }
+    }
+
+    void Type(uint8_t box, const std::string& text)
+    {
+        static constexpr std::array<ParamField, 2> WIFI = {&SParsetMembers::m_strSSID,
+                                                            &SParsetMembers::m_strWifiPassword};
+        const std::size_t k = box % (PARAM_FIELD_COUNT + WIFI.size());
+        page.m_controls.*(k < PARAM_FIELD_COUNT ? PARAM_FIELDS[k] : WIFI[k - PARAM_FIELD_COUNT]) = text;
+    }
+
+    void Firmware(CFuzzInput& in)
+    {
+        const uint8_t choice = in.Byte();
+        switch (choice % 4) {
+        case 0:  // Start upgrade, as the page does it
+            if (bPortOpen && image.nFirmwareLen > 0)
+                nRxState = RX_FW_WAIT_RESTART;
+            break;
+        case 1:  // Transfer file
+            engine.SetFwBlock(1);
+            break;
+        case 2: {  // another image, possibly during a transfer
+            const int length = in.Word() % 2048 * (choice & 0x80 ? 60 : 1);
+            image.nFirmwareLen = std::min<int>(length, FW_IMAGE_MAX);
+            for (int i = 0; i < image.nFirmwareLen; ++i)
+                image.abFirmware[i] = static_cast<uint8_t>(i * 31 + choice);
+            break;
+        }
+        case 3:
+            nLanguage = in.Byte() % 3;
+            break;
+        }
     }
 
     void CheckModel() const
@@ -159,14 +277,16 @@ MARVANE_FUZZ_TARGET(fuzz_dispatcher)
     SHarness h;
     long floodBudget = 72 * 1024;  // one pass over the line bound, and fast inputs
     while (!in.Done()) {
-        switch (in.Byte() % 6) {
+        switch (in.Byte() % 10) {
         case 0:
         case 1:
             for (char c : in.Bytes(64))
                 h.Feed(static_cast<uint8_t>(c));
             break;
         case 2:
-            h.nRxState = static_cast<int>(in.Byte() % 8) - 1;  // -1 and 6 are no state
+            // Close and Stop hold, Capture monitors; the other states are
+            // entered only through the pages and the bytes themselves.
+            h.nRxState = in.Byte() % 2 ? RX_MONITOR : RX_HOLD;
             break;
         case 3:
             h.dispatcher.OnClear();
@@ -181,6 +301,20 @@ MARVANE_FUZZ_TARGET(fuzz_dispatcher)
         }
         case 5:
             h.FeedRead(in.Bytes(255));
+            break;
+        case 6:
+            h.Press(in.Byte());
+            break;
+        case 7:
+            h.Tick(in.Byte() % 6);
+            break;
+        case 8: {
+            const uint8_t box = in.Byte();
+            h.Type(box, in.Bytes(box & 0x80 ? 255 : 8));
+            break;
+        }
+        case 9:
+            h.Firmware(in);
             break;
         }
         h.CheckModel();

@@ -1,11 +1,15 @@
 // Set sentences built from arbitrary field texts: either a well-formed
 // sentence of at most 255 bytes whose checksum matches, or a refusal exactly
-// when it would not fit. The leading-number reader used by the range checks
+// when it would not fit, and a report built the same way reads back field
+// for field. The leading-number reader used by the range checks
 // must agree with the C library's reading, clamped to the int range.
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
+#include "FuzzFakes.h"
+
+#include "terminal/PterReplyParser.h"
 #include "terminal/PterSentence.h"
 
 #include <algorithm>
@@ -64,6 +68,34 @@ void CheckLeadingNumber(const std::string& text)
     FUZZ_CHECK(ReadLeadingNumber(text) == clamped);
 }
 
+// A report built from field texts that hold no separator comes back through
+// the reply parser field for field: present when 1 to 50 bytes, else the
+// member keeps its value.
+void CheckRoundTrip(const std::vector<std::string>& fields)
+{
+    for (const std::string& field : fields)
+        if (field.find_first_of(",*$\r") != std::string::npos)
+            return;
+    const auto sentence = BuildPterSentence("PTER002", fields);
+    if (!sentence)
+        return;
+    CFuzzParamPage page;
+    for (ParamField member : PARAM_FIELDS)
+        page.m_members.*member = "old";
+    CLatin1Codec codec;
+    const int nLanguage = 1;
+    CPterReplyParser parser(page, nLanguage, codec);
+    int handled = 0;
+    for (char c : *sentence)
+        handled += parser.CollectPterByte(static_cast<uint8_t>(c)) == 0;
+    FUZZ_CHECK(handled == 1);
+    for (std::size_t k = 0; k < PARAM_FIELD_COUNT; ++k) {
+        const bool present = k < fields.size() && !fields[k].empty() &&
+                             fields[k].size() <= CPterReplyParser::FIELD_MAX;
+        FUZZ_CHECK(page.m_members.*PARAM_FIELDS[k] == (present ? fields[k] : "old"));
+    }
+}
+
 }  // namespace
 
 MARVANE_FUZZ_TARGET(fuzz_pter_builder)
@@ -84,6 +116,7 @@ MARVANE_FUZZ_TARGET(fuzz_pter_builder)
         fields.push_back(in.Bytes(80));
 
     CheckSentence(tag, fields);
+    CheckRoundTrip(fields);
     for (const std::string& field : fields)
         CheckLeadingNumber(field);
     return 0;

@@ -1,9 +1,11 @@
 // Arbitrary settings text: the default values, the language digit and its
-// offset must stay inside the text and agree with each other.
+// offset must stay inside the text and agree with each other, and the
+// language switch may change that one byte of the text and nothing else.
 
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
+#include "app/SettingsRewrite.h"
 #include "app/SettingsText.h"
 
 #include <string>
@@ -12,7 +14,9 @@
 MARVANE_FUZZ_TARGET(fuzz_settings_text)
 {
     CFuzzInput in(data, size);
-    const std::size_t maxCount = in.Byte() % 16;
+    const uint8_t options = in.Byte();
+    const std::size_t maxCount = options % 16;
+    const int nLanguage = (options >> 4) & 1;
     const std::string text = in.Rest();
 
     const auto values = ReadQuotedValues(text, maxCount);
@@ -39,5 +43,15 @@ MARVANE_FUZZ_TARGET(fuzz_settings_text)
         FUZZ_CHECK(text.find('"', key) == *digit - 1);
         FUZZ_CHECK(*language == static_cast<unsigned char>(text[*digit]) - '0');
     }
+
+    // Start-up reads only the head of the file, so the switch looks there too.
+    const auto headDigit = FindLanguageDigit(std::string_view(text).substr(0, PTERINIT_READ_MAX));
+    std::string rewritten = text;
+    FUZZ_CHECK(SetLanguageDigit(rewritten, nLanguage) == headDigit.has_value());
+    FUZZ_CHECK(rewritten.size() == text.size());
+    for (std::size_t i = 0; i < text.size(); ++i)
+        FUZZ_CHECK(rewritten[i] == (headDigit && i == *headDigit ? '0' + nLanguage : text[i]));
+    if (headDigit)
+        FUZZ_CHECK(ReadLanguage(rewritten.substr(0, PTERINIT_READ_MAX)) == nLanguage);
     return 0;
 }
