@@ -19,7 +19,6 @@
 // specific waits below; nothing here needs a fixed sleep.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <functional>

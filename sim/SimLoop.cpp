@@ -1,0 +1,240 @@
+#include "sim/SimTerminal.h"
+#include "sim/SimTexts.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <poll.h>
+#include <unistd.h>
+
+using sim_detail::Clock;
+
+namespace {
+
+// Unpaced spontaneous lines written per pass before the loop polls again.
+constexpr int SPONTANEOUS_PER_PASS = 64;
+
+}  // namespace
+
+void CTerminalSimulator::SImpl::CloseFd(int& fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+    fd = -1;
+}
+
+void CTerminalSimulator::SImpl::Run()
+{
+    std::unique_lock lock(mutex);
+    while (!stopRequested) {
+        Clock::time_point now = Clock::now();
+        if (hangUpRequested)
+            CloseLine();
+        ServeTimers(now);
+        Pump(now);
+
+        pollfd fds[2] = {{wakeRead, POLLIN, 0}, {masterFd, POLLIN, 0}};
+        if (wantPollOut)
+            fds[1].events |= POLLOUT;
+        const nfds_t nfds = masterFd >= 0 ? 2 : 1;
+        const std::optional<Clock::time_point> wake = NextWake(now);
+        timespec timeout{};
+        if (wake) {
+            const auto wait = std::max(Clock::duration::zero(), *wake - now);
+            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
+            timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
+            timeout.tv_nsec = static_cast<long>(ns % 1000000000);
+        }
+        lock.unlock();
+        Changed();
+        const int ready = ::ppoll(fds, nfds, wake ? &timeout : nullptr, nullptr);
+        lock.lock();
+        if (ready <= 0)
+            continue;
+        if (fds[0].revents & POLLIN) {
+            char drain[64];
+            while (::read(wakeRead, drain, sizeof drain) > 0) {
+            }
+        }
+        if (nfds == 2 && masterFd >= 0) {
+            if (fds[1].revents & POLLIN)
+                ReadInput();
+            else if (fds[1].revents & (POLLHUP | POLLERR))
+                CloseLine();
+        }
+    }
+}
+
+void CTerminalSimulator::SImpl::Wake() const
+{
+    if (wakeWrite >= 0) {
+        const char byte = 1;
+        [[maybe_unused]] ssize_t ignored = ::write(wakeWrite, &byte, 1);  // a full pipe wakes as well
+    }
+}
+
+void CTerminalSimulator::SImpl::Changed()
+{
+    {
+        std::lock_guard seqLock(seqMutex);
+        ++seq;
+    }
+    seqChanged.notify_all();
+}
+
+void CTerminalSimulator::SImpl::CloseLine()
+{
+    CloseFd(masterFd);
+    CloseFd(slaveFd);
+    out.Clear();
+    streaming = false;
+    wantPollOut = false;
+}
+
+void CTerminalSimulator::SImpl::ReadInput()
+{
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
+        if (n > 0) {
+            OnInput(buffer, static_cast<std::size_t>(n), Clock::now());
+            continue;
+        }
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+            return;
+        CloseLine();  // EIO: the line is gone
+        return;
+    }
+}
+
+void CTerminalSimulator::SImpl::OnInput(const uint8_t* bytes, std::size_t count, Clock::time_point now)
+{
+    lastInput = now;
+    bytesReceived += count;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (silent) {
+            OnTextByte(bytes[i], now);
+            continue;
+        }
+        const CSimFirmwareReceiver::SReaction reaction = fw.OnByte(bytes[i], now);
+        if (!reaction.consumed) {
+            OnTextByte(bytes[i], now);
+            continue;
+        }
+        if (reaction.restartAnswered)
+            AnswerRestart(now);
+        QueueFwAnswer(reaction, now);
+    }
+}
+
+void CTerminalSimulator::SImpl::ServeTimers(Clock::time_point now)
+{
+    if (lineEnded && now - lastInput >= settle)
+        DispatchLine(now);
+    const std::optional<Clock::time_point> blockDeadline = fw.BlockDeadline(blockTimeout);
+    if (blockDeadline && *blockDeadline <= now)
+        QueueFwAnswer(fw.OnBlockTimeout(), now);
+}
+
+void CTerminalSimulator::SImpl::Pump(Clock::time_point now)
+{
+    wantPollOut = false;
+    if (masterFd < 0)
+        return;
+    for (int pass = 0; pass < SPONTANEOUS_PER_PASS; ++pass) {
+        bool nothingToStart = false;
+        if (out.ReadyForSpontaneous(now)) {
+            std::optional<CSimOutput::SItem> item = NextSpontaneous(now);
+            if (item)
+                out.StartSpontaneous(std::move(*item));
+            else
+                nothingToStart = true;
+        }
+        switch (out.Pump(masterFd, now, lastInput, settle)) {
+        case CSimOutput::EWrite::Idle:
+            if (nothingToStart)
+                return;
+            break;
+        case CSimOutput::EWrite::Waiting:
+            return;
+        case CSimOutput::EWrite::Blocked:
+            wantPollOut = true;
+            return;
+        case CSimOutput::EWrite::Failed:
+            CloseLine();
+            return;
+        }
+    }
+    wantPollOut = true;  // more to write; come back as soon as the master takes it
+}
+
+std::optional<CSimOutput::SItem> CTerminalSimulator::SImpl::NextSpontaneous(Clock::time_point now)
+{
+    if (PausedUntil(now))
+        return std::nullopt;
+    CSimOutput::SItem item;
+    item.due = now;
+    if (statusEvery > Clock::duration::zero() && now >= nextStatus) {
+        nextStatus = std::max(nextStatus + statusEvery, now);
+        item.bytes = SimStatusLine(statusTick++);
+        item.rate = Paced(0);
+        return item;
+    }
+    if (streaming && (now >= streamEnd || (stream.count != 0 && streamIndex >= stream.count)))
+        streaming = false;
+    if (!streaming)
+        return std::nullopt;
+    item.bytes = stream.text.empty() ? SimStreamLine(streamIndex, stream.lineLength) : stream.text;
+    item.rate = Paced(stream.bytesPerSecond);
+    ++streamIndex;
+    return item;
+}
+
+std::optional<Clock::time_point> CTerminalSimulator::SImpl::NextWake(Clock::time_point now) const
+{
+    std::optional<Clock::time_point> wake;
+    auto consider = [&wake](std::optional<Clock::time_point> t) {
+        if (t && (!wake || *t < *wake))
+            wake = t;
+    };
+    if (!wantPollOut)
+        consider(out.NextWake(lastInput, settle));
+    if (lineEnded)
+        consider(lastInput + settle);
+    consider(fw.BlockDeadline(blockTimeout));
+    if (masterFd >= 0 && out.ReadyForSpontaneous(now) && statusEvery > Clock::duration::zero()) {
+        const std::optional<Clock::time_point> paused = PausedUntil(now);
+        if (!paused)
+            consider(nextStatus);
+        else if (*paused != Clock::time_point::max())
+            consider(std::max(*paused, nextStatus));
+    }
+    return wake;
+}
+
+// Spontaneous text waits while an update runs, and after the EOT's ACK until
+// the PC's second EOT (or a block timeout): the PC purges its input before
+// that EOT and would show the torn rest of a line.
+std::optional<Clock::time_point> CTerminalSimulator::SImpl::PausedUntil(Clock::time_point now) const
+{
+    switch (fw.State()) {
+    case ESimUpdate::Restarting:
+    case ESimUpdate::WaitingReady:
+    case ESimUpdate::Receiving:
+        return Clock::time_point::max();
+    case ESimUpdate::Done:
+        if (fw.EotsReceived() < 2 && now < fw.DoneAt() + blockTimeout)
+            return fw.DoneAt() + blockTimeout;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::size_t CTerminalSimulator::SImpl::Paced(std::size_t rate) const
+{
+    if (!wireSpeed)
+        return rate;
+    return rate == 0 ? sim_detail::WIRE_RATE : std::min(rate, sim_detail::WIRE_RATE);
+}
