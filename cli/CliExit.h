@@ -46,7 +46,7 @@ inline constexpr std::array<SCliExitInfo, 16> CLI_EXIT_TABLE = {{
     {ECliExit::NoRestart, "terminal never restarted (update)"},
     {ECliExit::NotReady, "terminal never ready (update)"},
     {ECliExit::Silent, "terminal went silent during the update (--silence-timeout)"},
-    {ECliExit::ImageUnreadable, "firmware image unreadable"},
+    {ECliExit::ImageUnreadable, "firmware image unreadable or empty"},
     {ECliExit::ImageTooLarge, "firmware image too large (more than 122880 bytes)"},
     {ECliExit::VersionMismatch, "version answer lacks the --expect-version text"},
     {ECliExit::FileError, "profile, password or capture file cannot be read or written"},

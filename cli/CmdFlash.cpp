@@ -61,6 +61,13 @@ SFlashOptions TakeOptions(const CParsedArgs& args)
     return options;
 }
 
+// The port's own messages start with its path; the result line names it already.
+std::string WithoutPort(const std::string& port, const std::string& text)
+{
+    const std::string prefix = port + ": ";
+    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+}
+
 void PrintOutcome(const std::string& port, const SFlashOutcome& outcome, int imageLen)
 {
     if (outcome.code == ECliExit::Ok)
@@ -68,7 +75,7 @@ void PrintOutcome(const std::string& port, const SFlashOutcome& outcome, int ima
                     imageLen, outcome.seconds);
     else
         std::printf("%s: failed (exit %d): %s\n", port.c_str(), ExitValue(outcome.code),
-                    outcome.text.c_str());
+                    WithoutPort(port, outcome.text).c_str());
 }
 
 ECliExit RunFlash(const CParsedArgs& args)

@@ -62,6 +62,7 @@ void CParamClient::SetWifi()
 void CParamClient::Run(const SRequestRun& request)
 {
     const std::size_t messagesBefore = m_page.Messages().size();
+    m_page.ForgetUnknown(PickText(ParamTexts::UNKNOWN_COMMAND, m_nLanguage));
     (m_requests.*request.press)();
     if (m_page.Messages().size() != messagesBefore)
         throw CCliError(ECliExit::ValueRefused, m_page.Messages().back());
@@ -71,8 +72,12 @@ void CParamClient::Run(const SRequestRun& request)
                          CPortSession::Clock::now() + REQUEST_GUARD,
                          std::string(request.what) + ": the request's countdown stalled");
     const std::string& line = request.onWifiLine ? m_page.WifiStatus() : m_page.Note();
-    if (line != PickText(request.success, m_nLanguage))
-        throw CCliError(ECliExit::Timeout,
-                        m_session.DevicePath() + ": " + request.what + ": " + line + " (no answer within " +
-                            std::to_string(request.limitMs) + " ms)");
+    if (line == PickText(request.success, m_nLanguage))
+        return;
+    const std::string cause = m_page.UnknownSeen()
+                                  ? "the terminal answered with a sentence the tool does not know, "
+                                    "then nothing it waits for, within "
+                                  : "no answer within ";
+    throw CCliError(ECliExit::Timeout, m_session.DevicePath() + ": " + request.what + ": " + line +
+                                           " (" + cause + std::to_string(request.limitMs) + " ms)");
 }

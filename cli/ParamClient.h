@@ -23,7 +23,11 @@ public:
     // The members are the only copy of the values: nothing to exchange.
     void UpdateValues() override {}
     void UpdateControls() override {}
-    void SetNote(std::string_view utf8) override { m_note = utf8; }
+    void SetNote(std::string_view utf8) override
+    {
+        m_note = utf8;
+        m_bUnknownSeen = m_bUnknownSeen || utf8 == m_unknownText;
+    }
     void SetWifiStatus(std::string_view utf8) override { m_wifiStatus = utf8; }
     void StartTimer(int id) override { m_timers.Start(id); }
     void KillTimer(int id) override { m_timers.Kill(id); }
@@ -32,6 +36,14 @@ public:
     const std::string& Note() const { return m_note; }
     const std::string& WifiStatus() const { return m_wifiStatus; }
     const std::vector<std::string>& Messages() const { return m_messages; }
+    // Whether the terminal answered with a PTER sentence the parser does not
+    // know since the last ForgetUnknown (an echo of the request, for one).
+    bool UnknownSeen() const { return m_bUnknownSeen; }
+    void ForgetUnknown(std::string_view unknownText)
+    {
+        m_unknownText = unknownText;
+        m_bUnknownSeen = false;
+    }
 
 private:
     CTickTimers& m_timers;
@@ -39,6 +51,8 @@ private:
     std::string m_note;
     std::string m_wifiStatus;
     std::vector<std::string> m_messages;
+    std::string m_unknownText;
+    bool m_bUnknownSeen = false;
 };
 
 class CParamClient {

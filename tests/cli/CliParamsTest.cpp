@@ -93,11 +93,11 @@ TEST_F(CliParamsTest, SetAtTheRangeBoundsSendsTheKnownSentences)
     }
 }
 
-TEST_F(CliParamsTest, ValuesOutsideTheirRangeAreRefusedWithTheWindowsMessage)
+TEST_F(CliParamsTest, RefusedValuesGetTheWindowsMessageAndNothingIsSet)
 {
     const struct {
         const char* option;
-        const char* value;
+        std::string value;
         const char* message;
     } cases[] = {
         {"--rpm", "999", "RPM Please Set to：1000~15000"},
@@ -108,6 +108,7 @@ TEST_F(CliParamsTest, ValuesOutsideTheirRangeAreRefusedWithTheWindowsMessage)
         {"--interval", "1001", "Upload interval Please Set to：5~1000"},
         {"--angle", "4", "Turning Angle Please Set to：5~300"},
         {"--angle", "301", "Turning Angle Please Set to：5~300"},
+        {"--apn", std::string(250, 'a'), "a set sentence holds at most 255 bytes"},
     };
     const SSimTerminalValues before = m_sim.Values();
     for (const auto& c : cases) {
@@ -167,18 +168,22 @@ TEST_F(CliParamsTest, PasswordsComeFromAFileOrStandardInput)
     EXPECT_EQ(twice.exitCode, 2);
 }
 
-TEST_F(CliParamsTest, ASilentTerminalEndsTheRequestWithATimeOut)
+TEST_F(CliParamsTest, ARequestWithoutItsAnswerEndsInATimeOut)
 {
-    m_sim.SetSilent(true);
     const struct {
         Strings args;
+        bool bEcho;
         const char* text;
     } cases[] = {
-        {{"params", "read"}, "read timeout"},
-        {{"params", "set", "--rpm", "3000"}, "read timeout"},
-        {{"wifi", "read"}, "read timeout"},
+        {{"params", "read"}, false, "read timeout (no answer within 1000 ms)"},
+        {{"params", "set", "--rpm", "3000"}, false, "read timeout"},
+        {{"wifi", "read"}, false, "read timeout (no answer within 3000 ms)"},
+        // The echo is taken as an unknown reply, after which the real one is only text.
+        {{"params", "read"}, true, "a sentence the tool does not know"},
     };
     for (const auto& c : cases) {
+        m_sim.SetSilent(!c.bEcho);
+        m_sim.SetEchoRequests(c.bEcho);
         const SCliResult result = Run(c.args);
         EXPECT_EQ(result.exitCode, 5) << c.args[0] << " " << c.args[1];
         EXPECT_NE(result.err.find(c.text), std::string::npos) << result.err;

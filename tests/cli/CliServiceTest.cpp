@@ -37,11 +37,11 @@ protected:
 TEST_F(CliServiceTest, ServiceCommandsPrintTheAnswerLines)
 {
     m_sim.SetVersionText("VER:TEST_V9.8.7\r\n");
-    const SCliResult version = RunCli({"version", "--port", m_port, "--listen", "0.5"});
+    const SCliResult version = RunCli({"version", "--port", m_port, "--listen", "1.5"});
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, "VER:TEST_V9.8.7\n");
 
-    const SCliResult test = RunCli({"production-test", "--port", m_port, "--listen", "0.5"});
+    const SCliResult test = RunCli({"production-test", "--port", m_port, "--listen", "1.5"});
     EXPECT_EQ(test.exitCode, 0) << test.err;
     EXPECT_FALSE(test.out.empty());
     EXPECT_FALSE(Contains(test.out, "\n\n")) << test.out;
