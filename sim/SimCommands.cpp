@@ -1,6 +1,8 @@
 #include "sim/SimTerminal.h"
 #include "sim/SimTexts.h"
 
+#include "firmware/FirmwareBlock.h"
+
 #include <algorithm>
 
 using sim_detail::Clock;
@@ -108,14 +110,10 @@ void CTerminalSimulator::SImpl::AnswerRestart(Clock::time_point now)
 {
     std::string text = SimReadyText(!neverReady);
     if (!neverReady) {
-        text += static_cast<char>(0x15);  // NAK: send block 1
+        text += static_cast<char>(FW_NAK);  // send block 1
         fw.BeginReceiving();
     }
-    CSimOutput::SItem item;
-    item.bytes = std::move(text);
-    item.due = now + (wireSpeed ? sim_detail::WIRE_BLOCK_TIME : Clock::duration{});
-    item.rate = Paced(0);
-    out.Queue(std::move(item));
+    QueueBytes(std::move(text), now + WireDelay(), false);
 }
 
 void CTerminalSimulator::SImpl::QueueLoad(Clock::time_point now)
@@ -129,11 +127,18 @@ void CTerminalSimulator::SImpl::QueueLoad(Clock::time_point now)
 
 void CTerminalSimulator::SImpl::QueueText(std::string bytes, Clock::time_point due)
 {
+    QueueBytes(std::move(bytes), due, true);
+}
+
+void CTerminalSimulator::SImpl::QueueBytes(std::string bytes, Clock::time_point due, bool waitQuiet,
+                                           std::function<void(Clock::time_point)> onWritten)
+{
     CSimOutput::SItem item;
     item.bytes = std::move(bytes);
     item.due = due;
     item.rate = Paced(0);
-    item.waitQuiet = true;
+    item.waitQuiet = waitQuiet;
+    item.onWritten = std::move(onWritten);
     out.Queue(std::move(item));
 }
 
@@ -142,15 +147,12 @@ void CTerminalSimulator::SImpl::QueueFwAnswer(const CSimFirmwareReceiver::SReact
 {
     if (reaction.answer.empty())
         return;
-    CSimOutput::SItem item;
-    item.bytes = reaction.answer;
-    item.due = now + (wireSpeed ? sim_detail::WIRE_BLOCK_TIME : Clock::duration{});
-    item.rate = Paced(0);
+    std::function<void(Clock::time_point)> onWritten;
     if (reaction.timing) {
-        item.onWritten = [this, generation = updateGeneration, index = *reaction.timing](Clock::time_point when) {
+        onWritten = [this, generation = updateGeneration, index = *reaction.timing](Clock::time_point when) {
             if (generation == updateGeneration)
                 fw.SetAnswerWritten(index, when);
         };
     }
-    out.Queue(std::move(item));
+    QueueBytes(reaction.answer, now + WireDelay(), false, std::move(onWritten));
 }

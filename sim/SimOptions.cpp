@@ -1,6 +1,8 @@
 #include "sim/SimOptions.h"
 
 #include <charconv>
+#include <functional>
+#include <map>
 #include <string_view>
 
 const char* const SIM_USAGE =
@@ -47,50 +49,55 @@ std::optional<SimReplyFault> ReadFault(std::string_view text)
 std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, std::string& error)
 {
     SSimOptions options;
+    using Take = std::function<bool(std::string_view)>;
+    auto count = [](std::size_t& target) {
+        return Take([&target](std::string_view text) { return ReadCount(text, target); });
+    };
+    auto millis = [](auto& target) {
+        return Take([&target](std::string_view text) {
+            std::size_t number = 0;
+            if (!ReadCount(text, number))
+                return false;
+            target = std::chrono::milliseconds(static_cast<long long>(number));
+            return true;
+        });
+    };
+    const std::map<std::string_view, bool*> flags = {
+        {"--help", &options.help},           {"--silent", &options.silent},
+        {"--echo", &options.echo},           {"--never-restart", &options.neverRestart},
+        {"--never-ready", &options.neverReady}, {"--wire-speed", &options.wireSpeed},
+    };
+    const std::map<std::string_view, Take> valued = {
+        {"--rate", count(options.rate)},
+        {"--status-every", millis(options.statusEvery)},
+        {"--stream-lines", count(options.streamLines)},
+        {"--line-length", count(options.lineLength)},
+        {"--nak-every", count(options.nakEvery)},
+        {"--hang-up-after", millis(options.hangUpAfter)},
+        {"--reply-fault", Take([&options](std::string_view text) {
+             const std::optional<SimReplyFault> fault = ReadFault(text);
+             options.replyFault = fault.value_or(SimReplyFault::None);
+             return fault.has_value();
+         })},
+    };
     for (int i = 1; i < argc; ++i) {
-        const std::string_view option = argv[i];
-        bool* flag = option == "--help"            ? &options.help
-                     : option == "--silent"        ? &options.silent
-                     : option == "--echo"          ? &options.echo
-                     : option == "--never-restart" ? &options.neverRestart
-                     : option == "--never-ready"   ? &options.neverReady
-                     : option == "--wire-speed"    ? &options.wireSpeed
-                                                   : nullptr;
-        if (flag) {
-            *flag = true;
+        const std::string option = argv[i];
+        if (const auto flag = flags.find(option); flag != flags.end()) {
+            *flag->second = true;
             continue;
         }
+        const auto take = valued.find(option);
+        if (take == valued.end()) {
+            error = "unknown option: " + option;
+            return std::nullopt;
+        }
         if (i + 1 >= argc) {
-            error = "missing value for " + std::string(option);
+            error = "missing value for " + option;
             return std::nullopt;
         }
         const std::string_view value = argv[++i];
-        std::size_t number = 0;
-        const bool isCount = ReadCount(value, number);
-        const std::chrono::milliseconds ms(static_cast<long long>(number));
-        bool valid = isCount;
-        if (option == "--rate")
-            options.rate = number;
-        else if (option == "--status-every")
-            options.statusEvery = ms;
-        else if (option == "--stream-lines")
-            options.streamLines = number;
-        else if (option == "--line-length")
-            options.lineLength = number;
-        else if (option == "--nak-every")
-            options.nakEvery = number;
-        else if (option == "--hang-up-after")
-            options.hangUpAfter = ms;
-        else if (option == "--reply-fault") {
-            const std::optional<SimReplyFault> fault = ReadFault(value);
-            valid = fault.has_value();
-            options.replyFault = fault.value_or(SimReplyFault::None);
-        } else {
-            error = "unknown option: " + std::string(option);
-            return std::nullopt;
-        }
-        if (!valid) {
-            error = "invalid value for " + std::string(option) + ": " + std::string(value);
+        if (!take->second(value)) {
+            error = "invalid value for " + option + ": " + std::string(value);
             return std::nullopt;
         }
     }

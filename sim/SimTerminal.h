@@ -14,6 +14,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -100,7 +101,10 @@ struct CTerminalSimulator::SImpl {
     void Reboot(Clock::time_point now);
     void AnswerRestart(Clock::time_point now);
     void QueueLoad(Clock::time_point now);
+    // Text answers wait for quiet input; update answers go out at once.
     void QueueText(std::string bytes, Clock::time_point due);
+    void QueueBytes(std::string bytes, Clock::time_point due, bool waitQuiet,
+                    std::function<void(Clock::time_point)> onWritten = {});
     void QueueFwAnswer(const CSimFirmwareReceiver::SReaction& reaction, Clock::time_point now);
     void ServeTimers(Clock::time_point now);
     void Pump(Clock::time_point now);
@@ -117,5 +121,6 @@ struct CTerminalSimulator::SImpl {
         this->*member = value;
         Wake();
     }
-    Clock::duration AnswerLatency() const { return replyDelay + (wireSpeed ? sim_detail::WIRE_BLOCK_TIME : Clock::duration{}); }
+    Clock::duration WireDelay() const { return wireSpeed ? sim_detail::WIRE_BLOCK_TIME : Clock::duration{}; }
+    Clock::duration AnswerLatency() const { return replyDelay + WireDelay(); }
 };

@@ -158,11 +158,7 @@ void CTerminalSimulator::SetStatusEvery(std::chrono::milliseconds interval)
 void CTerminalSimulator::InjectGarbage(const std::string& bytes)
 {
     std::lock_guard lock(m_impl->mutex);
-    CSimOutput::SItem item;
-    item.bytes = bytes;
-    item.due = Clock::now();
-    item.rate = m_impl->Paced(0);
-    m_impl->out.Queue(std::move(item));
+    m_impl->QueueBytes(bytes, Clock::now(), false);
     m_impl->Wake();
 }
 

@@ -1,0 +1,55 @@
+#include "sim/SimOptions.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+std::optional<SSimOptions> Parse(std::vector<const char*> args, std::string& error)
+{
+    args.insert(args.begin(), "marvane-sim");
+    return ParseSimOptions(static_cast<int>(args.size()), args.data(), error);
+}
+
+TEST(SimOptions, EveryOptionIsTaken)
+{
+    std::string error;
+    const std::optional<SSimOptions> o =
+        Parse({"--rate", "11520", "--status-every", "0", "--stream-lines", "50", "--line-length", "20", "--silent",
+               "--echo", "--reply-fault", "missing-star", "--nak-every", "3", "--never-restart", "--never-ready",
+               "--wire-speed", "--hang-up-after", "250"},
+              error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->rate, 11520u);
+    EXPECT_EQ(o->statusEvery.count(), 0);
+    EXPECT_EQ(o->streamLines, 50u);
+    EXPECT_EQ(o->lineLength, 20u);
+    EXPECT_TRUE(o->silent && o->echo && o->neverRestart && o->neverReady && o->wireSpeed);
+    EXPECT_FALSE(o->help);
+    EXPECT_EQ(o->replyFault, SimReplyFault::MissingStar);
+    EXPECT_EQ(o->nakEvery, 3u);
+    ASSERT_TRUE(o->hangUpAfter);
+    EXPECT_EQ(o->hangUpAfter->count(), 250);
+}
+
+TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason)
+{
+    const struct {
+        std::vector<const char*> args;
+        const char* reason;
+    } cases[] = {
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--rate"}, "missing value for --rate"},
+        {{"--rate", "-5"}, "invalid value for --rate: -5"},
+        {{"--nak-every", "2x"}, "invalid value for --nak-every: 2x"},
+        {{"--reply-fault", "none"}, "invalid value for --reply-fault: none"},
+    };
+    for (const auto& c : cases) {
+        std::string error;
+        EXPECT_FALSE(Parse(c.args, error)) << c.reason;
+        EXPECT_EQ(error, c.reason);
+    }
+}
+
+}  // namespace
