@@ -95,8 +95,8 @@ ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
 ECliExit RunMonitor(const CParsedArgs& args)
 {
     RequirePositionals(args, 0, "");
-    const bool bTimed = args.Has("listen");
-    const Clock::time_point until = bTimed ? ListenUntil(args, 0) : Clock::time_point::max();
+    const Clock::time_point until =
+        args.Has("listen") ? ListenUntil(args, DEFAULT_LISTEN_S) : Clock::time_point::max();
     CPortSession session(RequirePort(args));
     CLinePrinter printer;
     session.Dispatcher().SetOutputView(&printer);

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <random>
@@ -128,6 +129,25 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.out << result.err;
         EXPECT_NE(result.out.find(c.text), std::string::npos) << c.name << ": " << result.out;
     }
+}
+
+TEST_F(CliFlashTest, AStopSignalEndsTheUpdateAndReleasesThePort)
+{
+    Prepare(1, 300);
+    m_sims[0]->SetSilent(true);
+    CCliProcess flash({"flash", "--port", m_ports[0], "--silence-timeout", "60", m_imagePath});
+    ASSERT_TRUE(flash.WaitForErr(
+        [](const std::string& err) { return err.find("restart requested") != std::string::npos; },
+        10s));
+
+    flash.Signal(SIGINT);
+    const SCliResult result = flash.Wait();
+
+    EXPECT_EQ(result.exitCode, 15) << result.out << result.err;
+    EXPECT_NE(result.out.find("interrupted"), std::string::npos) << result.out;
+    const int holder = OpenExclusive(m_ports[0]);
+    EXPECT_GE(holder, 0);
+    CloseExclusive(holder);
 }
 
 TEST_F(CliFlashTest, OneFailedPortFailsTheRunAndTheOthersStillFinish)
