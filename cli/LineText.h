@@ -23,7 +23,9 @@ std::string PrintableLine(std::string_view lineBytes);
 
 #include "app/TextCodec.h"
 
-// For the protocol code that quotes line bytes in a message.
+// For the protocol code that quotes line bytes in a message. Values bound for
+// the line go through the strict Utf8ToLine above instead; here a text GBK
+// cannot hold is passed on as it is.
 class CCliTextCodec final : public ITextCodec {
 public:
     std::string LineToUtf8(std::string_view lineBytes) const override;

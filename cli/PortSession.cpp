@@ -30,6 +30,7 @@ CPortSession::CPortSession(std::string devicePath)
     : m_devicePath(std::move(devicePath)),
       m_nRxState(RX_MONITOR),
       m_dispatcher(m_nRxState),
+      // RunUntil waits inside WaitAndServe, so a delivery needs no wake-up call.
       m_handover(*this, [] {}),
       m_timers(std::chrono::milliseconds(PARAM_TIMER_PERIOD_MS)),
       m_lastReceived(Clock::now())
