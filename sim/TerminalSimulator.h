@@ -123,7 +123,8 @@ public:
     void StopStreaming();
     bool IsStreaming() const;
     // A status line once per interval, as a running terminal prints; 0 = off.
-    // Status lines and streaming pause while an update is in progress.
+    // Status lines and streaming pause while an update is in progress, up to
+    // the PC's second EOT (or a block timeout after the first one's ACK).
     void SetStatusEvery(std::chrono::milliseconds interval);
     // Send these bytes as soon as the line is free: after the item being
     // written and the answers already due, ahead of delayed answers and of
