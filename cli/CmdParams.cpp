@@ -62,19 +62,25 @@ GivenValues TakeGivenValues(const CParsedArgs& args, const std::array<SCliField,
     return given;
 }
 
-// An omitted option keeps the terminal's value; a value the terminal did not
-// report at all would go out empty, so say so.
+// An omitted option keeps the terminal's value. A value the terminal did not
+// report (its field absent or empty in the answer) is not known, and sending
+// it empty could wipe it, so it must be given.
 template <std::size_t N>
 void ApplyGivenValues(const std::array<SCliField, N>& fields, const GivenValues& given,
                       SParsetMembers& values)
 {
+    std::string unknown;
     for (const SCliField& field : fields) {
         const auto it = given.find(field.option);
         if (it != given.end())
             values.*field.member = it->second;
         else if ((values.*field.member).empty())
-            std::fprintf(stderr, "note: the terminal reported no %s; it is set empty\n", field.label);
+            unknown += std::string(unknown.empty() ? "" : ", ") + "--" + field.option;
     }
+    if (!unknown.empty())
+        throw CCliError(ECliExit::ValueRefused,
+                        "the terminal's answer holds no value for " + unknown +
+                            "; give it (\"--option=\" for an empty one), nothing was set");
 }
 
 void PrintDone(const CPortSession& session, const char* what)

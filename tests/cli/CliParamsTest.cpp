@@ -121,6 +121,22 @@ TEST_F(CliParamsTest, RefusedValuesGetTheWindowsMessageAndNothingIsSet)
     EXPECT_EQ(m_sim.Values(), before);
 }
 
+TEST_F(CliParamsTest, AValueMissingFromTheTerminalsAnswerMustBeGiven)
+{
+    // Without its "*" the report loses its last field, the over-speed duration.
+    m_sim.SetReplyFault(SimReplyFault::MissingStar);
+    const SCliResult refused = Run({"params", "set", "--rpm", "3000"});
+    EXPECT_EQ(refused.exitCode, 6);
+    EXPECT_NE(refused.err.find("--over-speed-time"), std::string::npos) << refused.err;
+    EXPECT_EQ(m_sim.Received(), Strings{READ_REQUEST});
+    EXPECT_EQ(m_sim.Values().strOverSpeedTime, "10");
+
+    m_sim.ClearReceived();
+    const SCliResult given = Run({"params", "set", "--rpm", "3000", "--over-speed-time", "12"});
+    EXPECT_EQ(given.exitCode, 0) << given.err;
+    EXPECT_EQ(m_sim.Values().strOverSpeedTime, "12");
+}
+
 TEST_F(CliParamsTest, WifiSetWithOnlyTheSsidKeepsThePassword)
 {
     SParsetMembers expected = MembersOf(m_sim.Values());
