@@ -22,8 +22,7 @@ constexpr const char* MASK = "********";
 // Keyed by option name.
 using GivenValues = std::map<std::string, std::string>;
 
-template <std::size_t N>
-void PrintValues(const std::array<SCliField, N>& fields, const SParsetMembers& values,
+void PrintValues(std::span<const SCliField> fields, const SParsetMembers& values,
                  const CParsedArgs& args)
 {
     const bool showSecrets = args.Has("show-secrets");
@@ -45,8 +44,7 @@ void PrintValues(const std::array<SCliField, N>& fields, const SParsetMembers& v
 }
 
 // The values given on the command line, as line bytes, before anything is opened.
-template <std::size_t N>
-GivenValues TakeGivenValues(const CParsedArgs& args, const std::array<SCliField, N>& fields,
+GivenValues TakeGivenValues(const CParsedArgs& args, std::span<const SCliField> fields,
                             const std::string& passwordPrompt)
 {
     GivenValues given;
@@ -65,8 +63,7 @@ GivenValues TakeGivenValues(const CParsedArgs& args, const std::array<SCliField,
 // An omitted option keeps the terminal's value. A value the terminal did not
 // report (its field absent or empty in the answer) is not known, and sending
 // it empty could wipe it, so it must be given.
-template <std::size_t N>
-void ApplyGivenValues(const std::array<SCliField, N>& fields, const GivenValues& given,
+void ApplyGivenValues(std::span<const SCliField> fields, const GivenValues& given,
                       SParsetMembers& values)
 {
     std::string unknown;
@@ -169,8 +166,7 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
     return ECliExit::Ok;
 }
 
-template <std::size_t N>
-std::vector<SOptionSpec> ValueOptions(const std::array<SCliField, N>& fields)
+std::vector<SOptionSpec> ValueOptions(std::span<const SCliField> fields)
 {
     std::vector<SOptionSpec> options = {{"port", true}};
     for (const SCliField& field : fields) {

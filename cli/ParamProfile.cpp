@@ -15,6 +15,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <fstream>
+#include <span>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -23,8 +24,7 @@ namespace {
 constexpr const char* FORMAT_KEY = "marvane-profile";
 constexpr int FORMAT_VERSION = 1;
 
-template <std::size_t N>
-QJsonObject SectionToJson(const std::array<SCliField, N>& fields, const SParsetMembers& values,
+QJsonObject SectionToJson(std::span<const SCliField> fields, const SParsetMembers& values,
                           const char* section)
 {
     QJsonObject object;
@@ -52,8 +52,7 @@ QJsonObject TakeObject(const QJsonObject& parent, const char* key, const std::st
     return value.toObject();
 }
 
-template <std::size_t N>
-void SectionFromJson(const QJsonObject& object, const std::array<SCliField, N>& fields,
+void SectionFromJson(const QJsonObject& object, std::span<const SCliField> fields,
                      const char* section, const std::string& source, SParsetMembers& values)
 {
     for (const QString& key : object.keys()) {
