@@ -1,8 +1,8 @@
 #include "app/MarvaneApp.h"
 
+#include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
 #include "app/MessageBoxes.h"
-#include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
 
@@ -18,8 +18,7 @@ constexpr std::chrono::milliseconds DEMO_STATUS_EVERY{1000};
 
 CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 {
-    setApplicationName(QStringLiteral("Marvane"));
-    setWindowIcon(ProgramIcon());
+    SetUpApplication(*this);
 }
 
 bool CMarvaneApp::InitInstance(SStartOptions options)

@@ -59,6 +59,10 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
     setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
 
+    m_gatherTimer.setSingleShot(true);
+    m_gatherTimer.setInterval(GATHER_MS);
+    connect(&m_gatherTimer, &QTimer::timeout, this, [this] { m_handover.ServePending(); });
+
     m_view = std::make_unique<COutputView>(*m_edOutput, [this] { RefreshStatusFromMembers(); });
     m_dispatcher.SetOutputView(m_view.get());
     m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop);

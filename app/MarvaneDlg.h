@@ -17,7 +17,9 @@
 #include "serial/SyncHandover.h"
 
 #include <QDialog>
+#include <QTimer>
 
+#include <chrono>
 #include <memory>
 
 class CButtonTabBar;
@@ -35,6 +37,11 @@ class QPushButton;
 class CMarvaneDlg : public QDialog, public ISerialOwner {
     Q_OBJECT
 public:
+    // Text arriving at serial line speed is handed over in gatherings of this
+    // long; text arriving faster than that (a pty, a network bridge) is not.
+    static constexpr int GATHER_MS = 30;
+    static constexpr double GATHER_BELOW_BYTES_PER_S = 64 * 1024;
+
     explicit CMarvaneDlg(SStartOptions options = {}, QWidget* parent = nullptr);
     ~CMarvaneDlg() override;
 
@@ -56,6 +63,7 @@ public:
     static QString BaudStatusText(int nLanguage, int nBaudRate);
 
     CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
+    bool IsGatheringText() const { return m_gatherTimer.isActive(); }
     COutputView& OutputView() { return *m_view; }
     CCaptureControl& Capture() { return *m_capture; }
 
@@ -96,6 +104,8 @@ private:
     void RefreshStatusFromMembers();
     void SetPortButtons();
     void WakeForDelivery();
+    void OnDeliveryPending();
+    void NoteDeliveryRate(std::size_t count);
 
     SStartOptions m_options;
     QMenuBar* m_menuBar = nullptr;
@@ -105,4 +115,7 @@ private:
     std::unique_ptr<COutputView> m_view;
     std::unique_ptr<CCaptureControl> m_capture;
     CSyncHandover m_handover;
+    QTimer m_gatherTimer;  // serves a text delivery after GATHER_MS
+    std::chrono::steady_clock::time_point m_lastDelivery;
+    bool m_bFastLine = false;  // the last delivery came faster than a serial line
 };

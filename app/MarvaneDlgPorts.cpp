@@ -100,13 +100,41 @@ void CMarvaneDlg::SetPortButtons()
     m_btClose->setEnabled(g_bPortOpen);
 }
 
+// Called on the monitor thread: the delivery is served on the UI thread.
 void CMarvaneDlg::WakeForDelivery()
 {
-    QMetaObject::invokeMethod(this, [this] { m_handover.ServePending(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, [this] { OnDeliveryPending(); }, Qt::QueuedConnection);
+}
+
+// Text for the output box may wait a moment: while the monitor waits, the
+// driver gathers what follows, so a terminal that prints a few bytes at a
+// time costs one hand-over per gathering instead of one per few bytes. Bytes
+// that arrive faster than a serial line can carry them are served at once,
+// and so is every byte of a parameter reply or an update, whose answers must
+// not wait.
+void CMarvaneDlg::OnDeliveryPending()
+{
+    const bool bTextOnly = g_nRxState == RX_MONITOR || g_nRxState == RX_HOLD;
+    if (bTextOnly && !m_bFastLine) {
+        if (!m_gatherTimer.isActive())
+            m_gatherTimer.start();
+        return;
+    }
+    m_gatherTimer.stop();
+    m_handover.ServePending();
+}
+
+void CMarvaneDlg::NoteDeliveryRate(std::size_t count)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - m_lastDelivery).count();
+    m_lastDelivery = now;
+    m_bFastLine = static_cast<double>(count) > GATHER_BELOW_BYTES_PER_S * seconds;
 }
 
 void CMarvaneDlg::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 {
+    NoteDeliveryRate(count);
     m_dispatcher.OnSerialBytes(bytes, count);
 }
 

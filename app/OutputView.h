@@ -2,7 +2,7 @@
 
 // The output box 1005 as a view of the receive dispatcher's text model.
 //
-// Shown lines are queued and the box is brought up to date a few times a
+// Shown lines are queued and the box is brought up to date four times a
 // second: one refresh appends all queued text at the end of the box (caret to
 // the end, scrolled into view), so a talkative terminal costs one widget
 // update per refresh, not one per line. An emptying (Clear, 500-line rule)
@@ -27,7 +27,7 @@ QString LineBytesToBoxText(std::string_view bytes);
 class COutputView final : public QObject, public IOutputView {
     Q_OBJECT
 public:
-    static constexpr int REFRESH_MS = 100;
+    static constexpr int REFRESH_MS = 250;
 
     // `rewriteStatus` puts the baud text back into the status line.
     COutputView(QPlainTextEdit& box, std::function<void()> rewriteStatus);

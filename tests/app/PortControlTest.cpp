@@ -110,6 +110,46 @@ TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
+struct SRecordingCollector : IPterReplyCollector {
+    std::string bytes;
+    int CollectPterByte(uint8_t byte) override
+    {
+        bytes.push_back(static_cast<char>(byte));
+        return 2;
+    }
+};
+
+TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
+{
+    CPty pty;
+    SStartOptions options;
+    options.commandLinePorts = {pty.Path()};
+    CMarvaneDlg& dlg = StartWindow(options);
+    SRecordingCollector collector;
+    dlg.Dispatcher().SetPterCollector(&collector);
+    dlg.OnOpenPort();
+    ASSERT_TRUE(g_bPortOpen);
+
+    bool bGathered = false;
+    auto shown = [&] {
+        bGathered |= dlg.IsGatheringText();
+        return dlg.Dispatcher().Output() == "text\r\n";
+    };
+    pty.Write("text\r");
+    ASSERT_TRUE(WaitFor(shown));
+    EXPECT_TRUE(bGathered);
+
+    g_nRxState = RX_PTER_REPLY;
+    bGathered = false;
+    auto collected = [&] {
+        bGathered |= dlg.IsGatheringText();
+        return collector.bytes == "$PTER";
+    };
+    pty.Write("$PTER");
+    ASSERT_TRUE(WaitFor(collected));
+    EXPECT_FALSE(bGathered);
+}
+
 TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
 {
     struct SCase {
