@@ -8,8 +8,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 filter=${1:-.}
 
-scripts/install-deps.sh
-scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DMARVANE_BENCH=ON
+scripts/install-deps.sh >&2
+scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DMARVANE_BENCH=ON >&2
 
 # name, comparison, goal: the goals the speed and memory figures are held to.
 goals='rx_throughput >= 5

@@ -124,8 +124,9 @@ TEST_F(OpenCloseCycleTest, TwoHundredCyclesWhileStreamingLeakNothing)
 
     EXPECT_EQ(end.descriptors, warm.descriptors);
     EXPECT_EQ(end.threads, warm.threads);
-    if (ResidentMemoryIsMeaningful())
+    if (ResidentMemoryIsMeaningful()) {
         EXPECT_LT(end.residentKiB, warm.residentKiB + 8 * 1024) << "resident memory grew";
+    }
     window.reset();
 }
 
