@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <cstdio>
 #include <exception>
 
 namespace {
@@ -22,6 +23,20 @@ struct SPortItem {
     QString text;
     std::string devicePath;
 };
+
+// A device named on the command line that fails the open test is left out;
+// the one who named it is told on the command line's own channel.
+void ReportUnlistedPaths(const std::vector<std::string>& paths, const std::vector<SSerInfo>& ports,
+                         std::size_t firstExtra)
+{
+    for (const std::string& path : paths) {
+        const bool listed = std::any_of(ports.begin() + static_cast<std::ptrdiff_t>(firstExtra), ports.end(),
+                                        [&](const SSerInfo& info) { return info.devicePath == path; });
+        if (!listed)
+            std::fprintf(stderr, "marvane: %s is not listed: it cannot be opened or another program holds it\n",
+                         path.c_str());
+    }
+}
 
 QString ItemText(const SSerInfo& info)
 {
@@ -48,6 +63,7 @@ void CMarvaneDlg::FillPortList()
     if (!m_options.demoPort.empty())
         extraPaths.insert(extraPaths.begin(), m_options.demoPort);
     AddCommandLinePorts(ports, extraPaths);
+    ReportUnlistedPaths(extraPaths, ports, systemCount);
 
     std::vector<SPortItem> items;
     for (const SSerInfo& info : ports)
