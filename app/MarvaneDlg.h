@@ -39,7 +39,7 @@ class CMarvaneDlg : public QDialog, public ISerialOwner {
 public:
     // Text arriving at serial line speed is handed over in gatherings of this
     // long; text arriving faster than that (a pty, a network bridge) is not.
-    static constexpr int GATHER_MS = 30;
+    static constexpr int GATHER_MS = 50;
     static constexpr double GATHER_BELOW_BYTES_PER_S = 64 * 1024;
 
     explicit CMarvaneDlg(SStartOptions options = {}, QWidget* parent = nullptr);

@@ -38,8 +38,8 @@ using namespace std::chrono_literals;
 constexpr int RUNS = 7;
 constexpr const char* CAPTION_START = "PAR SET";
 
-pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const std::vector<std::string>& env,
-            int keepFd = -1)
+// Output goes to /dev/null; inherited descriptors stay open.
+pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const std::vector<std::string>& env)
 {
     const pid_t pid = ::fork();
     if (pid != 0)
@@ -48,11 +48,9 @@ pid_t Spawn(const std::vector<std::string>& args, const std::string& dir, const 
         std::_Exit(127);
     for (const std::string& setting : env)
         ::putenv(const_cast<char*>(setting.c_str()));
-    if (keepFd < 0) {
-        const int null = ::open("/dev/null", O_WRONLY);
-        ::dup2(null, STDOUT_FILENO);
-        ::dup2(null, STDERR_FILENO);
-    }
+    const int null = ::open("/dev/null", O_WRONLY);
+    ::dup2(null, STDOUT_FILENO);
+    ::dup2(null, STDERR_FILENO);
     std::vector<char*> argv;
     for (const std::string& arg : args)
         argv.push_back(const_cast<char*>(arg.c_str()));
@@ -73,7 +71,7 @@ std::optional<int> StartXvfb(pid_t& pid)
     if (::pipe(fds) != 0)
         return std::nullopt;
     pid = Spawn({"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"},
-                "", {}, fds[1]);
+                "", {});
     ::close(fds[1]);
     std::string number;
     pollfd wait{fds[0], POLLIN, 0};
