@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
@@ -78,6 +79,19 @@ TEST_F(StartupTest, LanguageDigitChoosesTabsStatusAndControlTexts)
     }
 }
 
+TEST_F(StartupTest, SettingsTextIsReadUpTo255Bytes)
+{
+    // The language entry lies beyond what is read: the language stays Chinese.
+    std::string text = DEFAULT_PTERINIT;
+    text.insert(text.find("m_BAUD"), 300, ' ');
+    WriteUsrFile("PTERinit.text", text);
+    CMarvaneDlg& dlg = StartWindow();
+    EXPECT_EQ(std::string(g_szPterInit), text.substr(0, 255));
+    EXPECT_EQ(g_nLanguage, 0);
+    EXPECT_EQ(dlg.m_stBaud->text(), QString::fromUtf8("当前波特率：115200"));
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(StartupTest, PagesFillTheTabAreaBelowItsButtons)
 {
     CMarvaneDlg& dlg = StartWindow();
@@ -93,6 +107,11 @@ TEST_F(StartupTest, PagesFillTheTabAreaBelowItsButtons)
 class MissingSettingsTest : public CWindowTest {
 public:
     void Remove(const char* name) { RemoveUsrFile(name); }
+    void MakeFolder(const char* name)
+    {
+        RemoveUsrFile(name);
+        ASSERT_TRUE(QDir().mkpath(QStringLiteral("UsrFiles/") + name));
+    }
 };
 
 TEST_F(MissingSettingsTest, FileErrorStopsStartUpBeforeTheTabs)
@@ -107,6 +126,8 @@ TEST_F(MissingSettingsTest, FileErrorStopsStartUpBeforeTheTabs)
         {"init.text missing", [](MissingSettingsTest& t) { t.Remove("init.text"); }, "UsrFiles/init.text", ENOENT},
         {"PTERinit.text missing", [](MissingSettingsTest& t) { t.Remove("PTERinit.text"); },
          "UsrFiles/PTERinit.text", ENOENT},
+        {"init.text is a folder", [](MissingSettingsTest& t) { t.MakeFolder("init.text"); }, "UsrFiles/init.text",
+         EISDIR},
     };
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
