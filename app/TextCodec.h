@@ -11,5 +11,4 @@ class ITextCodec {
 public:
     virtual ~ITextCodec() = default;
     virtual std::string LineToUtf8(std::string_view lineBytes) const = 0;
-    virtual std::string Utf8ToLine(std::string_view utf8) const = 0;
 };

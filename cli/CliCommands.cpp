@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliError.h"
-#include "cli/LineText.h"
+#include "app/GbkCodec.h"
 
 std::string RequirePort(const CParsedArgs& args)
 {

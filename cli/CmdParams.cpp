@@ -1,8 +1,8 @@
 #include "cli/CliCommands.h"
 
+#include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
-#include "cli/LineText.h"
 #include "cli/ParamClient.h"
 #include "cli/ParamProfile.h"
 #include "cli/PortSession.h"

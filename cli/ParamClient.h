@@ -6,8 +6,8 @@
 // until the request has ended: answered (the success text stands in its
 // line) or timed out after its 10, 20, 30 or 30 ticks. Values are line bytes.
 
+#include "app/GbkCodec.h"
 #include "cli/PortSession.h"
-#include "cli/LineText.h"
 #include "terminal/ParamPage.h"
 #include "terminal/ParamRequests.h"
 #include "terminal/PterReplyParser.h"
@@ -81,7 +81,7 @@ private:
 
     CPortSession& m_session;
     CCliParamPage m_page;
-    CCliTextCodec m_codec;
+    CGbkCodec m_codec;
     const bool m_bPortOpen = true;
     const int m_nLanguage = LANGUAGE;
     CParamRequests m_requests;

@@ -1,8 +1,8 @@
 #include "cli/ParamProfile.h"
 
+#include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
-#include "cli/LineText.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

@@ -1,5 +1,5 @@
+#include "app/GbkCodec.h"
 #include "cli/CliError.h"
-#include "cli/LineText.h"
 #include "cli/ParamProfile.h"
 #include "tests/support/TempDir.h"
 

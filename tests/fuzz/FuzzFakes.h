@@ -50,7 +50,6 @@ public:
         }
         return out;
     }
-    std::string Utf8ToLine(std::string_view utf8) const override { return std::string(utf8); }
 };
 
 class CRecordingWriter final : public IByteWriter {

@@ -17,7 +17,6 @@ public:
     {
         return "<" + std::string(lineBytes) + ">";
     }
-    std::string Utf8ToLine(std::string_view utf8) const override { return std::string(utf8); }
 };
 
 std::string Report(const std::vector<std::string>& fields, const std::string& tail = "*00\r\n")
