@@ -5,7 +5,7 @@
 #include "cli/CliError.h"
 #include "cli/LineText.h"
 #include "cli/PortSession.h"
-#include "serial/CommandSender.h"
+#include "firmware/UpdateCommands.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -126,11 +126,11 @@ std::vector<SCliCommand> ServiceCommands()
     return {
         {"version", "version --port DEV [--listen S]",
          "send the version query \"ver\\r\" and print the answer lines", LISTEN_OPTIONS,
-         listenOptions, [](const CParsedArgs& args) { return SendAndListen(args, "ver\r"); }},
+         listenOptions, [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_VERSION); }},
         {"production-test", "production-test --port DEV [--listen S]",
          "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_OPTIONS,
          listenOptions,
-         [](const CParsedArgs& args) { return SendAndListen(args, "$PECU005,0*00\r"); }},
+         [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_PRODUCTION_TEST); }},
         {"monitor", "monitor --port DEV [--capture FILE] [--listen S]",
          "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)",
          "  --port DEV       the terminal's device path\n"

@@ -3,17 +3,14 @@
 #include "app/RxState.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
-#include "serial/CommandSender.h"
+#include "firmware/UpdateCommands.h"
 
 #include <cstdio>
 
 namespace {
 using Clock = std::chrono::steady_clock;
-constexpr std::string_view RESTART_REQUEST = "reboot\r";
-constexpr std::string_view VERSION_REQUEST = "ver\r";
 // The engine's last EOT leaves the write slot at once; this only bounds a stuck line.
 constexpr std::chrono::seconds WRITE_DRAIN_GUARD{2};
-
 }  // namespace
 
 CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
@@ -51,8 +48,7 @@ void CFlashJob::Update()
 {
     m_session.Open();
     m_session.Dispatcher().SetFirmwareHandler(this);
-    m_session.RxState() = RX_FW_WAIT_RESTART;
-    MostComman::Send(m_session.Port(), RESTART_REQUEST);
+    BeginUpgrade(m_session.RxState(), m_session.Port());
     SetStatus("restart requested");
 
     const auto endedOrSilent = [this] {
@@ -93,7 +89,7 @@ void CFlashJob::CheckVersion()
     m_session.RunOrThrow([&] { return !port.IsWritePending(); }, Clock::now() + WRITE_DRAIN_GUARD,
                          "the last end-of-transmission byte was never written");
     m_session.Dispatcher().SetOutputView(this);
-    MostComman::Send(port, VERSION_REQUEST);
+    MostComman::Send(port, FW_CMD_VERSION);
     const std::string* matched = nullptr;
     const auto seen = [&] {
         for (const std::string& line : m_versionLines)
