@@ -18,6 +18,7 @@ public:
     {
         return QRect(X(x), Y(y), X(width), Y(height));
     }
+    QRect Rect(const QRect& du) const { return Rect(du.x(), du.y(), du.width(), du.height()); }
     QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
 
 private:

@@ -6,6 +6,7 @@
 #include "app/DialogUnits.h"
 #include "app/Language.h"
 #include "app/OutputView.h"
+#include "app/PageControls.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
 #include "firmware/Updata.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -25,14 +25,6 @@ const QString WINDOW_CAPTION = QStringLiteral("PAR SET") + QString(57, QLatin1Ch
 constexpr int CLIENT_WIDTH_DU = 412;
 constexpr int CLIENT_HEIGHT_DU = 391;
 constexpr int PORT_LIST_HEIGHT_DU = 131;
-
-QPushButton* MakeButton(QWidget* parent, const char* id, const char* text, const QRect& rect)
-{
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    button->setObjectName(QLatin1String(id));
-    button->setGeometry(rect);
-    return button;
-}
 }  // namespace
 
 CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
@@ -117,8 +109,8 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     for (int n = 1; n <= 99; ++n)
         m_cbPort->addItem(QStringLiteral("COM%1").arg(n, 2, 10, QLatin1Char('0')));
 
-    m_btOpen = MakeButton(client, "1000", "打开", du.Rect(54, 0, 50, 13));
-    m_btClose = MakeButton(client, "1001", "关闭", du.Rect(125, 0, 50, 13));
+    m_btOpen = AddButton(client, "1000", "打开", du.Rect(54, 0, 50, 13));
+    m_btClose = AddButton(client, "1001", "关闭", du.Rect(125, 0, 50, 13));
 
     m_tabPages = new CButtonTabBar(client);
     m_tabPages->setObjectName("1100");
@@ -136,14 +128,12 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     m_edOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edOutput->setGeometry(du.Rect(14, 200, 383, 163));
 
-    m_btCapture = MakeButton(client, "1049", "捕获", du.Rect(21, 367, 50, 14));
-    m_btStop = MakeButton(client, "1024", "停止", du.Rect(92, 367, 50, 14));
-    m_btClear = MakeButton(client, "1006", "清空", du.Rect(160, 367, 50, 14));
+    m_btCapture = AddButton(client, "1049", "捕获", du.Rect(21, 367, 50, 14));
+    m_btStop = AddButton(client, "1024", "停止", du.Rect(92, 367, 50, 14));
+    m_btClear = AddButton(client, "1006", "清空", du.Rect(160, 367, 50, 14));
 
-    m_stBaud = new QLabel(QStringLiteral("BOD"), client);
-    m_stBaud->setObjectName("1147");
-    m_stBaud->setAccessibleDescription(QStringLiteral("Baud rate status"));
-    m_stBaud->setGeometry(du.Rect(235, 369, 118, 8));
+    m_stBaud = AddChangingLabel(client, "1147", "BOD", "Baud rate status",
+                                du.Rect(235, 369, 118, 8));
 
     connect(m_btOpen, &QPushButton::clicked, this, &CMarvaneDlg::OnOpenPort);
     connect(m_btClose, &QPushButton::clicked, this, &CMarvaneDlg::OnClosePort);

@@ -2,6 +2,7 @@
 
 #include "app/DialogUnits.h"
 #include "app/MessageBoxes.h"
+#include "app/PageControls.h"
 #include "app/ProgramState.h"
 
 #include <QCheckBox>
@@ -20,9 +21,74 @@ constexpr int PAGE_HEIGHT = 178;
 
 constexpr STextPair SHOW_PASSWORD = {"显示密码", "Show password"};
 
+// An edit box and its label, in dialog units; a password box has a "Show
+// password" box under it.
+struct SEditPlace {
+    const char* id;
+    ParamField member;
+    const char* labelName;
+    const char* labelText;
+    QRect labelRect;
+    QRect editRect;
+    const char* showPasswordName = nullptr;
+    QRect showPasswordRect = {};
+};
+
+// Server settings on the left, thresholds in the middle.
+const SEditPlace PARAM_EDITS[] = {
+    {"1183", &SParsetMembers::m_strIP, "labelIP", "IP", {6, 12, 26, 8}, {34, 10, 64, 12}},
+    {"1185", &SParsetMembers::m_strPort, "1188", "端口", {102, 12, 30, 8}, {134, 10, 44, 12}},
+    {"1184", &SParsetMembers::m_strAPN, "labelAPN", "APN", {6, 30, 26, 8}, {34, 28, 64, 12}},
+    {"1050", &SParsetMembers::m_strInterval, "1191", "间隔", {102, 30, 30, 8}, {134, 28, 44, 12}},
+    {"1047", &SParsetMembers::m_strUser, "1189", "用户名", {6, 48, 26, 8}, {34, 46, 64, 12}},
+    {"1186", &SParsetMembers::m_strPassword, "1190", "密码", {102, 48, 30, 8}, {134, 46, 44, 12},
+     "showPassword1186", {102, 61, 76, 10}},
+    {"1008", &SParsetMembers::m_strOverSpeed, "1201", "超速速度", {186, 12, 44, 8},
+     {232, 10, 30, 12}},
+    {"1197", &SParsetMembers::m_strOverSpeedTime, "1202", "超速持续时间", {266, 12, 44, 8},
+     {312, 10, 28, 12}},
+    {"1196", &SParsetMembers::m_strTurnAngle, "1200", "拐角角度", {186, 30, 44, 8},
+     {232, 28, 30, 12}},
+    {"1051", &SParsetMembers::m_strRPM, "1198", "转数", {186, 48, 44, 8}, {232, 46, 30, 12}},
+    {"1195", &SParsetMembers::m_strTemperature, "1199", "温度", {266, 48, 44, 8},
+     {312, 46, 28, 12}},
+};
+
+const SEditPlace WIFI_EDITS[] = {
+    {"1044", &SParsetMembers::m_strSSID, "labelSSID", "SSID", {14, 96, 30, 8}, {46, 94, 100, 12}},
+    {"1045", &SParsetMembers::m_strWifiPassword, "labelWifiPassword", "PassWord", {154, 96, 36, 8},
+     {192, 94, 96, 12}, "showPassword1045", {192, 109, 96, 10}},
+};
+
 QString FromUtf8(std::string_view utf8)
 {
     return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The box shows its text while checked.
+void AddShowPassword(QWidget* page, const char* name, QLineEdit* edit, const QRect& rect)
+{
+    edit->setEchoMode(QLineEdit::Password);
+    auto* show = new QCheckBox(QString::fromUtf8(PickText(SHOW_PASSWORD, g_nLanguage)), page);
+    show->setObjectName(name);
+    show->setGeometry(rect);
+    QObject::connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
+        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
+    });
+}
+
+QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPlace& place)
+{
+    auto* edit = new QLineEdit(page);
+    edit->setObjectName(place.id);
+    edit->setGeometry(du.Rect(place.editRect));
+    auto* label = new QLabel(QString::fromUtf8(place.labelText), page);
+    label->setObjectName(place.labelName);
+    label->setGeometry(du.Rect(place.labelRect));
+    label->setBuddy(edit);
+    if (place.showPasswordName)
+        AddShowPassword(page, place.showPasswordName, edit, du.Rect(place.showPasswordRect));
+    return edit;
 }
 
 std::string_view SettingsText()
@@ -49,69 +115,35 @@ void CParset::BuildControls()
     const CDialogUnits du(font());
     resize(du.Size(PAGE_WIDTH, PAGE_HEIGHT));
 
-    // Server settings, upper left.
-    AddEdit("1183", &SParsetMembers::m_strIP, "labelIP", "IP",
-            du.Rect(6, 12, 26, 8), du.Rect(34, 10, 64, 12));
-    AddEdit("1185", &SParsetMembers::m_strPort, "1188", "端口",
-            du.Rect(102, 12, 30, 8), du.Rect(134, 10, 44, 12));
-    AddEdit("1184", &SParsetMembers::m_strAPN, "labelAPN", "APN",
-            du.Rect(6, 30, 26, 8), du.Rect(34, 28, 64, 12));
-    AddEdit("1050", &SParsetMembers::m_strInterval, "1191", "间隔",
-            du.Rect(102, 30, 30, 8), du.Rect(134, 28, 44, 12));
-    AddEdit("1047", &SParsetMembers::m_strUser, "1189", "用户名",
-            du.Rect(6, 48, 26, 8), du.Rect(34, 46, 64, 12));
-    QLineEdit* password = AddEdit("1186", &SParsetMembers::m_strPassword, "1190", "密码",
-                                  du.Rect(102, 48, 30, 8), du.Rect(134, 46, 44, 12));
-    AddShowPassword("showPassword1186", password, du.Rect(102, 61, 76, 10));
-
-    // Thresholds, middle.
-    AddEdit("1008", &SParsetMembers::m_strOverSpeed, "1201", "超速速度",
-            du.Rect(186, 12, 44, 8), du.Rect(232, 10, 30, 12));
-    AddEdit("1197", &SParsetMembers::m_strOverSpeedTime, "1202", "超速持续时间",
-            du.Rect(266, 12, 44, 8), du.Rect(312, 10, 28, 12));
-    AddEdit("1196", &SParsetMembers::m_strTurnAngle, "1200", "拐角角度",
-            du.Rect(186, 30, 44, 8), du.Rect(232, 28, 30, 12));
-    AddEdit("1051", &SParsetMembers::m_strRPM, "1198", "转数",
-            du.Rect(186, 48, 44, 8), du.Rect(232, 46, 30, 12));
-    AddEdit("1195", &SParsetMembers::m_strTemperature, "1199", "温度",
-            du.Rect(266, 48, 44, 8), du.Rect(312, 46, 28, 12));
+    for (const SEditPlace& place : PARAM_EDITS)
+        m_exchanged.emplace_back(AddLabelledEdit(this, du, place), place.member);
 
     // Parameter buttons, upper right; the note line under the thresholds.
-    auto addButton = [this](const char* id, const char* text, const QRect& rect,
-                            void (CParamRequests::*handler)()) {
-        auto* button = new QPushButton(QString::fromUtf8(text), this);
-        button->setObjectName(id);
-        button->setGeometry(rect);
-        connect(button, &QPushButton::clicked, this, [this, handler] { (m_requests.*handler)(); });
+    auto addButton = [this, &du](const char* id, const char* text, const QRect& rect,
+                                 void (CParamRequests::*handler)()) {
+        connect(AddButton(this, id, text, du.Rect(rect)), &QPushButton::clicked, this,
+                [this, handler] { (m_requests.*handler)(); });
     };
-    addButton("1006", "读取", du.Rect(348, 9, 46, 14), &CParamRequests::OnReadParams);
-    addButton("1049", "设置", du.Rect(348, 27, 46, 14), &CParamRequests::OnSetParams);
+    addButton("1006", "读取", {348, 9, 46, 14}, &CParamRequests::OnReadParams);
+    addButton("1049", "设置", {348, 27, 46, 14}, &CParamRequests::OnSetParams);
 
-    m_staticNote = new QLabel(QString::fromUtf8("提示："), this);
-    m_staticNote->setObjectName("1187");
-    m_staticNote->setGeometry(du.Rect(186, 64, 208, 10));
-    m_staticNote->setAccessibleDescription(QStringLiteral("Parameter request status"));
+    m_staticNote = AddChangingLabel(this, "1187", "提示：", "Parameter request status",
+                                    du.Rect(186, 64, 208, 10));
 
     // Wi-Fi part, lower.
     auto* group = new QGroupBox(QStringLiteral("WIFI"), this);
     group->setObjectName("groupWifi");
-    group->setGeometry(du.Rect(6, 80, 389, 92));
+    group->setGeometry(du.Rect(6, 80, 389, 74));
     group->lower();
 
-    AddEdit("1044", &SParsetMembers::m_strSSID, "labelSSID", "SSID",
-            du.Rect(14, 96, 30, 8), du.Rect(46, 94, 100, 12));
-    QLineEdit* wifiPassword = AddEdit("1045", &SParsetMembers::m_strWifiPassword,
-                                      "labelWifiPassword", "PassWord",
-                                      du.Rect(154, 96, 36, 8), du.Rect(192, 94, 96, 12));
-    AddShowPassword("showPassword1045", wifiPassword, du.Rect(192, 109, 96, 10));
+    for (const SEditPlace& place : WIFI_EDITS)
+        m_exchanged.emplace_back(AddLabelledEdit(this, du, place), place.member);
 
-    addButton("1097", "读取", du.Rect(298, 93, 44, 14), &CParamRequests::OnReadWifi);
-    addButton("1096", "设定", du.Rect(346, 93, 44, 14), &CParamRequests::OnSetWifi);
+    addButton("1097", "读取", {298, 93, 44, 14}, &CParamRequests::OnReadWifi);
+    addButton("1096", "设定", {346, 93, 44, 14}, &CParamRequests::OnSetWifi);
 
-    m_staticWifiStatus = new QLabel(QStringLiteral("Static"), this);
-    m_staticWifiStatus->setObjectName("1204");
-    m_staticWifiStatus->setGeometry(du.Rect(14, 130, 376, 10));
-    m_staticWifiStatus->setAccessibleDescription(QStringLiteral("Wi-Fi request status"));
+    m_staticWifiStatus = AddChangingLabel(this, "1204", "Static", "Wi-Fi request status",
+                                          du.Rect(14, 130, 376, 10));
 
     for (int id = TIMER_PARAM_READ; id <= TIMER_WIFI_SET; ++id) {
         auto* timer = new QTimer(this);
@@ -119,31 +151,6 @@ void CParset::BuildControls()
         connect(timer, &QTimer::timeout, this, [this, id] { m_requests.OnTimer(id); });
         m_timers[static_cast<std::size_t>(id - TIMER_PARAM_READ)] = timer;
     }
-}
-
-QLineEdit* CParset::AddEdit(const char* id, ParamField member, const char* labelName,
-                            const char* labelText, const QRect& labelRect, const QRect& editRect)
-{
-    auto* edit = new QLineEdit(this);
-    edit->setObjectName(id);
-    edit->setGeometry(editRect);
-    auto* label = new QLabel(QString::fromUtf8(labelText), this);
-    label->setObjectName(labelName);
-    label->setGeometry(labelRect);
-    label->setBuddy(edit);
-    m_exchanged.emplace_back(edit, member);
-    return edit;
-}
-
-void CParset::AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect)
-{
-    edit->setEchoMode(QLineEdit::Password);
-    auto* show = new QCheckBox(QString::fromUtf8(PickText(SHOW_PASSWORD, g_nLanguage)), this);
-    show->setObjectName(name);
-    show->setGeometry(rect);
-    connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
-        edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
-    });
 }
 
 void CParset::UpdateValues()

@@ -51,9 +51,6 @@ private:
     void ShowMessage(std::string_view utf8) override;
 
     void BuildControls();
-    QLineEdit* AddEdit(const char* id, ParamField member, const char* labelName,
-                       const char* labelText, const QRect& labelRect, const QRect& editRect);
-    void AddShowPassword(const char* name, QLineEdit* edit, const QRect& rect);
     QTimer* Timer(int id) const;
 
     SParsetMembers m_members;
