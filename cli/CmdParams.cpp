@@ -85,54 +85,54 @@ void PrintDone(const CPortSession& session, const char* what)
     std::printf("%s: %s\n", session.DevicePath().c_str(), what);
 }
 
-ECliExit RunParamsRead(const CParsedArgs& args)
+// The parameters or the Wi-Fi settings, each with its own read and set request.
+struct SValueGroup {
+    std::span<const SCliField> fields;
+    void (CParamClient::*read)();
+    void (CParamClient::*set)();
+    const char* passwordPrompt;
+    const char* setDone;
+    // Whether a set reads first even when every value is given; otherwise the
+    // read only fills in what was omitted.
+    bool readBeforeEverySet;
+};
+
+const SValueGroup PARAMS = {.fields = CLI_PARAM_FIELDS,
+                            .read = &CParamClient::ReadParams,
+                            .set = &CParamClient::SetParams,
+                            .passwordPrompt = "Terminal password: ",
+                            .setDone = "Params set success",
+                            .readBeforeEverySet = true};
+const SValueGroup WIFI = {.fields = CLI_WIFI_FIELDS,
+                          .read = &CParamClient::ReadWifi,
+                          .set = &CParamClient::SetWifi,
+                          .passwordPrompt = "Wi-Fi password: ",
+                          .setDone = "WIFI set success",
+                          .readBeforeEverySet = false};
+
+ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 {
     RequirePositionals(args, 0, "");
     CPortSession session(RequirePort(args));
     session.Open();
     CParamClient client(session);
-    client.ReadParams();
-    PrintValues(CLI_PARAM_FIELDS, client.Values(), args);
+    (client.*group.read)();
+    PrintValues(group.fields, client.Values(), args);
     return ECliExit::Ok;
 }
 
-ECliExit RunParamsSet(const CParsedArgs& args)
+ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
 {
     RequirePositionals(args, 0, "");
-    const GivenValues given = TakeGivenValues(args, CLI_PARAM_FIELDS, "Terminal password: ");
+    const GivenValues given = TakeGivenValues(args, group.fields, group.passwordPrompt);
     CPortSession session(RequirePort(args));
     session.Open();
     CParamClient client(session);
-    client.ReadParams();
-    ApplyGivenValues(CLI_PARAM_FIELDS, given, client.Values());
-    client.SetParams();
-    PrintDone(session, "Params set success");
-    return ECliExit::Ok;
-}
-
-ECliExit RunWifiRead(const CParsedArgs& args)
-{
-    RequirePositionals(args, 0, "");
-    CPortSession session(RequirePort(args));
-    session.Open();
-    CParamClient client(session);
-    client.ReadWifi();
-    PrintValues(CLI_WIFI_FIELDS, client.Values(), args);
-    return ECliExit::Ok;
-}
-
-ECliExit RunWifiSet(const CParsedArgs& args)
-{
-    RequirePositionals(args, 0, "");
-    const GivenValues given = TakeGivenValues(args, CLI_WIFI_FIELDS, "Wi-Fi password: ");
-    CPortSession session(RequirePort(args));
-    session.Open();
-    CParamClient client(session);
-    if (given.size() < CLI_WIFI_FIELDS.size())
-        client.ReadWifi();
-    ApplyGivenValues(CLI_WIFI_FIELDS, given, client.Values());
-    client.SetWifi();
-    PrintDone(session, "WIFI set success");
+    if (group.readBeforeEverySet || given.size() < group.fields.size())
+        (client.*group.read)();
+    ApplyGivenValues(group.fields, given, client.Values());
+    (client.*group.set)();
+    PrintDone(session, group.setDone);
     return ECliExit::Ok;
 }
 
@@ -195,7 +195,8 @@ std::vector<SCliCommand> ParamCommands()
     const std::vector<SOptionSpec> fileOptions = {{"port", true}};
     return {
         {"params read", "params read --port DEV [--json] [--show-secrets]",
-         "read the eleven operating parameters", READ_OPTIONS, readOptions, RunParamsRead},
+         "read the eleven operating parameters", READ_OPTIONS, readOptions,
+         [](const CParsedArgs& args) { return RunRead(args, PARAMS); }},
         {"params set",
          "params set --port DEV [--ip TEXT] [--server-port TEXT] [--apn TEXT] [--user TEXT]\n"
          "       [--password TEXT | --password-file FILE | --password-stdin] [--rpm N]\n"
@@ -216,7 +217,8 @@ std::vector<SCliCommand> ParamCommands()
              "The parameters are read first; the options given replace their values and all\n"
              "eleven are set. Ranges as in the window: --rpm 1000~15000, --temperature 0~150,\n"
              "--interval 5~1000, --angle 5~300 (exit 6 and nothing sent when one is outside).\n",
-         ValueOptions(CLI_PARAM_FIELDS), RunParamsSet},
+         ValueOptions(CLI_PARAM_FIELDS),
+         [](const CParsedArgs& args) { return RunSet(args, PARAMS); }},
         {"params save", "params save --port DEV FILE",
          "save the parameters and Wi-Fi settings to a JSON profile",
          "  --port DEV    the terminal's device path\n"
@@ -228,13 +230,15 @@ std::vector<SCliCommand> ParamCommands()
          "The profile must hold every key (see params save); nothing is sent when it is invalid.\n",
          fileOptions, RunParamsLoad},
         {"wifi read", "wifi read --port DEV [--json] [--show-secrets]",
-         "read the Wi-Fi SSID and password", READ_OPTIONS, readOptions, RunWifiRead},
+         "read the Wi-Fi SSID and password", READ_OPTIONS, readOptions,
+         [](const CParsedArgs& args) { return RunRead(args, WIFI); }},
         {"wifi set",
          "wifi set --port DEV [--ssid TEXT] [--password TEXT | --password-file FILE | --password-stdin]",
          "set the Wi-Fi settings; an omitted one keeps the terminal's value",
          std::string("  --port DEV               the terminal's device path\n"
                      "  --ssid TEXT\n") +
              PASSWORD_OPTIONS,
-         ValueOptions(CLI_WIFI_FIELDS), RunWifiSet},
+         ValueOptions(CLI_WIFI_FIELDS),
+         [](const CParsedArgs& args) { return RunSet(args, WIFI); }},
     };
 }
