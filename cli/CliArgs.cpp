@@ -5,11 +5,11 @@
 #include <cstdlib>
 
 namespace {
-const SOptionSpec* FindSpec(const std::vector<SOptionSpec>& specs, std::string_view name)
+const SOptionDef* FindDef(const std::vector<SOptionDef>& defs, std::string_view name)
 {
-    const auto it = std::find_if(specs.begin(), specs.end(),
-                                 [&](const SOptionSpec& spec) { return spec.name == name; });
-    return it == specs.end() ? nullptr : &*it;
+    const auto it = std::find_if(defs.begin(), defs.end(),
+                                 [&](const SOptionDef& def) { return def.name == name; });
+    return it == defs.end() ? nullptr : &*it;
 }
 }  // namespace
 
@@ -27,7 +27,7 @@ std::vector<std::string> CParsedArgs::Values(std::string_view name) const
     return it == m_values.end() ? std::vector<std::string>{} : it->second;
 }
 
-CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SOptionSpec>& specs)
+CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SOptionDef>& defs)
 {
     CParsedArgs parsed;
     bool optionsEnded = false;
@@ -46,13 +46,13 @@ CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SO
         const std::string body = word == "-h" ? "help" : word.substr(2);
         const std::size_t eq = body.find('=');
         const std::string name = body.substr(0, eq);
-        const SOptionSpec* spec = FindSpec(specs, name);
-        if (!spec)
+        const SOptionDef* def = FindDef(defs, name);
+        if (!def)
             throw CUsageError("unknown option --" + name);
         std::vector<std::string>& values = parsed.m_values[name];
-        if (!values.empty() && !spec->repeatable)
+        if (!values.empty() && !def->repeatable)
             throw CUsageError("--" + name + " given more than once");
-        if (!spec->takesValue) {
+        if (!def->takesValue) {
             if (eq != std::string::npos)
                 throw CUsageError("--" + name + " takes no value");
             values.emplace_back();

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-struct SOptionSpec {
+struct SOptionDef {
     std::string name;  // without the leading "--"
     bool takesValue = false;
     bool repeatable = false;
@@ -33,14 +33,14 @@ public:
     const std::vector<std::string>& Positionals() const { return m_positionals; }
 
 private:
-    friend CParsedArgs ParseArgs(const std::vector<std::string>&, const std::vector<SOptionSpec>&);
+    friend CParsedArgs ParseArgs(const std::vector<std::string>&, const std::vector<SOptionDef>&);
     std::map<std::string, std::vector<std::string>> m_values;
     std::vector<std::string> m_positionals;
 };
 
 // Throws CUsageError for an unknown option, a missing value, a value given to
 // a flag, or a single-valued option given twice. "-h" is read as "--help".
-CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SOptionSpec>& specs);
+CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SOptionDef>& defs);
 
 // A duration option in seconds ("10", "2.5"); must be above zero.
 // Throws CUsageError naming the option otherwise.

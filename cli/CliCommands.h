@@ -16,7 +16,7 @@ struct SCliCommand {
     std::string synopsis;  // after "marvane-cli "
     std::string summary;   // one line for the command list
     std::string details;   // option lines of its --help
-    std::vector<SOptionSpec> options;
+    std::vector<SOptionDef> options;
     std::function<ECliExit(const CParsedArgs&)> run;
 };
 

@@ -166,9 +166,9 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
     return ECliExit::Ok;
 }
 
-std::vector<SOptionSpec> ValueOptions(std::span<const SCliField> fields)
+std::vector<SOptionDef> ValueOptions(std::span<const SCliField> fields)
 {
-    std::vector<SOptionSpec> options = {{"port", true}};
+    std::vector<SOptionDef> options = {{"port", true}};
     for (const SCliField& field : fields) {
         options.push_back({field.option, true});
         if (field.secret) {
@@ -191,8 +191,8 @@ const char* const PASSWORD_OPTIONS =
 
 std::vector<SCliCommand> ParamCommands()
 {
-    const std::vector<SOptionSpec> readOptions = {{"port", true}, {"json"}, {"show-secrets"}};
-    const std::vector<SOptionSpec> fileOptions = {{"port", true}};
+    const std::vector<SOptionDef> readOptions = {{"port", true}, {"json"}, {"show-secrets"}};
+    const std::vector<SOptionDef> fileOptions = {{"port", true}};
     return {
         {"params read", "params read --port DEV [--json] [--show-secrets]",
          "read the eleven operating parameters", READ_OPTIONS, readOptions,

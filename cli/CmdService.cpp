@@ -122,7 +122,7 @@ const char* const LISTEN_OPTIONS =
 
 std::vector<SCliCommand> ServiceCommands()
 {
-    const std::vector<SOptionSpec> listenOptions = {{"port", true}, {"listen", true}};
+    const std::vector<SOptionDef> listenOptions = {{"port", true}, {"listen", true}};
     return {
         {"version", "version --port DEV [--listen S]",
          "send the version query \"ver\\r\" and print the answer lines", LISTEN_OPTIONS,

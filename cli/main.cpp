@@ -89,7 +89,7 @@ int Fail(ECliExit code, const std::string& message)
 
 int RunCommand(const SCliCommand& command, const std::vector<std::string>& words)
 {
-    std::vector<SOptionSpec> options = command.options;
+    std::vector<SOptionDef> options = command.options;
     options.push_back({"help"});
     try {
         const CParsedArgs args = ParseArgs(words, options);

@@ -5,13 +5,13 @@
 namespace {
 using Strings = std::vector<std::string>;
 
-const std::vector<SOptionSpec> SPECS = {
+const std::vector<SOptionDef> OPTIONS = {
     {"port", true, true}, {"apn", true}, {"json"}, {"silence-timeout", true}};
 
 TEST(CliArgsTest, ValuesFlagsAndPositionals)
 {
     const CParsedArgs args = ParseArgs(
-        {"--port", "/dev/a", "image.bin", "--port=/dev/b", "--apn=", "--json", "--", "--json"}, SPECS);
+        {"--port", "/dev/a", "image.bin", "--port=/dev/b", "--apn=", "--json", "--", "--json"}, OPTIONS);
 
     EXPECT_EQ(args.Values("port"), (Strings{"/dev/a", "/dev/b"}));
     EXPECT_EQ(args.Value("apn"), std::optional<std::string>(""));  // an empty value is a value
@@ -20,7 +20,7 @@ TEST(CliArgsTest, ValuesFlagsAndPositionals)
     EXPECT_EQ(args.Value("silence-timeout"), std::nullopt);
     EXPECT_EQ(args.Positionals(), (Strings{"image.bin", "--json"}));
     // A value that looks like a number below zero belongs to its option.
-    EXPECT_EQ(ParseArgs({"--apn", "-1"}, SPECS).Value("apn"), std::optional<std::string>("-1"));
+    EXPECT_EQ(ParseArgs({"--apn", "-1"}, OPTIONS).Value("apn"), std::optional<std::string>("-1"));
 }
 
 TEST(CliArgsTest, MalformedOptionsAreUsageErrors)
@@ -29,7 +29,7 @@ TEST(CliArgsTest, MalformedOptionsAreUsageErrors)
         {"--colour"}, {"-p", "x"}, {"--apn"}, {"--json=yes"}, {"--apn", "a", "--apn", "b"},
     };
     for (const Strings& args : cases)
-        EXPECT_THROW(ParseArgs(args, SPECS), CUsageError) << args[0];
+        EXPECT_THROW(ParseArgs(args, OPTIONS), CUsageError) << args[0];
 }
 
 TEST(CliArgsTest, SecondsMustBeAPositiveNumber)
