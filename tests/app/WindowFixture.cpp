@@ -4,9 +4,7 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QEventLoop>
 #include <QFile>
-#include <QTimer>
 
 #include <cstdlib>
 
@@ -28,21 +26,6 @@ std::string PterInitWithDigit(char digit)
     std::string text = DEFAULT_PTERINIT;
     text[text.rfind('"') - 1] = digit;
     return text;
-}
-
-bool WaitFor(const std::function<bool()>& condition, std::chrono::milliseconds timeout)
-{
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (condition() || std::chrono::steady_clock::now() >= deadline)
-            loop.quit();
-    });
-    poll.start(5);
-    if (!condition())
-        loop.exec();
-    return condition();
 }
 
 void CWindowTest::SetUp()

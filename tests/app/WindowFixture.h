@@ -7,6 +7,7 @@
 
 #include "app/MarvaneDlg.h"
 #include "app/MessageBoxes.h"
+#include "tests/support/EventWait.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,6 @@ inline constexpr const char* DEFAULT_PTERINIT =
 
 // DEFAULT_PTERINIT with another language digit.
 std::string PterInitWithDigit(char digit);
-
-// Processes events until `condition` holds or `timeout` has passed.
-bool WaitFor(const std::function<bool()>& condition,
-             std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
 class CWindowTest : public testing::Test {
 protected:

@@ -4,7 +4,7 @@
 
 #include "terminal/Parset.h"
 
-#include "EventWait.h"
+#include "tests/support/EventWait.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/ReceiveDispatcher.h"
@@ -82,12 +82,12 @@ protected:
     void Press(const char* id) { page->findChild<QPushButton*>(id)->click(); }
     bool WaitForText(const char* id, const QString& text, std::chrono::milliseconds timeout = 5s)
     {
-        return ProcessEventsUntil([&] { return Text(id) == text; }, timeout);
+        return WaitFor([&] { return Text(id) == text; }, timeout);
     }
     // Waits until the simulator has recorded `count` lines; returns the last.
     std::string Sent(std::size_t count)
     {
-        EXPECT_TRUE(ProcessEventsUntil([&] { return sim.Received().size() >= count; }))
+        EXPECT_TRUE(WaitFor([&] { return sim.Received().size() >= count; }))
             << "the terminal saw no line " << count;
         const auto received = sim.Received();
         return received.size() >= count ? received[count - 1] : std::string();
@@ -222,7 +222,7 @@ TEST_F(ParsetLine, SilentTerminalCountsDownToTheTimeOut)
         Press(c.button);
         shown.push_back(Text(c.line));
         EXPECT_EQ(g_nRxState, RX_PTER_REPLY);
-        const bool ended = ProcessEventsUntil([&] { return shown.back() == c.timeout; }, 6s, [&] {
+        const bool ended = WaitFor([&] { return shown.back() == c.timeout; }, 6s, [&] {
             if (Text(c.line) != shown.back())
                 shown.push_back(Text(c.line));
         });
@@ -250,7 +250,7 @@ TEST_F(ParsetLine, EchoedRequestEndsTheWaitAsAnUnknownCommand)
     EXPECT_EQ(g_nRxState, RX_MONITOR);
 
     // The real answer that follows is shown as text instead of being handled.
-    ASSERT_TRUE(ProcessEventsUntil([&] {
+    ASSERT_TRUE(WaitFor([&] {
         return dispatcher.Output().find("$PTER002") != std::string::npos;
     }));
     EXPECT_EQ(Text("1183"), ip);

@@ -1,8 +1,9 @@
 #pragma once
 
 // Processes the GUI thread's events (timer ticks, hand-overs from the serial
-// monitor) until a condition holds or the deadline passes. `onEach` runs
-// after every round, so a test can see each text a line showed in turn.
+// monitor) until a condition holds or the deadline passes; what every widget
+// test waits with. `onEach` runs after every round, so a test can see each
+// text a line showed in turn.
 
 #include <QCoreApplication>
 #include <QEventLoop>
@@ -11,9 +12,9 @@
 #include <chrono>
 #include <functional>
 
-inline bool ProcessEventsUntil(const std::function<bool()>& condition,
-                               std::chrono::milliseconds timeout = std::chrono::seconds(5),
-                               const std::function<void()>& onEach = {})
+inline bool WaitFor(const std::function<bool()>& condition,
+                    std::chrono::milliseconds timeout = std::chrono::seconds(5),
+                    const std::function<void()>& onEach = {})
 {
     // Keeps the wait for more events from outlasting the deadline.
     QTimer wake;
