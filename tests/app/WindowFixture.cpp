@@ -31,12 +31,9 @@ std::string PterInitWithDigit(char digit)
 void CWindowTest::SetUp()
 {
     EnsureApplication();
-    ASSERT_TRUE(m_dir.isValid());
-    ASSERT_TRUE(QDir(m_dir.path()).mkpath("UsrFiles/log"));
+    ASSERT_FALSE(m_dir.Path().empty());
     m_previousDir = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(m_dir.path()));
-    WriteUsrFile("init.text", "init\r\n");
-    WriteUsrFile("PTERinit.text", DEFAULT_PTERINIT);
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(m_dir.Path().string())));
     ResetProgramState();
 }
 
@@ -49,14 +46,14 @@ void CWindowTest::TearDown()
 
 void CWindowTest::WriteUsrFile(const char* name, const std::string& text)
 {
-    QFile file(m_dir.filePath(QStringLiteral("UsrFiles/") + name));
+    QFile file(QString::fromStdString(m_dir.UsrFile(name).string()));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.data(), static_cast<qint64>(text.size()));
 }
 
 void CWindowTest::RemoveUsrFile(const char* name)
 {
-    ASSERT_TRUE(QFile::remove(m_dir.filePath(QStringLiteral("UsrFiles/") + name)));
+    ASSERT_TRUE(QFile::remove(QString::fromStdString(m_dir.UsrFile(name).string())));
 }
 
 CMarvaneDlg& CWindowTest::StartWindow(SStartOptions options)

@@ -8,20 +8,14 @@
 #include "app/MarvaneDlg.h"
 #include "app/MessageBoxes.h"
 #include "tests/support/EventWait.h"
+#include "tests/support/UsrFilesDir.h"
 
 #include <gtest/gtest.h>
-
-#include <QTemporaryDir>
 
 #include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
-
-inline constexpr const char* DEFAULT_PTERINIT =
-    "m_IP=\"10.0.0.1\"\r\nm_PORT=\"9000\"\r\nm_APN=\"cmnet\"\r\nm_USER=\"u\"\r\nm_PSW=\"p\"\r\n"
-    "m_RPM=\"3000\"\r\nm_TEMP=\"95\"\r\nm_INTERVAL=\"30\"\r\nm_ANGLE=\"30\"\r\nm_OVERSPEED=\"120\"\r\n"
-    "m_KEEPTIME=\"10\"\r\nm_BAUD=\"0\"\r\n";
 
 // DEFAULT_PTERINIT with another language digit.
 std::string PterInitWithDigit(char digit);
@@ -41,6 +35,6 @@ protected:
     std::unique_ptr<CMarvaneDlg> window;
 
 private:
-    QTemporaryDir m_dir;
+    CUsrFilesDir m_dir;
     QString m_previousDir;
 };

@@ -4,13 +4,13 @@
 // during a language switch the settings file must be whole, with only its
 // language digit changed.
 
+#include "tests/support/UsrFilesDir.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <optional>
 #include <spawn.h>
 #include <string>
@@ -111,25 +111,11 @@ private:
     std::vector<std::string> m_lines;
 };
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-void WriteFile(const fs::path& path, const std::string& bytes)
-{
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
 // A settings file longer than the 255 bytes start-up reads: the digit sits
 // in the head, and the tail must survive the rewrite as well.
 std::string LongSettingsText()
 {
-    std::string text =
-        "m_IP=\"10.0.0.1\"\r\nm_PORT=\"9000\"\r\nm_APN=\"cmnet\"\r\nm_USER=\"u\"\r\nm_PSW=\"p\"\r\n"
-        "m_RPM=\"3000\"\r\nm_TEMP=\"95\"\r\nm_INTERVAL=\"30\"\r\nm_ANGLE=\"30\"\r\nm_OVERSPEED=\"120\"\r\n"
-        "m_KEEPTIME=\"10\"\r\nm_BAUD=\"0\"\r\n";
+    std::string text = DEFAULT_PTERINIT;
     while (text.size() < 300)
         text += "; notes kept after the values\r\n";
     return text;
@@ -142,16 +128,7 @@ struct SKillPoint {
 
 class KillTest : public testing::TestWithParam<SKillPoint> {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/marvane-kill.XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        fs::create_directories(m_dir / "UsrFiles/log");
-        WriteFile(m_dir / "UsrFiles/init.text", "init\r\n");
-        WriteFile(m_dir / "UsrFiles/PTERinit.text", LongSettingsText());
-    }
-    void TearDown() override { fs::remove_all(m_dir); }
+    void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
 
     // Reads the child's lines until `count` of them start with `prefix`.
     void WaitForLines(CChild& child, const std::string& prefix, int count)
@@ -164,7 +141,7 @@ protected:
         }
     }
 
-    fs::path m_dir;
+    CUsrFilesDir m_dir{LongSettingsText()};
 };
 
 class CaptureKillTest : public KillTest {};
@@ -174,16 +151,16 @@ TEST_P(CaptureKillTest, LogHoldsEveryLineShownBeforeTheKill)
 {
     std::vector<std::string> shown;
     {
-        CChild child("capture", m_dir);
+        CChild child("capture", m_dir.Path());
         WaitForLines(child, "SHOWN ", GetParam().after);
         ASSERT_FALSE(HasFatalFailure());
         shown = child.KillAndCollect();
     }
     std::vector<fs::path> logs;
-    for (const auto& entry : fs::directory_iterator(m_dir / "UsrFiles/log"))
+    for (const auto& entry : fs::directory_iterator(m_dir.UsrFile("log")))
         logs.push_back(entry.path());
     ASSERT_EQ(logs.size(), 1u);
-    const std::string log = ReadFile(logs[0]);
+    const std::string log = ReadBytes(logs[0]);
 
     // Header "YYYY/MM/DD HH:MM:SS" with its CR CR LF, then one record per line.
     ASSERT_GE(log.size(), 22u);
@@ -206,12 +183,12 @@ TEST_P(LanguageKillTest, SettingsFileStaysWhole)
 {
     const std::string before = LongSettingsText();
     {
-        CChild child("language", m_dir);
+        CChild child("language", m_dir.Path());
         WaitForLines(child, "SWITCHED ", GetParam().after);
         ASSERT_FALSE(HasFatalFailure());
         child.KillAndCollect();
     }
-    const std::string after = ReadFile(m_dir / "UsrFiles/PTERinit.text");
+    const std::string after = ReadBytes(m_dir.UsrFile("PTERinit.text"));
     ASSERT_EQ(after.size(), before.size());
     const std::size_t digit = before.find("m_BAUD=\"") + 8;
     for (std::size_t i = 0; i < before.size(); ++i) {
