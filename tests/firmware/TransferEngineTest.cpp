@@ -144,6 +144,15 @@ TEST(TransferEngine, AMatchClearsRingAndCount)
     t.Feed("2");
     EXPECT_EQ(t.state, RX_FW_WAIT_RESTART);
     EXPECT_EQ(t.engine.RestartWaitCount(), 1);
+
+    // The same for the ready mark: its dots are gone after the match.
+    t.Feed("32" + std::string(50, 'x') + "..:");
+    EXPECT_EQ(t.state, RX_FW_BLOCKS);
+    EXPECT_EQ(t.engine.ReadyWaitCount(), 0);
+    t.StartUpgrade();
+    t.Feed("32:");
+    EXPECT_EQ(t.state, RX_FW_WAIT_READY);
+    EXPECT_EQ(t.engine.ReadyWaitCount(), 1);
 }
 
 // ---- byte bounds of the two waits ----
