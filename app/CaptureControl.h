@@ -36,8 +36,6 @@ public:
     void Sync();
 
     bool IsCapturing() const { return m_bCaptureOn; }
-    // The running capture's log path; after a capture, the save message.
-    const std::string& CaptureMsg() const { return m_strCaptureMsg; }
 
     // Folder that holds UsrFiles/log (with a trailing '/'); the executable's
     // folder unless set.
