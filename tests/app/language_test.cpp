@@ -239,8 +239,9 @@ TEST_F(LanguageTest, UnwritableSettingsFileGivesFileErrorAndLabelsStillChange)
         EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(c.error))))
             << c.name;
         EXPECT_EQ(fs::exists("UsrFiles/PTERinit.text"), existed) << c.name;
-        if (existed)
+        if (existed) {
             EXPECT_EQ(ReadSettings(), DEFAULT_PTERINIT) << c.name;
+        }
         window.reset();
         ResetProgramState();
         if (existed)
