@@ -4,6 +4,7 @@
 // during a language switch the settings file must be whole, with only its
 // language digit changed.
 
+#include "tests/support/ChildProcess.h"
 #include "tests/support/UsrFilesDir.h"
 
 #include <gtest/gtest.h>
@@ -11,105 +12,43 @@
 #include <chrono>
 #include <csignal>
 #include <filesystem>
-#include <optional>
-#include <spawn.h>
 #include <string>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
 
 namespace {
 
-// The helper (tests/fault/FaultChild.cpp) with its stdout on a pipe.
-class CChild {
+// The helper (tests/fault/FaultChild.cpp) in one of its modes.
+class CChild : public CChildProcess {
 public:
     CChild(const char* mode, const fs::path& workDir)
+        : CChildProcess(MARVANE_FAULT_CHILD, {mode, workDir.string()})
     {
-        int pipeFds[2];
-        if (::pipe(pipeFds) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, pipeFds[1], STDOUT_FILENO);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[0]);
-        posix_spawn_file_actions_addclose(&actions, pipeFds[1]);
-        const std::string dir = workDir.string();
-        char* argv[] = {const_cast<char*>(MARVANE_FAULT_CHILD), const_cast<char*>(mode),
-                        const_cast<char*>(dir.c_str()), nullptr};
-        if (::posix_spawn(&m_pid, MARVANE_FAULT_CHILD, &actions, nullptr, argv, environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(pipeFds[1]);
-        m_out = pipeFds[0];
     }
 
-    ~CChild()
-    {
-        KillAndReap();
-        if (m_out >= 0)
-            ::close(m_out);
-    }
-
-    bool Started() const { return m_pid > 0; }
-
-    // The next line of its output, or nullopt at the deadline or its end.
-    std::optional<std::string> ReadLine(std::chrono::milliseconds timeout)
-    {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            const std::size_t end = m_buffer.find('\n');
-            if (end != std::string::npos) {
-                m_lines.push_back(m_buffer.substr(0, end));
-                m_buffer.erase(0, end + 1);
-                return m_lines.back();
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            pollfd fd{m_out, POLLIN, 0};
-            if (left.count() <= 0 || ::poll(&fd, 1, static_cast<int>(left.count())) <= 0)
-                return std::nullopt;
-            char chunk[4096];
-            const ssize_t got = ::read(m_out, chunk, sizeof chunk);
-            if (got <= 0)
-                return std::nullopt;
-            m_buffer.append(chunk, static_cast<std::size_t>(got));
-        }
-    }
-
-    // SIGKILL, then every line it printed, those read before included.
+    // SIGKILL, then every complete line it printed.
     std::vector<std::string> KillAndCollect()
     {
-        const bool killed = KillAndReap();
-        EXPECT_TRUE(killed) << "the child ended before it was killed";
-        while (ReadLine(5s)) {
-        }
-        return m_lines;
+        Signal(SIGKILL);
+        const SChildResult result = Wait(5s);
+        EXPECT_EQ(result.signal, SIGKILL) << "the child ended before it was killed";
+        std::vector<std::string> lines;
+        std::size_t begin = 0;
+        for (std::size_t end; (end = result.out.find('\n', begin)) != std::string::npos; begin = end + 1)
+            lines.push_back(result.out.substr(begin, end - begin));
+        return lines;
     }
-
-private:
-    // True when it was still running and died of the SIGKILL.
-    bool KillAndReap()
-    {
-        if (m_pid <= 0)
-            return false;
-        ::kill(m_pid, SIGKILL);
-        int status = 0;
-        ::waitpid(m_pid, &status, 0);
-        m_pid = -1;
-        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_buffer;
-    std::vector<std::string> m_lines;
 };
+
+std::size_t LinesStartingWith(const std::string& out, const std::string& prefix)
+{
+    std::size_t count = 0;
+    for (std::size_t at = 0; (at = out.find(prefix, at)) != std::string::npos; at += prefix.size())
+        count += at == 0 || out[at - 1] == '\n';
+    return count;
+}
 
 // A settings file longer than the 255 bytes start-up reads: the digit sits
 // in the head, and the tail must survive the rewrite as well.
@@ -126,19 +65,23 @@ struct SKillPoint {
     int after;  // lines shown, or switches done, before the kill
 };
 
+void PrintTo(const SKillPoint& point, std::ostream* out)
+{
+    *out << point.name;
+}
+
 class KillTest : public testing::TestWithParam<SKillPoint> {
 protected:
     void SetUp() override { ASSERT_FALSE(m_dir.Path().empty()); }
 
-    // Reads the child's lines until `count` of them start with `prefix`.
-    void WaitForLines(CChild& child, const std::string& prefix, int count)
+    // Waits until `count` of the child's lines start with `prefix`.
+    void WaitForLines(CChild& child, const std::string& prefix, std::size_t count)
     {
         ASSERT_TRUE(child.Started());
-        for (int seen = 0; seen < count;) {
-            const auto line = child.ReadLine(30s);
-            ASSERT_TRUE(line) << "the child stopped after " << seen << " of " << count;
-            seen += line->rfind(prefix, 0) == 0;
-        }
+        std::size_t seen = 0;
+        const bool reached = child.WaitForOut(
+            [&](const std::string& out) { return (seen = LinesStartingWith(out, prefix)) >= count; }, 60s);
+        ASSERT_TRUE(reached) << "the child stopped after " << seen << " of " << count;
     }
 
     CUsrFilesDir m_dir{LongSettingsText()};

@@ -1,4 +1,4 @@
-#include "tests/cli/CliProcess.h"
+#include "tests/support/ChildProcess.h"
 
 #include <csignal>
 #include <fcntl.h>
@@ -19,17 +19,17 @@ void WriteAllTo(int fd, const std::string& bytes)
 }
 }  // namespace
 
-CCliProcess::CCliProcess(const std::vector<std::string>& args, const std::string& stdinText)
+CChildProcess::CChildProcess(const std::string& program, const std::vector<std::string>& args,
+                             const std::string& stdinText)
 {
     // A child that ends before it reads its input must not kill the test.
     std::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
     if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0 || pipe2(err, O_CLOEXEC) != 0)
         return;
+    std::vector<std::string> words = {program};
+    words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
-    std::string program = MARVANE_CLI_PATH;
-    argv.push_back(program.data());
-    std::vector<std::string> words = args;
     for (std::string& word : words)
         argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -50,7 +50,7 @@ CCliProcess::CCliProcess(const std::vector<std::string>& args, const std::string
     m_reader = std::thread([this, outFd = out[0], errFd = err[0]] { ReadOutput(outFd, errFd); });
 }
 
-CCliProcess::~CCliProcess()
+CChildProcess::~CChildProcess()
 {
     if (m_pid > 0)
         Wait(std::chrono::milliseconds(0));
@@ -58,7 +58,7 @@ CCliProcess::~CCliProcess()
         m_reader.join();
 }
 
-void CCliProcess::ReadOutput(int outFd, int errFd)
+void CChildProcess::ReadOutput(int outFd, int errFd)
 {
     pollfd fds[2] = {{outFd, POLLIN, 0}, {errFd, POLLIN, 0}};
     int open = 2;
@@ -84,19 +84,19 @@ void CCliProcess::ReadOutput(int outFd, int errFd)
     m_changed.notify_all();
 }
 
-bool CCliProcess::WaitForOut(const std::function<bool(const std::string&)>& condition,
+bool CChildProcess::WaitForOut(const std::function<bool(const std::string&)>& condition,
                              std::chrono::milliseconds timeout)
 {
     return WaitFor(m_out, condition, timeout);
 }
 
-bool CCliProcess::WaitForErr(const std::function<bool(const std::string&)>& condition,
+bool CChildProcess::WaitForErr(const std::function<bool(const std::string&)>& condition,
                              std::chrono::milliseconds timeout)
 {
     return WaitFor(m_err, condition, timeout);
 }
 
-bool CCliProcess::WaitFor(const std::string& text,
+bool CChildProcess::WaitFor(const std::string& text,
                           const std::function<bool(const std::string&)>& condition,
                           std::chrono::milliseconds timeout)
 {
@@ -105,15 +105,15 @@ bool CCliProcess::WaitFor(const std::string& text,
            condition(text);
 }
 
-void CCliProcess::Signal(int signal)
+void CChildProcess::Signal(int signal)
 {
     if (m_pid > 0)
         kill(m_pid, signal);
 }
 
-SCliResult CCliProcess::Wait(std::chrono::milliseconds timeout)
+SChildResult CChildProcess::Wait(std::chrono::milliseconds timeout)
 {
-    SCliResult result;
+    SChildResult result;
     if (m_pid <= 0)
         return result;
     {
@@ -127,13 +127,8 @@ SCliResult CCliProcess::Wait(std::chrono::milliseconds timeout)
     if (m_reader.joinable())
         m_reader.join();
     result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     result.out = m_out;
     result.err = m_err;
     return result;
-}
-
-SCliResult RunCli(const std::vector<std::string>& args, const std::string& stdinText)
-{
-    CCliProcess process(args, stdinText);
-    return process.Wait();
 }
