@@ -22,6 +22,7 @@
 #include <QPushButton>
 
 #include <chrono>
+#include <ostream>
 
 using namespace std::chrono_literals;
 
@@ -33,6 +34,11 @@ struct SLossCase {
     const char* name;
     ELossPoint point;
 };
+
+void PrintTo(const SLossCase& loss, std::ostream* out)
+{
+    *out << loss.name;
+}
 
 constexpr std::size_t IMAGE_BYTES = 160 * 128 + 77;
 
