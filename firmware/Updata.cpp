@@ -1,8 +1,11 @@
 #include "firmware/Updata.h"
 
 #include "app/DialogUnits.h"
+#include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
+#include "app/PageControls.h"
 #include "app/ProgramState.h"
+#include "firmware/StatusLine.h"
 #include "firmware/UpdateCommands.h"
 #include "firmware/UpperCaseEdit.h"
 #include "firmware/WindowFirmware.h"
@@ -12,11 +15,21 @@
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstring>
 
 namespace {
-// Template 149, in dialog units.
+// Template 149, in dialog units: the page's size on its own. In the window the
+// tab area decides its size, and the layout fits the controls into that.
 constexpr int PAGE_WIDTH = 458;
 constexpr int PAGE_HEIGHT = 317;
+constexpr int MARGIN = 6;
+constexpr int SPACING = 6;
+constexpr int BUTTON_HEIGHT = 14;
+constexpr int PROGRESS_HEIGHT = 10;
+constexpr int STATUS_LINES = 2;
 constexpr int PROGRESS_REFRESH_MS = 50;
 
 // These stay Chinese whatever the interface language.
@@ -31,24 +44,18 @@ QString ChooseBinFile(QWidget* parent)
                                         QStringLiteral("Bin File (*.bin)"));
 }
 
-QPushButton* AddButton(QWidget* page, const CDialogUnits& du, const char* id, const char* text,
-                       QRect rect)
+// Wide enough for every text the percentage label is given, so that the bar
+// keeps its length while the numbers and the language change.
+int PercentTextWidth(const QFontMetrics& metrics)
 {
-    auto* button = new QPushButton(QString::fromUtf8(text), page);
-    button->setObjectName(QString::fromLatin1(id));
-    button->setGeometry(du.Rect(rect.x(), rect.y(), rect.width(), rect.height()));
-    return button;
-}
-
-QLabel* AddChangingLabel(QWidget* page, const CDialogUnits& du, const char* id, const char* text,
-                         const char* role, QRect rect)
-{
-    // No accessible name of its own: the label's text is its name.
-    auto* label = new QLabel(QString::fromUtf8(text), page);
-    label->setObjectName(QString::fromLatin1(id));
-    label->setAccessibleDescription(QString::fromUtf8(role));
-    label->setGeometry(du.Rect(rect.x(), rect.y(), rect.width(), rect.height()));
-    return label;
+    int width = metrics.horizontalAdvance(QStringLiteral("100%"));
+    for (const SControlText& entry : ControlTexts()) {
+        if (entry.window != ELanguageWindow::Updata || std::strcmp(entry.id, "1108") != 0)
+            continue;
+        for (const char* text : {entry.text.zh, entry.text.en})
+            width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)));
+    }
+    return width;
 }
 }  // namespace
 
@@ -64,42 +71,73 @@ CUpdata::CUpdata(QWidget* parent)
     connect(&m_progressRefresh, &QTimer::timeout, this, &CUpdata::RefreshProgress);
 }
 
+// From top to bottom: the five command buttons side by side, the progress bar
+// with its percentage, the status line, and the free text box in what is left.
+// The layouts place every control, so the controls' own rectangles stay empty.
 void CUpdata::BuildControls()
 {
     const CDialogUnits du(font());
-    setFixedSize(du.Size(PAGE_WIDTH, PAGE_HEIGHT));
+    resize(du.Size(PAGE_WIDTH, PAGE_HEIGHT));
+    auto* page = new QVBoxLayout(this);
+    page->setContentsMargins(du.X(MARGIN), du.Y(MARGIN), du.X(MARGIN), du.Y(MARGIN));
+    page->setSpacing(du.Y(SPACING));
+    AddCommandButtons(page, du);
+    AddProgressRow(page, du);
 
-    connect(AddButton(this, du, "1103", "读取固件", {10, 10, 70, 16}), &QPushButton::clicked, this,
-            &CUpdata::OnReadFirmware);
-    connect(AddButton(this, du, "1006", "开始升级", {88, 10, 70, 16}), &QPushButton::clicked, this,
-            &CUpdata::OnStartUpgrade);
-    connect(AddButton(this, du, "1203", "查看版本号", {166, 10, 70, 16}), &QPushButton::clicked,
-            this, &CUpdata::OnReadVersion);
-    connect(AddButton(this, du, "1104", "传输文件", {244, 10, 70, 16}), &QPushButton::clicked, this,
-            &CUpdata::OnTransferFile);
-    connect(AddButton(this, du, "1150", "生产测试", {322, 10, 70, 16}), &QPushButton::clicked, this,
-            &CUpdata::OnProductionTest);
+    m_stStatus = new CStatusLine(QString::fromUtf8("提示："), STATUS_LINES, this);
+    m_stStatus->setObjectName(QStringLiteral("1147"));
+    m_stStatus->setAccessibleDescription(QStringLiteral("Update page status"));
+    page->addWidget(m_stStatus);
 
+    auto* freeText = new CUpperCaseEdit(this);
+    freeText->setObjectName(QStringLiteral("1044"));
+    freeText->setAccessibleName(QStringLiteral("Notes"));
+    freeText->setAccessibleDescription(QStringLiteral("Free text; letters are typed in upper case"));
+    page->addWidget(freeText, 1);
+}
+
+// Equal shares of the row, none narrower than its text.
+void CUpdata::AddCommandButtons(QBoxLayout* page, const CDialogUnits& du)
+{
+    const struct {
+        const char* id;
+        const char* text;
+        void (CUpdata::*handler)();
+    } commands[] = {
+        {"1103", "读取固件", &CUpdata::OnReadFirmware},
+        {"1006", "开始升级", &CUpdata::OnStartUpgrade},
+        {"1203", "查看版本号", &CUpdata::OnReadVersion},
+        {"1104", "传输文件", &CUpdata::OnTransferFile},
+        {"1150", "生产测试", &CUpdata::OnProductionTest},
+    };
+    auto* row = new QHBoxLayout;
+    row->setSpacing(du.X(SPACING));
+    page->addLayout(row);
+    for (const auto& command : commands) {
+        QPushButton* button = AddButton(this, command.id, command.text, QRect());
+        button->setFixedHeight(du.Y(BUTTON_HEIGHT));
+        row->addWidget(button, 1);
+        connect(button, &QPushButton::clicked, this, command.handler);
+    }
+}
+
+void CUpdata::AddProgressRow(QBoxLayout* page, const CDialogUnits& du)
+{
+    auto* row = new QHBoxLayout;
+    row->setSpacing(du.X(SPACING));
+    page->addLayout(row);
     m_ctlProgress = new QProgressBar(this);
     m_ctlProgress->setObjectName(QStringLiteral("1107"));
     m_ctlProgress->setRange(0, 100);
     m_ctlProgress->setValue(0);
     m_ctlProgress->setTextVisible(false);
     m_ctlProgress->setAccessibleName(QStringLiteral("Firmware transfer progress"));
-    m_ctlProgress->setGeometry(du.Rect(10, 36, 356, 12));
+    m_ctlProgress->setFixedHeight(du.Y(PROGRESS_HEIGHT));
+    row->addWidget(m_ctlProgress, 1);
 
-    m_stPercent = AddChangingLabel(this, du, "1108", "进度百分比", "Transfer percentage",
-                                   {374, 36, 74, 12});
-    m_stStatus = AddChangingLabel(this, du, "1147", "提示：", "Update page status",
-                                  {10, 56, 438, 24});
-    m_stStatus->setWordWrap(true);
-    m_stStatus->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-
-    auto* freeText = new CUpperCaseEdit(this);
-    freeText->setObjectName(QStringLiteral("1044"));
-    freeText->setAccessibleName(QStringLiteral("Notes"));
-    freeText->setAccessibleDescription(QStringLiteral("Free text; letters are typed in upper case"));
-    freeText->setGeometry(du.Rect(10, 86, 438, 221));
+    m_stPercent = AddChangingLabel(this, "1108", "进度百分比", "Transfer percentage", QRect());
+    m_stPercent->setFixedWidth(PercentTextWidth(m_stPercent->fontMetrics()));
+    row->addWidget(m_stPercent);
 }
 
 bool CUpdata::CheckPortOpen()

@@ -7,6 +7,9 @@
 // request is the transfer engine's, which the main window's dispatcher feeds
 // with the received bytes (TransferEngine()).
 //
+// In the window the tab area gives the page its size; layouts fit the
+// controls into whatever size that is.
+//
 // None of the buttons is disabled during an update: loading a file replaces
 // the image under a running transfer, Start upgrade begins again from the
 // restart request and Transfer file sends the terminal back to block 1.
@@ -21,6 +24,8 @@
 #include <functional>
 #include <optional>
 
+class CDialogUnits;
+class QBoxLayout;
 class QLabel;
 class QProgressBar;
 
@@ -44,6 +49,8 @@ public:
 
 private:
     void BuildControls();
+    void AddCommandButtons(QBoxLayout* page, const CDialogUnits& du);
+    void AddProgressRow(QBoxLayout* page, const CDialogUnits& du);
     bool CheckPortOpen();
     void ShowProgressNow(int percent, const QString& text);
     void RefreshProgress();

@@ -9,6 +9,7 @@
 #include <QAccessible>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -146,8 +147,9 @@ TEST_F(UpdataPage, TransferFileAloneChangesNothingVisible)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(UpdataPage, ControlsOfTheTemplateWithoutOverlap)
+TEST_F(UpdataPage, ControlsLieInsideThePageWithoutOverlap)
 {
+    page.layout()->activate();
     const char* ids[] = {"1103", "1006", "1203", "1107", "1108", "1147", "1044", "1104", "1150"};
     std::vector<QWidget*> controls;
     for (const char* id : ids) {
@@ -165,6 +167,34 @@ TEST_F(UpdataPage, ControlsOfTheTemplateWithoutOverlap)
     EXPECT_FALSE(bar->isTextVisible());
     EXPECT_EQ(page.findChild<QPushButton*>("1104")->text(), QString::fromUtf8("传输文件"));
     EXPECT_EQ(page.findChild<QPushButton*>("1150")->text(), QString::fromUtf8("生产测试"));
+}
+
+TEST_F(UpdataPage, ChangingTextsMoveNoControl)
+{
+    page.layout()->activate();
+    auto geometries = [this] {
+        std::vector<QRect> rects;
+        for (QWidget* child : page.findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+            rects.push_back(child->geometry());
+        return rects;
+    };
+    const std::vector<QRect> before = geometries();
+    auto* status = page.findChild<QLabel*>("1147");
+    auto* percent = page.findChild<QLabel*>("1108");
+    const QString longPath = QStringLiteral("/srv/") + QString(300, QLatin1Char('d'));
+    const std::pair<QString, QString> texts[] = {
+        {QString::fromUtf8("读取固件成功:[%1]").arg(longPath), QStringLiteral("0%")},
+        {QStringLiteral("Terminal  restart successfully, ready to update!"),
+         QStringLiteral("Rate of progress")},
+        {QString::fromUtf8("请注意查看输出中的版本号!\r\n"), QStringLiteral("100%")},
+        {QStringLiteral("Note:"), QString::fromUtf8("进度百分比")},
+    };
+    for (const auto& [statusText, percentText] : texts) {
+        status->setText(statusText);
+        percent->setText(percentText);
+        page.layout()->activate();
+        EXPECT_EQ(geometries(), before) << statusText.toStdString();
+    }
 }
 
 TEST_F(UpdataPage, AccessibleNamesFollowTheChangingTexts)
