@@ -1,4 +1,5 @@
 #include "app/GbkCodec.h"
+#include "tests/support/GbkSample.h"
 
 #include <gtest/gtest.h>
 
@@ -6,7 +7,6 @@
 #include <string>
 
 namespace {
-const std::string GBK_CHINA = "\xD6\xD0\xB9\xFA";
 const std::string REPLACEMENT = "\xEF\xBF\xBD";
 
 // The window shows and edits whatever comes, the command line tool refuses

@@ -1,10 +1,11 @@
 #pragma once
 
 // What the command line tests share: the simulator's values as the page's
-// members, to build the window's sentence for the same values, and GBK text.
+// members, to build the window's sentence for the same values.
 
 #include "sim/TerminalSimulator.h"
 #include "terminal/ParamPage.h"
+#include "tests/support/GbkSample.h"
 
 #include <string>
 
@@ -18,7 +19,3 @@ inline SParsetMembers MembersOf(const SSimTerminalValues& values)
     members.m_strWifiPassword = values.strWifiPassword;
     return members;
 }
-
-// "中国" as the terminal holds it.
-inline const std::string GBK_CHINA = "\xD6\xD0\xB9\xFA";
-inline const std::string UTF8_CHINA = "中国";

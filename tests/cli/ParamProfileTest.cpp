@@ -1,6 +1,7 @@
 #include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/ParamProfile.h"
+#include "tests/support/GbkSample.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,7 +9,6 @@
 #include <sys/stat.h>
 
 namespace {
-const std::string GBK_CHINA = "\xD6\xD0\xB9\xFA";
 
 SParsetMembers SampleValues()
 {
