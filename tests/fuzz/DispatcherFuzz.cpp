@@ -8,10 +8,9 @@
 // byte may move the receive state only along the protocol's edges, and every
 // write must be something the program sends.
 
+#include "FuzzFakes.h"
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
-
-#include "FuzzFakes.h"
 
 #include "app/ReceiveDispatcher.h"
 #include "app/RxState.h"

@@ -3,7 +3,7 @@
 // Stand-ins for what the protocol logic drives (page, update view, line,
 // codec) that check, on every call, what any real host would rely on: texts
 // are valid UTF-8, progress stays within 0..100, writes fit the write slot,
-// timers are only ticked while running.
+// timer ids are those of the four requests.
 
 #include "FuzzTarget.h"
 
