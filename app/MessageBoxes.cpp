@@ -29,6 +29,14 @@ CMessageBoxRecorder::~CMessageBoxRecorder()
     g_recorder = m_previous;
 }
 
+std::vector<QString> CMessageBoxRecorder::Texts() const
+{
+    std::vector<QString> texts;
+    for (const SShownBox& box : m_boxes)
+        texts.push_back(box.text);
+    return texts;
+}
+
 QString AppBoxTitle()
 {
     return QStringLiteral("Marvane");

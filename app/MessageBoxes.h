@@ -43,6 +43,7 @@ public:
     CMessageBoxRecorder& operator=(const CMessageBoxRecorder&) = delete;
 
     const std::vector<SShownBox>& Boxes() const { return m_boxes; }
+    std::vector<QString> Texts() const;
     void Clear() { m_boxes.clear(); }
 
 private:

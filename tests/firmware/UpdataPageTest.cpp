@@ -45,13 +45,6 @@ protected:
         chosen = path;
         page.OnReadFirmware();
     }
-    std::vector<QString> BoxTexts() const
-    {
-        std::vector<QString> texts;
-        for (const SShownBox& box : boxes.Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
 
     CTempDir dir;
     CMessageBoxRecorder boxes;
@@ -67,7 +60,7 @@ TEST_F(UpdataPage, CommandsNeedAnOpenPortInEitherLanguage)
         page.OnStartUpgrade();
         page.OnReadVersion();
         page.OnProductionTest();
-        EXPECT_EQ(BoxTexts(), std::vector<QString>(3, QString::fromUtf8("请打开串口")));
+        EXPECT_EQ(boxes.Texts(), std::vector<QString>(3, QString::fromUtf8("请打开串口")));
         EXPECT_EQ(g_nRxState, RX_MONITOR);
         EXPECT_EQ(Status(), QString::fromUtf8("提示：")) << "Read version sets its text only when sent";
     }
@@ -95,7 +88,7 @@ TEST_F(UpdataPage, EmptyFileLoadsAsNoImage)
 
     g_bPortOpen = true;  // the image check comes before anything is sent
     page.OnStartUpgrade();
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{QString::fromUtf8("请先读取固件文件")});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8("请先读取固件文件")});
     EXPECT_EQ(g_nRxState, RX_MONITOR);
 }
 

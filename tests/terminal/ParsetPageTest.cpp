@@ -45,13 +45,6 @@ protected:
             return edit->text();
         return page.findChild<QLabel*>(id)->text();
     }
-    std::vector<QString> BoxTexts() const
-    {
-        std::vector<QString> texts;
-        for (const SShownBox& box : boxes.Boxes())
-            texts.push_back(box.text);
-        return texts;
-    }
 
     CMessageBoxRecorder boxes;
 };
@@ -183,7 +176,7 @@ TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
     CParset page;
     for (const char* id : {"1006", "1049", "1097", "1096"})
         page.findChild<QPushButton*>(id)->click();
-    EXPECT_EQ(BoxTexts(), (std::vector<QString>{"Please open the serial port",
+    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{"Please open the serial port",
                                                 "Please open the serial port!",
                                                 "Please open the serial port",
                                                 "Please open the serial port!"}));
@@ -199,7 +192,7 @@ TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
     for (const auto& [id, text] : typed)
         page.findChild<QLineEdit*>(id)->setText(text);
     page.findChild<QPushButton*>("1049")->click();
-    EXPECT_EQ(BoxTexts(), std::vector<QString>{QString::fromUtf8("Temperature Please Set to：0~150")});
+    EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8("Temperature Please Set to：0~150")});
     EXPECT_EQ(g_nRxState, RX_MONITOR);
 }
 
