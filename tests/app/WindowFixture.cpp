@@ -2,24 +2,9 @@
 
 #include "app/ProgramState.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFile>
 
-#include <cstdlib>
-
-namespace {
-void EnsureApplication()
-{
-    static int argc = 1;
-    static char name[] = "app_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance()) {
-        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-        new QApplication(argc, argv);
-    }
-}
-}  // namespace
 
 std::string PterInitWithDigit(char digit)
 {
@@ -30,7 +15,6 @@ std::string PterInitWithDigit(char digit)
 
 void CWindowTest::SetUp()
 {
-    EnsureApplication();
     ASSERT_FALSE(m_dir.Path().empty());
     m_previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(m_dir.Path().string())));
