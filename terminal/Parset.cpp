@@ -45,13 +45,13 @@ const SEditPlace PARAM_EDITS[] = {
      "showPassword1186", {102, 61, 76, 10}},
     {"1008", &SParsetMembers::m_strOverSpeed, "1201", "超速速度", {186, 12, 44, 8},
      {232, 10, 30, 12}},
-    {"1197", &SParsetMembers::m_strOverSpeedTime, "1202", "超速持续时间", {266, 12, 44, 8},
-     {312, 10, 28, 12}},
+    {"1197", &SParsetMembers::m_strOverSpeedTime, "1202", "超速持续时间", {266, 12, 47, 8},
+     {315, 10, 28, 12}},
     {"1196", &SParsetMembers::m_strTurnAngle, "1200", "拐角角度", {186, 30, 44, 8},
      {232, 28, 30, 12}},
     {"1051", &SParsetMembers::m_strRPM, "1198", "转数", {186, 48, 44, 8}, {232, 46, 30, 12}},
-    {"1195", &SParsetMembers::m_strTemperature, "1199", "温度", {266, 48, 44, 8},
-     {312, 46, 28, 12}},
+    {"1195", &SParsetMembers::m_strTemperature, "1199", "温度", {266, 48, 47, 8},
+     {315, 46, 28, 12}},
 };
 
 const SEditPlace WIFI_EDITS[] = {
