@@ -4,45 +4,13 @@
 #include "app/RxState.h"
 #include "serial/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/PtyTestSupport.h"
 
 #include <QComboBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
-
-// A pseudo-terminal the window can list and open; the test writes the
-// terminal's side on the master.
-class CPty {
-public:
-    CPty()
-    {
-        char name[128] = {};
-        if (::openpty(&m_master, &m_slave, name, nullptr, nullptr) == 0)
-            m_path = name;
-    }
-    ~CPty() { Hangup(); }
-    const std::string& Path() const { return m_path; }
-    void Write(std::string_view bytes) { ASSERT_EQ(::write(m_master, bytes.data(), bytes.size()), ssize_t(bytes.size())); }
-    void Hangup()
-    {
-        if (m_slave >= 0)
-            ::close(m_slave);
-        if (m_master >= 0)
-            ::close(m_master);
-        m_master = m_slave = -1;
-    }
-
-private:
-    int m_master = -1;
-    int m_slave = -1;
-    std::string m_path;
-};
 
 QString ItemFor(const std::string& path)
 {
@@ -66,15 +34,15 @@ protected:
 TEST_F(PortControlTest, CommandLinePortsAreListedSortedAndTheFirstIsSelected)
 {
     CPty first, second;
-    ASSERT_FALSE(first.Path().empty());
+    ASSERT_FALSE(first.SlavePath().empty());
     SStartOptions options;
-    options.commandLinePorts = {second.Path(), first.Path(), "/dev/marvane-no-such-port"};
+    options.commandLinePorts = {second.SlavePath(), first.SlavePath(), "/dev/marvane-no-such-port"};
     CMarvaneDlg& dlg = StartWindow(options);
 
-    EXPECT_TRUE(Listed(dlg, first.Path()));
-    EXPECT_TRUE(Listed(dlg, second.Path()));
+    EXPECT_TRUE(Listed(dlg, first.SlavePath()));
+    EXPECT_TRUE(Listed(dlg, second.SlavePath()));
     EXPECT_EQ(dlg.m_cbPort->findText(QStringLiteral("marvane-no-such-port")), -1);
-    EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(second.Path()));
+    EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(second.SlavePath()));
     QStringList items;
     for (int i = 0; i < dlg.m_cbPort->count(); ++i)
         items << dlg.m_cbPort->itemText(i);
@@ -89,7 +57,7 @@ TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
 {
     CPty pty;
     SStartOptions options;
-    options.commandLinePorts = {pty.Path()};
+    options.commandLinePorts = {pty.SlavePath()};
     CMarvaneDlg& dlg = StartWindow(options);
 
     dlg.OnOpenPort();
@@ -97,7 +65,7 @@ TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
     EXPECT_FALSE(dlg.m_btOpen->isEnabled());
     EXPECT_TRUE(dlg.m_btClose->isEnabled());
     EXPECT_EQ(g_nRxState, RX_MONITOR);
-    pty.Write("hello\r\n");
+    pty.WriteMaster("hello\r\n");
     EXPECT_TRUE(WaitFor([&] { return dlg.m_edOutput->toPlainText() == QStringLiteral("hello\n"); }));
 
     dlg.OnClosePort();
@@ -123,7 +91,7 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
 {
     CPty pty;
     SStartOptions options;
-    options.commandLinePorts = {pty.Path()};
+    options.commandLinePorts = {pty.SlavePath()};
     CMarvaneDlg& dlg = StartWindow(options);
     SRecordingCollector collector;
     dlg.Dispatcher().SetPterCollector(&collector);
@@ -135,7 +103,7 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
         bGathered |= dlg.IsGatheringText();
         return dlg.Dispatcher().Output() == "text\r\n";
     };
-    pty.Write("text\r");
+    pty.WriteMaster("text\r");
     ASSERT_TRUE(WaitFor(shown));
     EXPECT_TRUE(bGathered);
 
@@ -145,7 +113,7 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
         bGathered |= dlg.IsGatheringText();
         return collector.bytes == "$PTER";
     };
-    pty.Write("$PTER");
+    pty.WriteMaster("$PTER");
     ASSERT_TRUE(WaitFor(collected));
     EXPECT_FALSE(bGathered);
 }
@@ -159,10 +127,10 @@ TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
     for (const SCase& c : {SCase{0, "没有发现此串口或被占用"}, SCase{1, "This serial is occupied or not found!"}}) {
         CPty pty;
         SStartOptions options;
-        options.commandLinePorts = {pty.Path()};
+        options.commandLinePorts = {pty.SlavePath()};
         StartWindow(options);
         g_nLanguage = c.nLanguage;
-        const int holder = OpenExclusive(pty.Path());
+        const int holder = OpenExclusive(pty.SlavePath());
         ASSERT_GE(holder, 0);
         boxes.Clear();
         window->OnOpenPort();
@@ -190,12 +158,12 @@ TEST_F(PortControlTest, LostPortIsReportedAndTheRowGoesBackToClosed)
 {
     CPty pty;
     SStartOptions options;
-    options.commandLinePorts = {pty.Path()};
+    options.commandLinePorts = {pty.SlavePath()};
     StartWindow(options);
     window->OnOpenPort();
     ASSERT_TRUE(g_bPortOpen);
 
-    pty.Hangup();
+    pty.CloseMaster();
     ASSERT_TRUE(WaitFor([&] { return !g_bPortOpen; }));
     ExpectClosedButtons();
     EXPECT_EQ(g_nRxState, RX_HOLD);
@@ -211,7 +179,7 @@ TEST_F(PortControlTest, DemoTerminalIsSelectedAndPrintsItsStatus)
     options.demoPort = simulator.Start();
     simulator.SetStatusEvery(std::chrono::milliseconds(50));
     CPty other;
-    options.commandLinePorts = {other.Path()};
+    options.commandLinePorts = {other.SlavePath()};
     CMarvaneDlg& dlg = StartWindow(options);
 
     EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(options.demoPort));

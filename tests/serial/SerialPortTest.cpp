@@ -1,4 +1,4 @@
-#include "PtyTestSupport.h"
+#include "tests/support/PtyTestSupport.h"
 
 #include "serial/CommandSender.h"
 #include "serial/SerialPort.h"

@@ -1,4 +1,4 @@
-#include "PtyTestSupport.h"
+#include "tests/support/PtyTestSupport.h"
 
 #include <cerrno>
 #include <cstdlib>

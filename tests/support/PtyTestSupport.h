@@ -1,8 +1,9 @@
 #pragma once
 
-// A real pseudo-terminal for the serial tests: the engine opens the slave as
-// its device, the test plays the terminal on the master. The host serves the
-// engine's hand-overs on the test thread, like the window's event loop.
+// A real pseudo-terminal for the serial and window tests: the engine opens the
+// slave as its device, the test plays the terminal on the master. The host
+// serves the engine's hand-overs on the test thread, like the window's event
+// loop.
 
 #include "serial/SyncHandover.h"
 
