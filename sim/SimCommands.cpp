@@ -113,7 +113,8 @@ void CTerminalSimulator::SImpl::AnswerRestart(Clock::time_point now)
         text += static_cast<char>(FW_NAK);  // send block 1
         fw.BeginReceiving();
     }
-    QueueBytes(std::move(text), now + WireDelay(), false);
+    const Clock::time_point due = wireSpeed ? now + sim_detail::WireTime(text.size()) : now;
+    QueueFwBytes(std::move(text), due, {});
 }
 
 void CTerminalSimulator::SImpl::QueueLoad(Clock::time_point now)
@@ -154,5 +155,29 @@ void CTerminalSimulator::SImpl::QueueFwAnswer(const CSimFirmwareReceiver::SReact
                 fw.SetAnswerWritten(index, when);
         };
     }
-    QueueBytes(reaction.answer, now + WireDelay(), false, std::move(onWritten));
+    QueueFwBytes(reaction.answer, FwAnswerDue(reaction, now), std::move(onWritten));
+}
+
+// Not paced as text: at wire speed the due time already holds the bytes'
+// time on the wire, and they must go out on that time.
+void CTerminalSimulator::SImpl::QueueFwBytes(std::string bytes, Clock::time_point due,
+                                             std::function<void(Clock::time_point)> onWritten)
+{
+    CSimOutput::SItem item;
+    item.bytes = std::move(bytes);
+    item.due = due;
+    item.onTime = wireSpeed;
+    item.onWritten = std::move(onWritten);
+    out.Queue(std::move(item));
+}
+
+Clock::time_point CTerminalSimulator::SImpl::FwAnswerDue(const CSimFirmwareReceiver::SReaction& reaction,
+                                                         Clock::time_point now) const
+{
+    if (!wireSpeed)
+        return now;
+    Clock::time_point arrived = now;
+    if (reaction.unitBytes != 0)
+        arrived = std::max(reaction.lastByte, reaction.firstByte + sim_detail::WireTime(reaction.unitBytes - 1));
+    return arrived + sim_detail::WireTime(reaction.answer.size());
 }

@@ -64,13 +64,14 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t by
             return reaction;
         }
         m_collecting = false;
-        reaction = AnswerBlock(now);
+        reaction = AnswerBlock();
         reaction.consumed = true;
         return reaction;
     }
     if (byte == FW_SOH) {
         m_block.assign(1, byte);
         m_collecting = true;
+        m_firstBlockByte = now;
         m_lastBlockByte = now;
         reaction.consumed = true;
     } else if (byte == FW_EOT) {
@@ -80,12 +81,15 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t by
             m_state = ESimUpdate::Done;
             m_doneAt = now;
             reaction.answer.assign(1, static_cast<char>(FW_ACK));
+            reaction.firstByte = now;
+            reaction.lastByte = now;
+            reaction.unitBytes = 1;
         }
     }
     return reaction;
 }
 
-CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock(Clock::time_point lastByte)
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
 {
     if (SilentNow())
         return {};
@@ -93,23 +97,27 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock(Clock::time_po
                        m_block[2] == 0x00 && m_block[FW_BLOCK_SIZE - 1] == FwBlockChecksum(m_block.data() + 3);
     const bool forced = valid && m_nakEvery != 0 && m_expected % static_cast<int>(m_nakEvery) == 0 &&
                         m_forcedNakBlock != m_expected;
+    SReaction reaction;
     if (!valid || forced) {
         if (forced)
             m_forcedNakBlock = m_expected;
-        return Reject(lastByte);
+        reaction = Reject();
+    } else {
+        m_image.insert(m_image.end(), m_block.begin() + 3, m_block.begin() + 3 + FW_BLOCK_DATA);
+        ++m_expected;
+        ++m_accepted;
+        m_rejectsInRow = 0;
+        reaction.answer.assign(1, static_cast<char>(FW_ACK));
+        reaction.timing = m_timings.size();
+        m_timings.push_back({m_firstBlockByte, m_lastBlockByte, {}, true});
     }
-    m_image.insert(m_image.end(), m_block.begin() + 3, m_block.begin() + 3 + FW_BLOCK_DATA);
-    ++m_expected;
-    ++m_accepted;
-    m_rejectsInRow = 0;
-    SReaction reaction;
-    reaction.answer.assign(1, static_cast<char>(FW_ACK));
-    reaction.timing = m_timings.size();
-    m_timings.push_back({lastByte, {}, true});
+    reaction.firstByte = m_firstBlockByte;
+    reaction.lastByte = m_lastBlockByte;
+    reaction.unitBytes = FW_BLOCK_SIZE;
     return reaction;
 }
 
-CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject(Clock::time_point lastByte)
+CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject()
 {
     ++m_rejected;
     SReaction reaction;
@@ -120,7 +128,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject(Clock::time_point l
         reaction.answer.assign(1, static_cast<char>(FW_NAK));
     }
     reaction.timing = m_timings.size();
-    m_timings.push_back({lastByte, {}, false});
+    m_timings.push_back({m_firstBlockByte, m_lastBlockByte, {}, false});
     return reaction;
 }
 
@@ -138,7 +146,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnBlockTimeout()
     m_block.clear();
     if (SilentNow())
         return {};
-    return Reject(m_lastBlockByte);
+    return Reject();
 }
 
 void CSimFirmwareReceiver::SetAnswerWritten(std::size_t timing, Clock::time_point when)

@@ -29,6 +29,12 @@ public:
         bool restartAnswered = false;  // 0x02 arrived while restarting
         std::string answer;            // bytes to send at once (ACK, NAK, CAN CAN)
         std::optional<std::size_t> timing;  // the Timings() entry that `answer` closes
+        // The received bytes `answer` answers: when the first and the last of
+        // them were read, and how many there were; 0 when a timer, not a
+        // byte, caused the answer.
+        Clock::time_point firstByte{};
+        Clock::time_point lastByte{};
+        std::size_t unitBytes = 0;
     };
 
     void Reboot();
@@ -53,12 +59,13 @@ public:
 
 private:
     SReaction OnReceivingByte(uint8_t byte, Clock::time_point now);
-    SReaction AnswerBlock(Clock::time_point lastByte);
-    SReaction Reject(Clock::time_point lastByte);
+    SReaction AnswerBlock();
+    SReaction Reject();
     bool SilentNow() const { return m_silentAfter != 0 && m_accepted >= m_silentAfter; }
 
     ESimUpdate m_state = ESimUpdate::Idle;
     std::vector<uint8_t> m_block;
+    Clock::time_point m_firstBlockByte{};
     Clock::time_point m_lastBlockByte{};
     Clock::time_point m_doneAt{};
     bool m_collecting = false;

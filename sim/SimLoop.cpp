@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <sys/ioctl.h>
+#include <sys/timerfd.h>
 #include <unistd.h>
 
 using sim_detail::Clock;
@@ -26,27 +28,23 @@ void CTerminalSimulator::SImpl::Run()
 {
     std::unique_lock lock(mutex);
     while (!stopRequested) {
-        Clock::time_point now = Clock::now();
+        const Clock::time_point now = WaitOutOnTime(lock);
         if (hangUpRequested)
             CloseLine();
         ServeTimers(now);
         Pump(now);
 
-        pollfd fds[2] = {{wakeRead, POLLIN, 0}, {masterFd, POLLIN, 0}};
+        pollfd fds[3] = {{wakeRead, POLLIN, 0}, {timerFd, POLLIN, 0}, {masterFd, POLLIN, 0}};
         if (wantPollOut)
-            fds[1].events |= POLLOUT;
-        const nfds_t nfds = masterFd >= 0 ? 2 : 1;
-        const std::optional<Clock::time_point> wake = NextWake(now);
-        timespec timeout{};
-        if (wake) {
-            const auto wait = std::max(Clock::duration::zero(), *wake - now);
-            const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wait).count();
-            timeout.tv_sec = static_cast<time_t>(ns / 1000000000);
-            timeout.tv_nsec = static_cast<long>(ns % 1000000000);
-        }
+            fds[2].events |= POLLOUT;
+        const nfds_t nfds = masterFd >= 0 ? 3 : 2;
+        std::optional<Clock::time_point> wake = NextWake(now);
+        if (wake && wake == out.NextOnTime())
+            *wake -= wakeLead;
+        ArmTimer(wake);
         lock.unlock();
         Changed();
-        const int ready = ::ppoll(fds, nfds, wake ? &timeout : nullptr, nullptr);
+        const int ready = ::poll(fds, nfds, -1);
         lock.lock();
         if (ready <= 0)
             continue;
@@ -55,13 +53,59 @@ void CTerminalSimulator::SImpl::Run()
             while (::read(wakeRead, drain, sizeof drain) > 0) {
             }
         }
-        if (nfds == 2 && masterFd >= 0) {
-            if (fds[1].revents & POLLIN)
+        if (fds[1].revents & POLLIN) {
+            std::uint64_t expirations;
+            [[maybe_unused]] ssize_t ignored = ::read(timerFd, &expirations, sizeof expirations);
+            if (timerArmedFor)
+                LearnWakeLead(Clock::now() - *timerArmedFor);
+            timerArmedFor.reset();
+        }
+        if (nfds == 3 && masterFd >= 0) {
+            if (fds[2].revents & POLLIN)
                 ReadInput();
-            else if (fds[1].revents & (POLLHUP | POLLERR))
+            else if (fds[2].revents & (POLLHUP | POLLERR))
                 CloseLine();
         }
     }
+}
+
+// A sleeping thread is woken late by the timer, on a virtual machine by a
+// hundred microseconds and more, which would add to every block of an
+// update at wire speed. An on-time answer is therefore woken for early, by
+// twice the usual lateness, and its due time is waited out on the clock.
+Clock::time_point CTerminalSimulator::SImpl::WaitOutOnTime(std::unique_lock<std::mutex>& lock)
+{
+    Clock::time_point now = Clock::now();
+    const std::optional<Clock::time_point> due = out.NextOnTime();
+    if (!due || *due <= now || *due - now > wakeLead)
+        return now;
+    lock.unlock();
+    while ((now = Clock::now()) < *due) {
+    }
+    lock.lock();
+    return now;
+}
+
+void CTerminalSimulator::SImpl::LearnWakeLead(Clock::duration lateness)
+{
+    constexpr Clock::duration MAX_LEAD = std::chrono::milliseconds(1);
+    const Clock::duration target = std::clamp(2 * lateness, Clock::duration::zero(), MAX_LEAD);
+    wakeLead += (target - wakeLead) / 8;
+}
+
+// A wake that is no longer wanted may stay armed: the pass it causes finds
+// nothing to do.
+void CTerminalSimulator::SImpl::ArmTimer(std::optional<Clock::time_point> wake)
+{
+    if (!wake || wake == timerArmedFor)
+        return;
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(wake->time_since_epoch()).count();
+    itimerspec at{};
+    // Zero would disarm the timer; a time that has passed fires at once.
+    at.it_value.tv_sec = static_cast<time_t>(ns / 1000000000);
+    at.it_value.tv_nsec = std::max<long>(1, static_cast<long>(ns % 1000000000));
+    if (::timerfd_settime(timerFd, TFD_TIMER_ABSTIME, &at, nullptr) == 0)
+        timerArmedFor = wake;
 }
 
 void CTerminalSimulator::SImpl::Wake() const
@@ -90,6 +134,8 @@ void CTerminalSimulator::SImpl::CloseLine()
     wantPollOut = false;
 }
 
+// Reads while the master reports queued input: a read that finds the pty
+// empty waits for the kernel's pending input work, which every pty shares.
 void CTerminalSimulator::SImpl::ReadInput()
 {
     uint8_t buffer[4096];
@@ -97,6 +143,9 @@ void CTerminalSimulator::SImpl::ReadInput()
         const ssize_t n = ::read(masterFd, buffer, sizeof buffer);
         if (n > 0) {
             OnInput(buffer, static_cast<std::size_t>(n), Clock::now());
+            int queued = 0;
+            if (masterFd >= 0 && ::ioctl(masterFd, FIONREAD, &queued) == 0 && queued == 0)
+                return;
             continue;
         }
         if (n < 0 && errno == EINTR)

@@ -117,3 +117,10 @@ std::optional<CSimOutput::Clock::time_point> CSimOutput::NextWake(Clock::time_po
     const SItem& front = m_queue.front();
     return front.waitQuiet ? std::max(front.due, quietSince + settle) : front.due;
 }
+
+std::optional<CSimOutput::Clock::time_point> CSimOutput::NextOnTime() const
+{
+    if (m_current || m_queue.empty() || !m_queue.front().onTime)
+        return std::nullopt;
+    return m_queue.front().due;
+}

@@ -25,6 +25,7 @@ public:
         Clock::time_point due{};
         std::size_t rate = 0;    // bytes per second, 0 = unpaced
         bool waitQuiet = false;  // hold until the input has been quiet for the settle time
+        bool onTime = false;     // must go out at its due time, not a timer wake-up later
         std::function<void(Clock::time_point)> onWritten;  // after the last byte is written
     };
 
@@ -45,6 +46,8 @@ public:
     // When Pump should run again without any input; nullopt: only on an event.
     std::optional<Clock::time_point> NextWake(Clock::time_point quietSince,
                                               Clock::duration settle) const;
+    // The due time of the next item when it is an on-time one.
+    std::optional<Clock::time_point> NextOnTime() const;
     std::size_t BytesWritten() const { return m_bytesWritten; }
 
 private:

@@ -27,8 +27,15 @@ namespace sim_detail {
 using Clock = std::chrono::steady_clock;
 
 inline constexpr std::size_t WIRE_RATE = 11520;  // bytes per second at 115200 baud, 8N1
-// One 132-byte block on the wire at WIRE_RATE: 11.458 ms.
-inline constexpr Clock::duration WIRE_BLOCK_TIME = std::chrono::microseconds(132 * 1000000 / WIRE_RATE);
+
+// How long `bytes` bytes take on the wire at WIRE_RATE (one byte: 86.8 us).
+constexpr Clock::duration WireTime(std::size_t bytes)
+{
+    return std::chrono::nanoseconds(static_cast<std::int64_t>(bytes * 1000000000 / WIRE_RATE));
+}
+
+// One 132-byte block on the wire: 11.458 ms.
+inline constexpr Clock::duration WIRE_BLOCK_TIME = WireTime(132);
 
 }  // namespace sim_detail
 
@@ -45,6 +52,13 @@ struct CTerminalSimulator::SImpl {
     int slaveFd = -1;
     int wakeRead = -1;
     int wakeWrite = -1;
+    // Wakes the thread at absolute times on the steady clock, so that neither
+    // the time a pass takes nor a poll timeout's slack delays a due answer.
+    int timerFd = -1;
+    std::optional<Clock::time_point> timerArmedFor;
+    // How much earlier than an on-time answer's due time the timer is set:
+    // learnt from how late its wake-ups come (see WaitOutOnTime).
+    Clock::duration wakeLead{};
     std::string slavePath;
     bool stopRequested = false;
     bool hangUpRequested = false;
@@ -89,6 +103,9 @@ struct CTerminalSimulator::SImpl {
     static void CloseFd(int& fd);
 
     void Run();
+    void ArmTimer(std::optional<Clock::time_point> wake);
+    void LearnWakeLead(Clock::duration lateness);
+    Clock::time_point WaitOutOnTime(std::unique_lock<std::mutex>& lock);
     void Wake() const;
     void Changed();
     void CloseLine();
@@ -106,6 +123,10 @@ struct CTerminalSimulator::SImpl {
     void QueueBytes(std::string bytes, Clock::time_point due, bool waitQuiet,
                     std::function<void(Clock::time_point)> onWritten = {});
     void QueueFwAnswer(const CSimFirmwareReceiver::SReaction& reaction, Clock::time_point now);
+    void QueueFwBytes(std::string bytes, Clock::time_point due, std::function<void(Clock::time_point)> onWritten);
+    // When an update answer reaches the PC: at once, or on a wire the time the
+    // last answered byte arrives there plus the answer's own bytes.
+    Clock::time_point FwAnswerDue(const CSimFirmwareReceiver::SReaction& reaction, Clock::time_point now) const;
     void ServeTimers(Clock::time_point now);
     void Pump(Clock::time_point now);
     std::optional<CSimOutput::SItem> NextSpontaneous(Clock::time_point now);
@@ -121,6 +142,10 @@ struct CTerminalSimulator::SImpl {
         this->*member = value;
         Wake();
     }
-    Clock::duration WireDelay() const { return wireSpeed ? sim_detail::WIRE_BLOCK_TIME : Clock::duration{}; }
-    Clock::duration AnswerLatency() const { return replyDelay + WireDelay(); }
+    // A text command is answered a block time late at wire speed, as a
+    // terminal busy with its own work would.
+    Clock::duration AnswerLatency() const
+    {
+        return replyDelay + (wireSpeed ? sim_detail::WIRE_BLOCK_TIME : Clock::duration{});
+    }
 };

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
+#include <sys/timerfd.h>
 #include <system_error>
 #include <termios.h>
 #include <unistd.h>
@@ -63,6 +64,15 @@ std::string CTerminalSimulator::Start()
     }
     s.wakeRead = pipeFds[0];
     s.wakeWrite = pipeFds[1];
+    s.timerFd = ::timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
+    if (s.timerFd < 0) {
+        const int error = errno;
+        s.CloseLine();
+        SImpl::CloseFd(s.wakeRead);
+        SImpl::CloseFd(s.wakeWrite);
+        throw std::system_error(error, std::generic_category(), "timerfd");
+    }
+    s.timerArmedFor.reset();
     s.stopRequested = false;
     s.hangUpRequested = false;
     s.thread = std::thread([&s] { s.Run(); });
@@ -84,6 +94,7 @@ void CTerminalSimulator::Stop()
     s.CloseLine();
     SImpl::CloseFd(s.wakeRead);
     SImpl::CloseFd(s.wakeWrite);
+    SImpl::CloseFd(s.timerFd);
 }
 
 void CTerminalSimulator::HangUp()

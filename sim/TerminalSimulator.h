@@ -76,13 +76,14 @@ enum class ESimUpdate {
     Failed,        // a block was rejected ten times in a row; CAN CAN sent, nothing more answered
 };
 
-// One entry per block answered (ACK or NAK), in order. `lastByte` is when the
-// block's 132nd byte was read from the master, `answerWritten` when the
-// answer byte was written to it. The PC's turnaround for block k+1 is
+// One entry per block answered (ACK or NAK), in order. `firstByte` and
+// `lastByte` are when the block's first and 132nd bytes were read from the
+// master, `answerWritten` when the answer byte was written to it. The PC's turnaround for block k+1 is
 // BlockTimings()[k+1].lastByte - BlockTimings()[k].answerWritten (it includes
 // the 132 bytes' passage through the pty); the simulator's own is
 // answerWritten - lastByte of the same entry.
 struct SSimBlockTiming {
+    std::chrono::steady_clock::time_point firstByte;
     std::chrono::steady_clock::time_point lastByte;
     std::chrono::steady_clock::time_point answerWritten;
     bool accepted = false;
@@ -162,7 +163,11 @@ public:
     void SetNeverRestart(bool never);             // boot text without the restart mark, past 3001 bytes
     void SetNeverReady(bool never);               // ready text without the ready mark, past 101 bytes
     void SetSilentAfterBlocks(std::size_t n);     // answer nothing after n accepted blocks (0 = off)
-    void SetWireSpeed(bool wireSpeed);            // answers a block time late, output paced at 11520 B/s
+    // Plays a 115200 baud line: text goes out at 11,520 bytes/s, and an answer
+    // to update bytes is written when it would have reached the PC, that is
+    // when the last byte answered has arrived (a block's last byte 131 byte
+    // times after its first) plus the answer's own wire time.
+    void SetWireSpeed(bool wireSpeed);
     // A block cut short and then quiet for this long is dropped and NAKed (default 1 s).
     void SetBlockTimeout(std::chrono::milliseconds timeout);
 

@@ -89,6 +89,24 @@ TEST_F(SimUpdateTest, WholeUpdateKeepsTheImage)
     EXPECT_TRUE(sim.Received().front() == "reboot\r");
 }
 
+// On a 115200 baud line a block's answer can reach the PC no sooner than the
+// block's last 131 bytes and the answer byte have crossed it after its first.
+TEST_F(SimUpdateTest, AtWireSpeedAnswersComeNoSoonerThanTheLineCarriesThem)
+{
+    sim.SetWireSpeed(true);
+    EnterReceiving();
+    EXPECT_EQ(Answer(Block(1)), ACK);
+    EXPECT_EQ(Answer(Block(3)), NAK);  // block 2 expected
+    EXPECT_EQ(Answer(Block(2)), ACK);
+    const auto lineTime = std::chrono::nanoseconds(132LL * 1000000000 / 11520);
+    const std::vector<SSimBlockTiming> timings = sim.BlockTimings();
+    ASSERT_EQ(timings.size(), 3u);
+    for (const SSimBlockTiming& t : timings) {
+        EXPECT_LE(t.firstByte, t.lastByte);
+        EXPECT_GE(t.answerWritten - t.firstByte, lineTime);
+    }
+}
+
 TEST_F(SimUpdateTest, BadBlocksAreRejectedAndTheirResendAccepted)
 {
     struct SCase {
