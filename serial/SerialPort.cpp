@@ -198,20 +198,23 @@ void CSerialPort::MonitorLoop()
         }
         if (ShutdownRequested() || events[0].revents != 0)
             break;
-        if (events[1].revents != 0 && !DrainInput())
+        if (events[1].revents != 0 && !DrainInput(events[1].revents))
             break;
         if (ShutdownRequested())
             break;
-        if (events[2].revents != 0)
-            ResetEvent(m_writeEvent);
-        if (!ServeWrite())
+        if (!ServeWrite(events[2].revents != 0))
             break;
     }
     m_monitorAlive = false;
     m_monitorOwner->MonitorEnded();
 }
 
-bool CSerialPort::DrainInput()
+// A read or a poll that finds a terminal device empty makes the kernel wait
+// for the device's pending input work, and that wait contends with every
+// other terminal's. The drain therefore asks how much input is queued (as
+// the original engine asked for its queue count) instead of reading until
+// the device is empty, and judges a hang-up by what the loop's poll reported.
+bool CSerialPort::DrainInput(short revents)
 {
     // Checking for shutdown between reads lets Close take effect on a line
     // that never falls silent.
@@ -220,37 +223,50 @@ bool CSerialPort::DrainInput()
         if (got > 0) {
             if (!m_monitorOwner->DeliverBytes(m_readBuffer, static_cast<std::size_t>(got)))
                 return false;
+            if (InputQueued())
+                continue;
+        } else if (got < 0 && errno == EINTR) {
             continue;
+        } else if (got == 0 || errno != EAGAIN) {
+            // End of file on a terminal means its far side went away.
+            PortLost(got == 0 ? EIO : errno);
+            return false;
         }
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0 && errno == EAGAIN) {
-            pollfd device{m_fd, POLLIN, 0};
-            // Nothing left to read, but the device may have hung up.
-            if (poll(&device, 1, 0) > 0 && (device.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-                PortLost(EIO);
-                return false;
-            }
-            return true;
+        // Nothing left to read, but the device may have hung up.
+        if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            PortLost(EIO);
+            return false;
         }
-        // End of file on a terminal means its far side went away.
-        PortLost(got == 0 ? EIO : errno);
-        return false;
+        return true;
     }
     return true;
 }
 
-bool CSerialPort::ServeWrite()
+bool CSerialPort::InputQueued() const
+{
+    int queued = 0;
+    // Where the count is unknown, the next read finds out.
+    return ioctl(m_fd, FIONREAD, &queued) != 0 || queued > 0;
+}
+
+// Called after every wake-up, so that a request made by a handler during the
+// drain is written at once. Taking the request spends its wake-up as well:
+// the next poll then waits instead of returning for a request already served.
+bool CSerialPort::ServeWrite(bool bWoken)
 {
     int length = 0;
     {
         std::lock_guard lock(m_slotLock);
-        if (!m_writePending)
+        if (!m_writePending) {
+            if (bWoken)
+                ResetEvent(m_writeEvent);
             return true;
+        }
         m_writePending = false;
         length = m_writeLength;
         std::memcpy(m_sendBuffer, m_writeSlot, static_cast<std::size_t>(length));
     }
+    ResetEvent(m_writeEvent);
     tcflush(m_fd, TCIOFLUSH);
     int error = 0;
     if (WriteAll(m_sendBuffer, static_cast<std::size_t>(length), error) || error == 0)

@@ -63,8 +63,10 @@ public:
 
 private:
     void MonitorLoop();
-    bool DrainInput();      // false: the monitor must end
-    bool ServeWrite();      // false: the monitor must end
+    // Both return false when the monitor must end.
+    bool DrainInput(short revents);  // revents: what poll reported for the device
+    bool ServeWrite(bool bWoken);    // bWoken: poll reported the write event
+    bool InputQueued() const;
     bool WriteAll(const uint8_t* bytes, std::size_t count, int& error);
     void PortLost(int error);
     void ConfigureLine(unsigned baud);
