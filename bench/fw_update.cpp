@@ -6,9 +6,11 @@
 // Unpaced: the simulator answers every block at once. Figures: blocks per
 // second, and the turnaround from an ACK written to the pty to the last byte
 // of the next block read from it (median, 99th percentile), over several runs.
-// Paced: the simulator answers a block time late and sends at 11,520 bytes/s;
-// the update's total time (Start upgrade to the success text) against the
-// wire time of 961 blocks of 132 bytes at 115200 baud.
+// Paced: the simulator plays a 115200 baud line (a block's answer is written
+// one block time after the block's first byte arrived); the update's total
+// time (Start upgrade to the success text) against the wire time of 961
+// blocks of 132 bytes, with how late the simulator's answers were against
+// that model and what the PC added per block.
 
 #include "BenchLine.h"
 
@@ -174,12 +176,18 @@ bool RunPaced()
     }
     const double blocks = static_cast<double>(FW_IMAGE_MAX / FW_BLOCK_DATA + 1);
     const double wire = blocks * static_cast<double>(FW_BLOCK_SIZE) / WIRE_BYTES_PER_S;
+    const double blockUs = static_cast<double>(FW_BLOCK_SIZE) / WIRE_BYTES_PER_S * 1e6;
     double simAnswerUs = 0;
+    double simLateUs = 0;
     double pcTurnaroundUs = 0;
     for (std::size_t k = 0; k < run.timings.size(); ++k) {
         simAnswerUs += std::chrono::duration<double, std::micro>(run.timings[k].answerWritten -
                                                                  run.timings[k].lastByte)
                            .count();
+        simLateUs += std::chrono::duration<double, std::micro>(run.timings[k].answerWritten -
+                                                               run.timings[k].firstByte)
+                         .count() -
+                     blockUs;
         if (k + 1 < run.timings.size())
             pcTurnaroundUs += std::chrono::duration<double, std::micro>(run.timings[k + 1].lastByte -
                                                                         run.timings[k].answerWritten)
@@ -190,6 +198,7 @@ bool RunPaced()
                                   .count();
     PrintBench("fw_paced_block_phase_s", blockPhase, "s");
     PrintBench("fw_paced_sim_answer_mean_us", simAnswerUs / static_cast<double>(run.timings.size()), "us");
+    PrintBench("fw_paced_sim_late_mean_us", simLateUs / static_cast<double>(run.timings.size()), "us");
     PrintBench("fw_paced_turnaround_mean_us",
                pcTurnaroundUs / static_cast<double>(run.timings.size() - 1), "us");
     PrintBench("fw_paced_total_s", run.totalSeconds, "s");
