@@ -8,8 +8,8 @@
 // write. It waits with poll() on three things and serves them in this order:
 // shutdown (ends at once, reading and writing nothing), input (reads what is
 // there and hands each read to the owner through the CSyncHandover, then reads
-// again until nothing is pending), and the write request (purges both
-// directions, then writes the slot). A handler's RequestWrite is therefore
+// again while the device reports input queued), and the write request (purges
+// both directions, then writes the slot). A handler's RequestWrite is therefore
 // served after the drain that delivered the bytes it reacted to.
 //
 // The write slot holds one request of up to 1024 bytes; a newer request
