@@ -12,6 +12,7 @@
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
@@ -54,6 +55,9 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     m_gatherTimer.setSingleShot(true);
     m_gatherTimer.setInterval(GATHER_MS);
     connect(&m_gatherTimer, &QTimer::timeout, this, [this] { m_handover.ServePending(); });
+    // The operator's next command must find the text that came before it
+    // already handled, in the receive state it arrived in.
+    qApp->installEventFilter(this);
 
     m_view = std::make_unique<COutputView>(*m_edOutput, [this] { RefreshStatusFromMembers(); });
     m_dispatcher.SetOutputView(m_view.get());
@@ -65,6 +69,7 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
 
 CMarvaneDlg::~CMarvaneDlg()
 {
+    qApp->removeEventFilter(this);
     // The monitor delivers to m_handover: it must have ended before that goes.
     g_serialPort.StopMonitor();
 }

@@ -105,6 +105,8 @@ private:
     void SetPortButtons();
     void WakeForDelivery();
     void OnDeliveryPending();
+    void ServeGatheredText();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void NoteDeliveryRate(std::size_t count);
 
     SStartOptions m_options;

@@ -8,6 +8,7 @@
 #include "serial/PortListItem.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QFile>
 #include <QPushButton>
 
@@ -136,8 +137,25 @@ void CMarvaneDlg::OnDeliveryPending()
             m_gatherTimer.start();
         return;
     }
+    ServeGatheredText();
+}
+
+void CMarvaneDlg::ServeGatheredText()
+{
     m_gatherTimer.stop();
     m_handover.ServePending();
+}
+
+// A click or a key may start a command that moves the receive state or sends:
+// text gathered until then is handled first, so it is routed as it would have
+// been had it been served at once, and the command's bytes do not wait for
+// the gathering to end.
+bool CMarvaneDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && m_gatherTimer.isActive())
+        ServeGatheredText();
+    return QDialog::eventFilter(watched, event);
 }
 
 void CMarvaneDlg::NoteDeliveryRate(std::size_t count)

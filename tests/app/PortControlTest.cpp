@@ -6,7 +6,9 @@
 #include "sim/TerminalSimulator.h"
 #include "tests/support/PtyTestSupport.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
@@ -116,6 +118,26 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
     pty.WriteMaster("$PTER");
     ASSERT_TRUE(WaitFor(collected));
     EXPECT_FALSE(bGathered);
+}
+
+TEST_F(PortControlTest, AClickHandlesTheGatheredTextBeforeItsCommand)
+{
+    // Text read before a command that changes the receive state (Start
+    // upgrade, Read) must be handled as text, not fed to the new state.
+    CPty pty;
+    SStartOptions options;
+    options.commandLinePorts = {pty.SlavePath()};
+    CMarvaneDlg& dlg = StartWindow(options);
+    dlg.OnOpenPort();
+    ASSERT_TRUE(g_bPortOpen);
+
+    pty.WriteMaster("BOOT V32\r");
+    ASSERT_TRUE(WaitFor([&] { return dlg.IsGatheringText(); }));
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(2, 2), dlg.m_edOutput->mapToGlobal(QPointF(2, 2)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(dlg.m_edOutput, &press);
+    EXPECT_FALSE(dlg.IsGatheringText());
+    EXPECT_EQ(dlg.Dispatcher().Output(), "BOOT V32\r\n");
 }
 
 TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
