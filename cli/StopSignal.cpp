@@ -1,13 +1,17 @@
 #include "cli/StopSignal.h"
 
+#include <atomic>
 #include <csignal>
 
 namespace {
-volatile std::sig_atomic_t g_stopRequested = 0;
+// Set by the handler, read by every port's thread: a lock-free atomic is
+// both async-signal-safe and free of a data race between the threads.
+std::atomic<int> g_stopRequested{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 extern "C" void OnStopSignal(int)
 {
-    g_stopRequested = 1;
+    g_stopRequested.store(1, std::memory_order_relaxed);
 }
 }  // namespace
 
@@ -22,5 +26,5 @@ void InstallStopSignals()
 
 bool StopRequested()
 {
-    return g_stopRequested != 0;
+    return g_stopRequested.load(std::memory_order_relaxed) != 0;
 }
