@@ -30,7 +30,6 @@ COutputView::COutputView(QPlainTextEdit& box, std::function<void()> rewriteStatu
     : m_box(box), m_rewriteStatus(std::move(rewriteStatus))
 {
     m_refreshTimer.setSingleShot(true);
-    m_refreshTimer.setInterval(REFRESH_MS);
     connect(&m_refreshTimer, &QTimer::timeout, this, &COutputView::Refresh);
 }
 
@@ -50,13 +49,18 @@ void COutputView::OnOutputCleared()
 
 void COutputView::ArmRefresh()
 {
-    if (!m_refreshTimer.isActive())
-        m_refreshTimer.start();
+    if (m_refreshTimer.isActive())
+        return;
+    using std::chrono::milliseconds;
+    const bool bStreaming =
+        std::chrono::steady_clock::now() - m_lastRefresh < milliseconds(2 * REFRESH_MS);
+    m_refreshTimer.start(bStreaming ? STREAMING_REFRESH_MS : REFRESH_MS);
 }
 
 void COutputView::Refresh()
 {
     m_refreshTimer.stop();
+    m_lastRefresh = std::chrono::steady_clock::now();
     if (m_bEmptyPending) {
         m_box.clear();
         m_bEmptyPending = false;

@@ -2,10 +2,11 @@
 
 // The output box 1005 as a view of the receive dispatcher's text model.
 //
-// Shown lines are queued and the box is brought up to date four times a
-// second: one refresh appends all queued text at the end of the box (caret to
-// the end, scrolled into view), so a talkative terminal costs one widget
-// update per refresh, not one per line. An emptying (Clear, 500-line rule)
+// Shown lines are queued and the box is brought up to date within a quarter
+// of a second, or twice a second while text keeps streaming: one refresh
+// appends all queued text at the end of the box (caret to the end, scrolled
+// into view), so a talkative terminal costs one widget update per refresh,
+// not one per line, and a repaint (a few ms) is what a refresh costs. An emptying (Clear, 500-line rule)
 // drops the queued lines, empties the box at the next refresh and rewrites the
 // status line at once. Received bytes never wait for a refresh.
 
@@ -14,6 +15,7 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -28,6 +30,8 @@ class COutputView final : public QObject, public IOutputView {
     Q_OBJECT
 public:
     static constexpr int REFRESH_MS = 250;
+    // Used when the box was refreshed less than two REFRESH_MS ago.
+    static constexpr int STREAMING_REFRESH_MS = 500;
 
     // `rewriteStatus` puts the baud text back into the status line.
     COutputView(QPlainTextEdit& box, std::function<void()> rewriteStatus);
@@ -48,6 +52,7 @@ private:
     std::function<void()> m_rewriteStatus;
     std::function<void()> m_beforePaint;
     QTimer m_refreshTimer;
+    std::chrono::steady_clock::time_point m_lastRefresh;
     std::string m_strPending;  // line bytes shown since the last refresh
     bool m_bEmptyPending = false;
 };
