@@ -25,6 +25,13 @@ protected:
     {
         return dlg.m_cbPort->findText(ItemFor(path)) >= 0;
     }
+    // A window whose port list holds the pty, selected.
+    CMarvaneDlg& StartOn(const CPty& pty)
+    {
+        SStartOptions options;
+        options.commandLinePorts = {pty.SlavePath()};
+        return StartWindow(options);
+    }
     void ExpectClosedButtons()
     {
         EXPECT_FALSE(g_bPortOpen);
@@ -58,9 +65,7 @@ TEST_F(PortControlTest, CommandLinePortsAreListedSortedAndTheFirstIsSelected)
 TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
 {
     CPty pty;
-    SStartOptions options;
-    options.commandLinePorts = {pty.SlavePath()};
-    CMarvaneDlg& dlg = StartWindow(options);
+    CMarvaneDlg& dlg = StartOn(pty);
 
     dlg.OnOpenPort();
     ASSERT_TRUE(g_bPortOpen);
@@ -92,9 +97,7 @@ struct SRecordingCollector : IPterReplyCollector {
 TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
 {
     CPty pty;
-    SStartOptions options;
-    options.commandLinePorts = {pty.SlavePath()};
-    CMarvaneDlg& dlg = StartWindow(options);
+    CMarvaneDlg& dlg = StartOn(pty);
     SRecordingCollector collector;
     dlg.Dispatcher().SetPterCollector(&collector);
     dlg.OnOpenPort();
@@ -125,9 +128,7 @@ TEST_F(PortControlTest, AClickHandlesTheGatheredTextBeforeItsCommand)
     // Text read before a command that changes the receive state (Start
     // upgrade, Read) must be handled as text, not fed to the new state.
     CPty pty;
-    SStartOptions options;
-    options.commandLinePorts = {pty.SlavePath()};
-    CMarvaneDlg& dlg = StartWindow(options);
+    CMarvaneDlg& dlg = StartOn(pty);
     dlg.OnOpenPort();
     ASSERT_TRUE(g_bPortOpen);
 
@@ -148,9 +149,7 @@ TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
     };
     for (const SCase& c : {SCase{0, "没有发现此串口或被占用"}, SCase{1, "This serial is occupied or not found!"}}) {
         CPty pty;
-        SStartOptions options;
-        options.commandLinePorts = {pty.SlavePath()};
-        StartWindow(options);
+        StartOn(pty);
         g_nLanguage = c.nLanguage;
         const int holder = OpenExclusive(pty.SlavePath());
         ASSERT_GE(holder, 0);
@@ -179,9 +178,7 @@ TEST_F(PortControlTest, OpenWithAnEmptyListIsAnInvalidArgument)
 TEST_F(PortControlTest, LostPortIsReportedAndTheRowGoesBackToClosed)
 {
     CPty pty;
-    SStartOptions options;
-    options.commandLinePorts = {pty.SlavePath()};
-    StartWindow(options);
+    StartOn(pty);
     window->OnOpenPort();
     ASSERT_TRUE(g_bPortOpen);
 
