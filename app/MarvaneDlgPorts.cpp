@@ -1,6 +1,7 @@
 #include "app/MarvaneDlg.h"
 
 #include "app/MessageBoxes.h"
+#include "app/PortPermissionMessage.h"
 #include "app/ProgramState.h"
 #include "app/RxState.h"
 #include "app/TextPair.h"
@@ -15,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 
 namespace {
 const STextPair PORT_NOT_OPENED = {"没有发现此串口或被占用", "This serial is occupied or not found!"};
@@ -26,17 +28,35 @@ struct SPortItem {
 };
 
 // A device named on the command line that fails the open test is left out;
-// the one who named it is told on the command line's own channel.
-void ReportUnlistedPaths(const std::vector<std::string>& paths, const std::vector<SSerInfo>& ports,
-                         std::size_t firstExtra)
+// the one who named it is told why on the command line's own channel.
+void ReportUnlistedPaths(const std::vector<SSerInfo>& leftOut, std::size_t first)
 {
-    for (const std::string& path : paths) {
-        const bool listed = std::any_of(ports.begin() + static_cast<std::ptrdiff_t>(firstExtra), ports.end(),
-                                        [&](const SSerInfo& info) { return info.devicePath == path; });
-        if (!listed)
-            std::fprintf(stderr, "marvane: %s is not listed: it cannot be opened or another program holds it\n",
-                         path.c_str());
-    }
+    for (std::size_t index = first; index < leftOut.size(); ++index)
+        std::fprintf(stderr, "marvane: %s is not listed: %s\n", leftOut[index].devicePath.c_str(),
+                     PortStateName(leftOut[index].state));
+}
+
+std::vector<SSerInfo> RefusedForPermission(const std::vector<SSerInfo>& leftOut)
+{
+    std::vector<SSerInfo> refused;
+    std::copy_if(leftOut.begin(), leftOut.end(), std::back_inserter(refused),
+                 [](const SSerInfo& info) { return info.state == EPortState::NoPermission; });
+    return refused;
+}
+
+// The list is built before the settings files give the language; the
+// message waits for the start-up to end, so that it comes in that language,
+// over the window it explains.
+void ShowPermissionMessageLater(QWidget* window, std::vector<SSerInfo> refused)
+{
+    if (refused.empty())
+        return;
+    QMetaObject::invokeMethod(
+        window,
+        [window, refused = std::move(refused)] {
+            ShowMessageBox(window, PortPermissionMessage(refused, g_nLanguage));
+        },
+        Qt::QueuedConnection);
 }
 
 QString ItemText(const SSerInfo& info)
@@ -53,18 +73,22 @@ void CMarvaneDlg::FillPortList()
 {
     m_cbPort->clear();
     std::vector<SSerInfo> ports;
+    std::vector<SSerInfo> leftOut;
     try {
-        CollectSerialPorts(ports);
+        CollectSerialPorts(ports, &leftOut);
     } catch (const std::exception& error) {
         ports.clear();
+        leftOut.clear();
         ShowErrorBox(this, AppBoxTitle(), QString::fromLocal8Bit(error.what()));
     }
     const std::size_t systemCount = ports.size();
+    const std::size_t firstExtraLeftOut = leftOut.size();
     std::vector<std::string> extraPaths = m_options.commandLinePorts;
     if (!m_options.demoPort.empty())
         extraPaths.insert(extraPaths.begin(), m_options.demoPort);
-    AddCommandLinePorts(ports, extraPaths);
-    ReportUnlistedPaths(extraPaths, ports, systemCount);
+    AddCommandLinePorts(ports, extraPaths, &leftOut);
+    ReportUnlistedPaths(leftOut, firstExtraLeftOut);
+    ShowPermissionMessageLater(this, RefusedForPermission(leftOut));
 
     std::vector<SPortItem> items;
     for (const SSerInfo& info : ports)

@@ -10,8 +10,8 @@ enum class ECliExit : int {
     Ok = 0,
     Failed = 1,          // anything not listed below
     Usage = 2,           // unknown command or option, missing or bad argument
-    PortMissing = 3,     // the device does not exist
-    PortBusy = 4,        // the device exists but cannot be opened (held by another program, no permission)
+    PortMissing = 3,     // the device does not exist, or is no serial port
+    PortBusy = 4,        // the device exists but cannot be opened now (held by another program)
     Timeout = 5,         // the terminal did not answer a request in time
     ValueRefused = 6,    // a value outside its range, too long or not reported; nothing was sent
     NoRestart = 7,       // update: the terminal never reported its restart
@@ -23,6 +23,7 @@ enum class ECliExit : int {
     FileError = 13,        // a profile, password or capture file cannot be read or written
     PortLost = 14,         // the device disappeared while in use
     Interrupted = 15,      // stopped by SIGINT or SIGTERM before the end
+    NoPermission = 16,     // the user may not open the device (not in its group)
 };
 
 inline int ExitValue(ECliExit code)
@@ -35,12 +36,12 @@ struct SCliExitInfo {
     const char* meaning;
 };
 
-inline constexpr std::array<SCliExitInfo, 16> CLI_EXIT_TABLE = {{
+inline constexpr std::array<SCliExitInfo, 17> CLI_EXIT_TABLE = {{
     {ECliExit::Ok, "success (for flash: every port succeeded)"},
     {ECliExit::Failed, "other failure"},
     {ECliExit::Usage, "usage error: unknown command or option, missing or bad argument"},
-    {ECliExit::PortMissing, "port missing: the device does not exist"},
-    {ECliExit::PortBusy, "port busy: held by another program, or no permission"},
+    {ECliExit::PortMissing, "port missing: the device does not exist, or is not a serial port"},
+    {ECliExit::PortBusy, "port busy: held by another program"},
     {ECliExit::Timeout, "time-out: the terminal did not answer the request"},
     {ECliExit::ValueRefused,
      "value refused (out of range, too long, or unknown to the terminal); nothing was sent"},
@@ -53,4 +54,5 @@ inline constexpr std::array<SCliExitInfo, 16> CLI_EXIT_TABLE = {{
     {ECliExit::FileError, "profile, password or capture file cannot be read or written"},
     {ECliExit::PortLost, "the device disappeared while in use"},
     {ECliExit::Interrupted, "interrupted (SIGINT or SIGTERM)"},
+    {ECliExit::NoPermission, "no permission to open the port: join the device's group, log in again"},
 }};

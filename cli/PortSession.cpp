@@ -2,28 +2,15 @@
 
 #include "app/RxState.h"
 #include "cli/CliError.h"
+#include "cli/PortRefusal.h"
 #include "cli/StopSignal.h"
-#include "serial/PortAvailability.h"
 #include "terminal/ParamPage.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
-
-std::string BusyReason(const std::string& devicePath)
-{
-    if (access(devicePath.c_str(), R_OK | W_OK) != 0 && errno == EACCES)
-        return "no permission to open it";
-    if (HasLiveLockFile(devicePath))
-        return "locked by a running program (" + LockFilePath(devicePath) + ")";
-    return "held by another program";
-}
 }  // namespace
 
 CPortSession::CPortSession(std::string devicePath)
@@ -44,12 +31,8 @@ CPortSession::~CPortSession()
 
 void CPortSession::Open()
 {
-    struct stat info {};
-    if (stat(m_devicePath.c_str(), &info) != 0 && (errno == ENOENT || errno == ENOTDIR))
-        throw CCliError(ECliExit::PortMissing, m_devicePath + ": no such device");
     if (!m_port.OpenPort(m_handover, m_devicePath, BAUD))
-        throw CCliError(ECliExit::PortBusy,
-                        m_devicePath + ": cannot be opened: " + BusyReason(m_devicePath));
+        throw PortRefusal(m_devicePath, m_port.OpenError());
     m_port.StartMonitor();
     m_lastReceived = Clock::now();
 }

@@ -28,8 +28,8 @@ public:
     CPortSession(const CPortSession&) = delete;
     CPortSession& operator=(const CPortSession&) = delete;
 
-    // Opens the device and starts the monitor. Throws CCliError: PortMissing
-    // when there is no such device, PortBusy when it cannot be opened.
+    // Opens the device and starts the monitor. Throws the CCliError of
+    // PortRefusal.h when the device cannot be had.
     void Open();
 
     const std::string& DevicePath() const { return m_devicePath; }

@@ -5,10 +5,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -49,8 +52,18 @@ bool InExclusiveMode(int fd)
     return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
 }
 
+// The file type is checked before the open, so that a file the user may not
+// write is named for what it is rather than refused for permission; whether a
+// character device is a terminal only an open descriptor tells.
 int OpenAndCheck(const std::string& devicePath)
 {
+    struct stat info {};
+    if (stat(devicePath.c_str(), &info) != 0)
+        return -1;
+    if (!S_ISCHR(info.st_mode)) {
+        errno = ENOTTY;
+        return -1;
+    }
     if (HasLiveLockFile(devicePath)) {
         errno = EBUSY;
         return -1;
@@ -58,9 +71,14 @@ int OpenAndCheck(const std::string& devicePath)
     const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0)
         return -1;
-    if (InExclusiveMode(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    int refusal = 0;
+    if (!isatty(fd))
+        refusal = ENOTTY;
+    else if (InExclusiveMode(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0)
+        refusal = EBUSY;
+    if (refusal != 0) {
         close(fd);
-        errno = EBUSY;
+        errno = refusal;
         return -1;
     }
     return fd;
@@ -95,12 +113,69 @@ void CloseExclusive(int fd)
     close(fd);
 }
 
-bool CanOpenPort(const std::string& devicePath)
+EPortState ProbePort(const std::string& devicePath)
 {
     const int fd = OpenAndCheck(devicePath);
     if (fd < 0)
-        return false;
+        return PortStateFor(errno);
     flock(fd, LOCK_UN);
     close(fd);
-    return true;
+    return EPortState::Free;
+}
+
+EPortState PortStateFor(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return EPortState::Missing;
+    case EACCES:
+    case EPERM:
+        return EPortState::NoPermission;
+    case ENOTTY:
+        return EPortState::NotSerial;
+    default:
+        return EPortState::Busy;
+    }
+}
+
+const char* PortStateName(EPortState state)
+{
+    switch (state) {
+    case EPortState::Free:
+        return "free";
+    case EPortState::Busy:
+        return "busy";
+    case EPortState::NoPermission:
+        return "no permission";
+    case EPortState::Missing:
+        return "missing";
+    case EPortState::NotSerial:
+        return "not a serial port";
+    }
+    return "busy";
+}
+
+std::string DeviceGroup(const std::string& devicePath)
+{
+    struct stat info {};
+    constexpr mode_t GROUP_READ_WRITE = S_IRGRP | S_IWGRP;
+    if (stat(devicePath.c_str(), &info) != 0 || (info.st_mode & GROUP_READ_WRITE) != GROUP_READ_WRITE)
+        return {};
+    // Reentrant: the command line tool opens its ports on a thread each.
+    group entry {};
+    group* owner = nullptr;
+    std::vector<char> buffer(4096);
+    while (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &owner) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    return owner != nullptr ? std::string(owner->gr_name) : std::to_string(info.st_gid);
+}
+
+std::string PermissionRemedy(const std::string& devicePath)
+{
+    const std::string group = DeviceGroup(devicePath);
+    if (group.empty())
+        return "ask the administrator for read and write access to it";
+    return "add yourself to the group " + group + " (sudo usermod -aG " + group +
+           " $USER), then log in again";
 }

@@ -1,7 +1,9 @@
 #pragma once
 
 // What "this port is free" means, the same for the engine and the port list.
-// A port is busy when it cannot be opened, when a live UUCP lock file
+// Only a terminal device can be a port: a path that is not a character device
+// answering tcgetattr (a file, a folder, /dev/null) is refused as not a serial
+// port. A port is busy when it cannot be opened, when a live UUCP lock file
 // (/var/lock/LCK..<device name>, holding a running process id) names it, when
 // another open file holds flock() on it, or when it is in exclusive mode
 // (TIOCEXCL; checked with TIOCGEXCL as well, since root may open such a
@@ -9,16 +11,36 @@
 
 #include <string>
 
+// What the open test found. A port the user may not open (EACCES, EPERM) is
+// told apart from a busy one, since the two are mended differently.
+enum class EPortState { Free, Busy, NoPermission, Missing, NotSerial };
+
 // Opens the device read/write, non-blocking, without making it the
 // controlling terminal, and takes it for exclusive use (flock and TIOCEXCL).
-// Returns the descriptor, or -1 with errno set (EBUSY when it is held).
+// Returns the descriptor, or -1 with errno set: ENOENT or ENOTDIR when the
+// path does not exist, ENOTTY when it is no terminal device, EBUSY when the
+// port is held, EACCES or EPERM when the user may not open it.
 int OpenExclusive(const std::string& devicePath);
 // Undoes OpenExclusive: exclusive mode off first, then the lock, then close.
 void CloseExclusive(int fd);
 
 // The open test for the port list: opens, checks every holder, closes again,
 // and changes no line setting.
-bool CanOpenPort(const std::string& devicePath);
+EPortState ProbePort(const std::string& devicePath);
+// The state an errno of a failed OpenExclusive stands for; an error not
+// named there counts as busy: the port exists but cannot be had now.
+EPortState PortStateFor(int error);
+// "free", "busy", "no permission", "missing", "not a serial port".
+const char* PortStateName(EPortState state);
+
+// The name of the group that owns the device (its number when the group has
+// no name), or empty when that group may not read and write it, or the device
+// cannot be examined: joining the group would then not help.
+std::string DeviceGroup(const std::string& devicePath);
+// How a user gets the right to open the device: "add yourself to the group
+// dialout (sudo usermod -aG dialout $USER), then log in again", with the
+// device's own group; without a group that helps, ask the administrator.
+std::string PermissionRemedy(const std::string& devicePath);
 
 // True when a lock file for the device names a process that is alive.
 bool HasLiveLockFile(const std::string& devicePath);

@@ -1,7 +1,5 @@
 #include "serial/PortEnumeration.h"
 
-#include "serial/PortAvailability.h"
-
 #include <QSerialPortInfo>
 
 #include <string_view>
@@ -27,28 +25,31 @@ std::string DescriptionFrom(const std::string& friendlyName)
     return friendlyName;
 }
 
-// Drops the ports that cannot be opened now, from `first` on, and fills in
-// missing display texts of the rest.
-void KeepOpenable(std::vector<SSerInfo>& list, std::size_t first)
+// Fills in missing display texts of the ports from `first` on and moves
+// those that cannot be opened now out of the list (into `leftOut` if given).
+void KeepOpenable(std::vector<SSerInfo>& list, std::size_t first, std::vector<SSerInfo>* leftOut)
 {
     std::size_t index = first;
     while (index < list.size()) {
         SSerInfo& info = list[index];
-        if (!CanOpenPort(info.devicePath)) {
-            list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
-            continue;
-        }
         if (info.friendlyName.empty())
             info.friendlyName = info.portName;
         if (info.portDescription.empty())
             info.portDescription = DescriptionFrom(info.friendlyName);
+        info.state = ProbePort(info.devicePath);
+        if (info.state != EPortState::Free) {
+            if (leftOut != nullptr)
+                leftOut->push_back(std::move(info));
+            list.erase(list.begin() + static_cast<std::ptrdiff_t>(index));
+            continue;
+        }
         ++index;
     }
 }
 
 }  // namespace
 
-void CollectSerialPorts(std::vector<SSerInfo>& list)
+void CollectSerialPorts(std::vector<SSerInfo>& list, std::vector<SSerInfo>* leftOut)
 {
     list.clear();
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
@@ -60,10 +61,11 @@ void CollectSerialPorts(std::vector<SSerInfo>& list)
         info.usbDevice = port.hasVendorIdentifier();
         list.push_back(std::move(info));
     }
-    KeepOpenable(list, 0);
+    KeepOpenable(list, 0, leftOut);
 }
 
-void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::string>& devicePaths)
+void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::string>& devicePaths,
+                         std::vector<SSerInfo>* leftOut)
 {
     const std::size_t first = list.size();
     for (const std::string& path : devicePaths) {
@@ -74,5 +76,5 @@ void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::str
         info.portDescription = COMMAND_LINE_DESCRIPTION;
         list.push_back(std::move(info));
     }
-    KeepOpenable(list, first);
+    KeepOpenable(list, first, leftOut);
 }

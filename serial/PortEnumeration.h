@@ -2,8 +2,11 @@
 
 // The serial ports that exist and can be opened now, from Qt's port listing,
 // followed by any device paths named on the command line. Ports that fail the
-// open test (PortAvailability.h) are left out; missing display texts are
-// filled from the port name.
+// open test (PortAvailability.h) are left out of the list, or moved to
+// `leftOut` with the state the test found, in list order, when the caller
+// asks to know them; missing display texts are filled from the port name.
+
+#include "serial/PortAvailability.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +17,9 @@ struct SSerInfo {
     std::string friendlyName;     // "description (portName)" or portName
     bool usbDevice = false;
     std::string portDescription;
+    EPortState state = EPortState::Free;  // what the open test found
 };
 
-void CollectSerialPorts(std::vector<SSerInfo>& list);
-void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::string>& devicePaths);
+void CollectSerialPorts(std::vector<SSerInfo>& list, std::vector<SSerInfo>* leftOut = nullptr);
+void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::string>& devicePaths,
+                         std::vector<SSerInfo>* leftOut = nullptr);

@@ -81,6 +81,7 @@ bool CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, 
     CloseDevice();
     DropWriteRequest();
     m_fd = OpenExclusive(devicePath);
+    m_openError = m_fd < 0 ? errno : 0;
     if (m_fd < 0)
         return false;
     ConfigureLine(baud);

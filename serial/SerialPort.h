@@ -35,12 +35,15 @@ public:
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // False only when the device cannot be opened (absent, or held by another
-    // program). A later configuration step that fails is reported once
+    // False only when the device cannot be opened (absent, no terminal, held
+    // by another program or refused to the user). A later configuration step that fails is reported once
     // through owner.Owner().OnSerialError on the calling thread, and the open
     // goes on. Stops a running monitor first (serving its deliveries while
     // waiting), closes the device held before and drops a pending write.
     bool OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud);
+    // Why the last OpenPort returned false: the errno of OpenExclusive
+    // (PortAvailability.h); 0 after an open that succeeded.
+    int OpenError() const { return m_openError; }
     // Starts the monitor on the device that OpenPort opened.
     void StartMonitor();
     // Asks the monitor to end at its next wait; returns at once.
@@ -80,6 +83,7 @@ private:
     bool m_writePending = false;
 
     int m_fd = -1;
+    int m_openError = 0;
     int m_shutdownEvent = -1;  // eventfd
     int m_writeEvent = -1;     // eventfd
     std::atomic<bool> m_shutdown{false};

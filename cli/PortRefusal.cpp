@@ -1,0 +1,34 @@
+#include "cli/PortRefusal.h"
+
+#include "serial/PortAvailability.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+std::string BusyReason(const std::string& devicePath, int error)
+{
+    if (HasLiveLockFile(devicePath))
+        return "locked by a running program (" + LockFilePath(devicePath) + ")";
+    if (error == EBUSY)
+        return "held by another program";
+    return std::strerror(error);
+}
+}  // namespace
+
+CCliError PortRefusal(const std::string& devicePath, int error)
+{
+    switch (PortStateFor(error)) {
+    case EPortState::Missing:
+        return {ECliExit::PortMissing, devicePath + ": no such device"};
+    case EPortState::NotSerial:
+        return {ECliExit::PortMissing, devicePath + ": not a serial port"};
+    case EPortState::NoPermission:
+        return {ECliExit::NoPermission,
+                devicePath + ": no permission to open it: " + PermissionRemedy(devicePath)};
+    case EPortState::Free:
+    case EPortState::Busy:
+        break;
+    }
+    return {ECliExit::PortBusy, devicePath + ": cannot be opened: " + BusyReason(devicePath, error)};
+}
