@@ -4,6 +4,7 @@
 #include "app/RxState.h"
 #include "serial/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/PermissionChecks.h"
 #include "tests/support/PtyTestSupport.h"
 
 #include <QApplication>
@@ -45,12 +46,14 @@ TEST_F(PortControlTest, CommandLinePortsAreListedSortedAndTheFirstIsSelected)
     CPty first, second;
     ASSERT_FALSE(first.SlavePath().empty());
     SStartOptions options;
-    options.commandLinePorts = {second.SlavePath(), first.SlavePath(), "/dev/marvane-no-such-port"};
+    options.commandLinePorts = {second.SlavePath(), first.SlavePath(), "/dev/marvane-no-such-port", "/dev/null"};
     CMarvaneDlg& dlg = StartWindow(options);
 
     EXPECT_TRUE(Listed(dlg, first.SlavePath()));
     EXPECT_TRUE(Listed(dlg, second.SlavePath()));
     EXPECT_EQ(dlg.m_cbPort->findText(QStringLiteral("marvane-no-such-port")), -1);
+    // No terminal device, so no port: it is not offered for Open.
+    EXPECT_EQ(dlg.m_cbPort->findText(QStringLiteral("null")), -1);
     EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(second.SlavePath()));
     QStringList items;
     for (int i = 0; i < dlg.m_cbPort->count(); ++i)
@@ -161,6 +164,60 @@ TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
         EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8(c.text));
         ExpectClosedButtons();
         window.reset();
+    }
+}
+
+TEST_F(PortControlTest, PortsTheUserMayNotOpenAreNamedOnceWithTheGroupToJoin)
+{
+    struct SCase {
+        char digit;
+        const char* heading;
+        const char* beforeGroup;
+        const char* betweenGroup;
+        const char* afterGroup;
+    };
+    const SCase cases[] = {
+        {'0', "没有权限打开下列串口，因此未列出：", "：请把用户加入 ", " 组（sudo usermod -aG ", " $USER），然后重新登录。"},
+        {'1', "No permission to open these serial ports, so they are not listed:", ": add yourself to the group ",
+         " (sudo usermod -aG ", " $USER), then log in again."},
+    };
+    for (const SCase& c : cases) {
+        SCOPED_TRACE(std::string("digit ") + c.digit);
+        CRefusedPty refused, alsoRefused;
+        CPty free;
+        if (!refused.Ready() || !alsoRefused.Ready())
+            GTEST_SKIP() << "needs root to hand a pty to another owner and group";
+        ResetProgramState();
+        WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
+        {
+            const CPermissionChecks checks;
+            if (!checks.Active())
+                GTEST_SKIP() << "cannot drop the capabilities that bypass permission bits";
+            SStartOptions options;
+            options.commandLinePorts = {refused.SlavePath(), free.SlavePath(), alsoRefused.SlavePath()};
+            StartWindow(options);
+        }
+        EXPECT_FALSE(Listed(*window, refused.SlavePath()));
+        EXPECT_FALSE(Listed(*window, alsoRefused.SlavePath()));
+        EXPECT_EQ(window->m_cbPort->currentText(), ItemFor(free.SlavePath()));
+
+        ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); }));
+        QCoreApplication::processEvents();
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        const SShownBox& box = boxes.Boxes()[0];
+        EXPECT_EQ(box.icon, EBoxIcon::Warning);
+        const std::string group = refused.Group();
+        const std::string line = refused.SlavePath() + ", " + alsoRefused.SlavePath() + c.beforeGroup + group +
+                                 c.betweenGroup + group + c.afterGroup;
+        EXPECT_TRUE(box.text.startsWith(QString::fromUtf8(c.heading) + "\n")) << box.text.toStdString();
+        EXPECT_TRUE(box.text.contains(QString::fromUtf8(line))) << box.text.toStdString();
+
+        // The port that was free opens as ever, with no further word.
+        window->OnOpenPort();
+        EXPECT_TRUE(g_bPortOpen);
+        EXPECT_EQ(boxes.Boxes().size(), 1u);
+        window.reset();
+        boxes.Clear();
     }
 }
 

@@ -36,10 +36,19 @@ TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
 
     std::vector<SSerInfo> list(1);
     list[0].friendlyName = "Listed (ttyS0)";
-    // Two failing entries in a row: the second moves into the first's place
+    // Failing entries in a row: each moves into the place of the one before
     // and must be tested too.
-    AddCommandLinePorts(list, {"/dev/marvane-absent", heldPort.SlavePath(), freePort.SlavePath()});
+    std::vector<SSerInfo> leftOut;
+    AddCommandLinePorts(list, {"/dev/marvane-absent", heldPort.SlavePath(), "/dev/null", freePort.SlavePath()},
+                        &leftOut);
 
+    ASSERT_EQ(leftOut.size(), 3u);
+    EXPECT_EQ(leftOut[0].devicePath, "/dev/marvane-absent");
+    EXPECT_EQ(leftOut[0].state, EPortState::Missing);
+    EXPECT_EQ(leftOut[0].friendlyName, "Serial device (marvane-absent)");
+    EXPECT_EQ(leftOut[1].devicePath, heldPort.SlavePath());
+    EXPECT_EQ(leftOut[1].state, EPortState::Busy);
+    EXPECT_EQ(leftOut[2].state, EPortState::NotSerial);
     ASSERT_EQ(list.size(), 2u);
     EXPECT_EQ(list[0].friendlyName, "Listed (ttyS0)");
     const SSerInfo& added = list[1];
@@ -49,6 +58,7 @@ TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
     EXPECT_EQ(added.friendlyName, "Serial device (" + name + ")");
     EXPECT_EQ(added.portDescription, "Serial device");
     EXPECT_FALSE(added.usbDevice);
+    EXPECT_EQ(added.state, EPortState::Free);
     EXPECT_EQ(PortListItem(added.friendlyName), name);
 }
 

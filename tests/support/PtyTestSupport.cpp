@@ -5,8 +5,13 @@
 #include <stdexcept>
 #include <thread>
 
+#include <algorithm>
+#include <vector>
+
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using Clock = std::chrono::steady_clock;
@@ -29,6 +34,20 @@ void CPty::CloseMaster()
     if (m_master >= 0)
         close(m_master);
     m_master = -1;
+}
+
+CRefusedPty::CRefusedPty(unsigned mode)
+{
+    constexpr uid_t OTHER_OWNER = 1;
+    constexpr gid_t FALLBACK_GROUP = 20;
+    const group* dialout = getgrnam("dialout");
+    const gid_t gid = dialout != nullptr ? dialout->gr_gid : FALLBACK_GROUP;
+    m_group = dialout != nullptr ? dialout->gr_name : std::to_string(gid);
+    std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
+    getgroups(static_cast<int>(groups.size()), groups.data());
+    const bool bMember = getegid() == gid || std::find(groups.begin(), groups.end(), gid) != groups.end();
+    m_bReady = !bMember && chmod(SlavePath().c_str(), mode) == 0 &&
+               chown(SlavePath().c_str(), OTHER_OWNER, gid) == 0;
 }
 
 void CPty::WriteMaster(const std::string& bytes)

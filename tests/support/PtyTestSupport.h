@@ -36,6 +36,23 @@ private:
     std::string m_slavePath;
 };
 
+// A pty the test's user may not open: the slave is handed to another owner
+// and to the group dialout (gid 20 where the system has no such group), with
+// `mode` (0660 by default: only that group may use it). Handing it over needs
+// root; Ready() is false otherwise, or when the process is in that group. A
+// root test then runs its probe under CPermissionChecks, or in a child
+// process as another user (the owner is neither root nor nobody).
+class CRefusedPty : public CPty {
+public:
+    explicit CRefusedPty(unsigned mode = 0660);
+    bool Ready() const { return m_bReady; }
+    const std::string& Group() const { return m_group; }
+
+private:
+    bool m_bReady = false;
+    std::string m_group;
+};
+
 class CTestHost : public ISerialOwner {
 public:
     CTestHost();
