@@ -1,14 +1,9 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/support/TempDir.h"
 
-#include "serial/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 
 #include <csignal>
 #include <regex>
@@ -84,24 +79,4 @@ TEST_F(CliServiceTest, MonitorReportsADeviceThatDisappears)
     EXPECT_EQ(result.exitCode, 14) << result.err;
 }
 
-TEST_F(CliServiceTest, PortsListsAnOpenableDeviceAndLeavesOutAHeldOne)
-{
-    const auto listed = [&] {
-        const SCliResult result = RunCli({"ports", "--json", "--port", m_port});
-        EXPECT_EQ(result.exitCode, 0) << result.err;
-        for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).array())
-            if (entry.toObject().value("device").toString().toStdString() == m_port)
-                return !entry.toObject().value("usb").toBool();
-        return false;
-    };
-    EXPECT_TRUE(listed());
-
-    const int holder = OpenExclusive(m_port);
-    ASSERT_GE(holder, 0);
-    EXPECT_FALSE(listed());
-    const SCliResult busy = RunCli({"params", "read", "--port", m_port});
-    CloseExclusive(holder);
-    EXPECT_EQ(busy.exitCode, 4);
-    EXPECT_TRUE(Contains(busy.err, "cannot be opened")) << busy.err;
-}
 }  // namespace

@@ -31,7 +31,7 @@ TEST(CliUsageTest, EveryCommandHasHelp)
     EXPECT_EQ(overview.exitCode, 0);
     for (const std::string& command : commands)
         EXPECT_TRUE(Contains(overview.out, "  " + command + " ")) << command;
-    for (int code = 0; code <= 15; ++code)
+    for (int code = 0; code <= 16; ++code)
         EXPECT_TRUE(Contains(overview.out, (code < 10 ? "   " : "  ") + std::to_string(code) + "  "))
             << code;
 

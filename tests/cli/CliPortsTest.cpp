@@ -1,0 +1,120 @@
+#include "tests/cli/CliProcess.h"
+#include "tests/support/PtyTestSupport.h"
+#include "tests/support/TempDir.h"
+
+#include "serial/PortAvailability.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <map>
+
+#include <sys/stat.h>
+
+namespace {
+using Strings = std::vector<std::string>;
+
+bool Contains(const std::string& text, const std::string& part)
+{
+    return text.find(part) != std::string::npos;
+}
+
+// The "state" of each device `ports --json` lists, by device path.
+std::map<std::string, std::string> ListedStates(const SCliResult& result)
+{
+    std::map<std::string, std::string> states;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).array())
+        states[entry.toObject().value("device").toString().toStdString()] =
+            entry.toObject().value("state").toString().toStdString();
+    return states;
+}
+
+// The row of the plain table that lists the device.
+std::string TableRow(const std::string& table, const std::string& device)
+{
+    const std::size_t start = table.find("\n" + device + " ");
+    return start == std::string::npos ? std::string() : table.substr(start + 1, table.find('\n', start + 1) - start - 1);
+}
+
+TEST(CliPortsTest, WhatIsNoSerialPortIsNamedSoAndAMissingPathAsMissing)
+{
+    CTempDir dir;
+    const std::string file = (dir.Path() / "image.bin").string();
+    WriteBytes(file, "not a device");
+    const struct {
+        std::string path;
+        const char* state;
+        const char* message;  // what follows the path on standard error
+    } cases[] = {
+        {"/dev/null", "not a serial port", ": not a serial port"},
+        {file, "not a serial port", ": not a serial port"},
+        {dir.Path().string(), "not a serial port", ": not a serial port"},
+        {(dir.Path() / "absent").string(), "missing", ": no such device"},
+    };
+    Strings listArgs = {"ports", "--json"};
+    for (const auto& c : cases) {
+        listArgs.insert(listArgs.end(), {"--port", c.path});
+        for (const Strings& command : {Strings{"version"}, Strings{"params", "read"}}) {
+            Strings args = command;
+            args.insert(args.end(), {"--port", c.path});
+            const SCliResult result = RunCli(args);
+            EXPECT_EQ(result.exitCode, 3) << c.path << ": " << result.err;
+            EXPECT_TRUE(Contains(result.err, c.path + c.message)) << result.err;
+        }
+    }
+    const SCliResult listed = RunCli(listArgs);
+    EXPECT_EQ(listed.exitCode, 0) << listed.err;
+    const auto states = ListedStates(listed);
+    for (const auto& c : cases)
+        EXPECT_EQ(states.count(c.path) ? states.at(c.path) : "not listed", c.state) << c.path;
+}
+
+TEST(CliPortsTest, ABusyPortIsListedAsBusyAndRefusedWithItsOwnCode)
+{
+    CPty pty;
+    EXPECT_EQ(ListedStates(RunCli({"ports", "--json", "--port", pty.SlavePath()}))[pty.SlavePath()], "free");
+
+    const int holder = OpenExclusive(pty.SlavePath());
+    ASSERT_GE(holder, 0);
+    const SCliResult listed = RunCli({"ports", "--port", pty.SlavePath()});
+    const SCliResult busy = RunCli({"params", "read", "--port", pty.SlavePath()});
+    CloseExclusive(holder);
+
+    EXPECT_TRUE(Contains(TableRow(listed.out, pty.SlavePath()), "  busy  ")) << listed.out;
+    EXPECT_EQ(busy.exitCode, 4);
+    EXPECT_TRUE(Contains(busy.err, pty.SlavePath() + ": cannot be opened: held by another program")) << busy.err;
+}
+
+TEST(CliPortsTest, APortTheUserMayNotOpenIsListedAndRefusedWithTheGroupToJoin)
+{
+    CRefusedPty refused;
+    CPty free;
+    if (!CanRunAsNobody() || !refused.Ready() || chmod(free.SlavePath().c_str(), 0666) != 0)
+        GTEST_SKIP() << "needs root and " << SETPRIV_PATH << " to run as a user outside the device's group";
+    const std::string remedy = "add yourself to the group " + refused.Group() + " (sudo usermod -aG " +
+                               refused.Group() + " $USER), then log in again";
+
+    const SCliResult table = RunCliAsNobody({"ports", "--port", refused.SlavePath(), "--port", free.SlavePath()});
+    ASSERT_NE(table.exitCode, 127) << "cannot run marvane-cli as nobody: " << table.err;
+    EXPECT_EQ(table.exitCode, 0) << table.err;
+    EXPECT_TRUE(table.out.starts_with("DEVICE")) << table.out;
+    EXPECT_TRUE(Contains(TableRow(table.out, refused.SlavePath()), "  no permission  ")) << table.out;
+    EXPECT_TRUE(Contains(TableRow(table.out, free.SlavePath()), "  free  ")) << table.out;
+    EXPECT_TRUE(Contains(table.err, "no permission to open " + refused.SlavePath() + ": " + remedy)) << table.err;
+
+    const SCliResult json = RunCliAsNobody({"ports", "--json", "--port", refused.SlavePath()});
+    EXPECT_EQ(ListedStates(json)[refused.SlavePath()], "no permission") << json.out;
+
+    for (const Strings& command : {Strings{"version"}, Strings{"params", "read"}}) {
+        Strings args = command;
+        args.insert(args.end(), {"--port", refused.SlavePath()});
+        const SCliResult result = RunCliAsNobody(args);
+        EXPECT_EQ(result.exitCode, 16) << result.err;
+        EXPECT_EQ(result.err, "marvane-cli: " + refused.SlavePath() + ": no permission to open it: " + remedy + "\n");
+    }
+}
+
+}  // namespace
