@@ -9,7 +9,7 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <set>
+#include <map>
 
 namespace {
 void PrintTable(const std::vector<SSerInfo>& ports)
@@ -41,18 +41,19 @@ void PrintJson(const std::vector<SSerInfo>& ports)
 }
 
 // The mend for ports the user may not open goes to standard error, once for
-// each remedy, so that the listing itself stays a table or JSON.
+// each remedy with the ports it mends, so that the listing itself stays a
+// table or JSON.
 void PrintPermissionRemedies(const std::vector<SSerInfo>& ports)
 {
-    std::set<std::string> given;
+    std::map<std::string, std::string> devicesByRemedy;
     for (const SSerInfo& port : ports) {
         if (port.state != EPortState::NoPermission)
             continue;
-        const std::string remedy = PermissionRemedy(port.devicePath);
-        if (given.insert(remedy).second)
-            std::fprintf(stderr, "marvane-cli: no permission to open %s: %s\n", port.devicePath.c_str(),
-                         remedy.c_str());
+        std::string& devices = devicesByRemedy[PermissionRemedy(port.devicePath)];
+        devices += (devices.empty() ? "" : ", ") + port.devicePath;
     }
+    for (const auto& [remedy, devices] : devicesByRemedy)
+        std::fprintf(stderr, "marvane-cli: no permission to open %s: %s\n", devices.c_str(), remedy.c_str());
 }
 
 // The system's ports by device path, whatever their state; then the named
