@@ -17,6 +17,12 @@ bool IsDirectory(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+// With the effective ids and capabilities, as the capture's open will be.
+bool CanWrite(const std::string& folder)
+{
+    return ::faccessat(AT_FDCWD, folder.c_str(), W_OK | X_OK, AT_EACCESS) == 0;
+}
+
 std::string WithSlash(std::string path)
 {
     if (!path.empty() && path.back() != '/')
@@ -143,7 +149,7 @@ SFolderChoice ChooseFolders(const SFolderInputs& inputs)
             return choice;
     }
     const std::string besideProgram = inputs.strExeDir + "UsrFiles/log/";
-    if (IsDirectory(besideProgram) && ::access(besideProgram.c_str(), W_OK | X_OK) == 0) {
+    if (IsDirectory(besideProgram) && CanWrite(besideProgram)) {
         choice.strLogDir = besideProgram;
     } else {
         choice.strLogDir = inputs.strDataHome + "marvane/log/";
