@@ -109,8 +109,9 @@ for name in init.text PTERinit.text; do
     cmp "$settings/$name" "$work/unpacked/usr/share/marvane/$name" || fail "$settings/$name is no copy of the default"
 done
 kill -0 "$app_pid" || fail "the window ended"
-# A start-up that stopped at a file error shows a box titled "Marvane".
-! xwininfo -root -tree | grep -q '"Marvane"' || { cat "$work/app.log"; fail "the window shows a message box"; }
+# A start-up that stopped at a file error shows a box titled "Marvane" (the
+# 1x1 window of that name without a class is Qt's own client leader).
+! xwininfo -root -tree | grep -q '"Marvane": ("marvane"' || { cat "$work/app.log"; fail "the window shows a message box"; }
 [ ! -e "$work/elsewhere/UsrFiles" ] || fail "a UsrFiles folder appeared in the working directory"
 import -window root "$shot"
 echo "screenshot: $shot"
