@@ -3,6 +3,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/RxState.h"
+#include "app/SettingsFolders.h"
 #include "app/TextPair.h"
 #include "serial/CommandSender.h"
 
@@ -26,7 +27,7 @@ CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbs
     : m_window(window),
       m_capture(capture),
       m_stop(stop),
-      m_strLogBase(CCaptureLog::ExeDirectory()),
+      m_strLogDir(CCaptureLog::ExeDirectory() + "UsrFiles/log/"),
       m_clock([] { return std::time(nullptr); })
 {
 }
@@ -43,7 +44,13 @@ void CCaptureControl::OnCapture()
     const std::time_t now = m_clock();
     std::tm start{};
     localtime_r(&now, &start);
-    m_strCaptureMsg = CCaptureLog::LogPath(m_strLogBase, start);
+    if (m_bMakeLogDir) {
+        if (const int error = MakeFolders(m_strLogDir)) {
+            ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strLogDir), error);
+            return;
+        }
+    }
+    m_strCaptureMsg = CCaptureLog::LogPath(m_strLogDir, start);
     if (const int error = m_fileCapture.Create(m_strCaptureMsg, start)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;

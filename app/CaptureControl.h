@@ -1,8 +1,8 @@
 #pragma once
 
 // Capture: the Capture button (1049) sends "load\r", switches the receive
-// state to line display and opens a dated log in UsrFiles/log beside the
-// executable; from then on every shown line is appended to it. Stop (1024),
+// state to line display and opens a dated log in the log folder
+// (SettingsFolders.h); from then on every shown line is appended to it. Stop (1024),
 // or a line whose last byte before the CR is "Z", ends the capture: the log
 // gets its final CR LF, the "Save Success" box names the file, and the
 // buttons go back to idle.
@@ -37,9 +37,13 @@ public:
 
     bool IsCapturing() const { return m_bCaptureOn; }
 
-    // Folder that holds UsrFiles/log (with a trailing '/'); the executable's
-    // folder unless set.
-    void SetLogBase(std::string dir) { m_strLogBase = std::move(dir); }
+    // The folder of the logs, with a trailing '/': UsrFiles/log/ beside the
+    // executable unless set. bMake: the first capture creates it.
+    void SetLogFolder(std::string dir, bool bMake = false)
+    {
+        m_strLogDir = std::move(dir);
+        m_bMakeLogDir = bMake;
+    }
     void SetClock(Clock clock) { m_clock = std::move(clock); }
 
 private:
@@ -53,6 +57,7 @@ private:
     bool m_bCaptureOn = false;
     CCaptureLog m_fileCapture;
     std::string m_strCaptureMsg;
-    std::string m_strLogBase;
+    std::string m_strLogDir;
+    bool m_bMakeLogDir = false;
     Clock m_clock;
 };

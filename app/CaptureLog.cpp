@@ -58,9 +58,9 @@ std::string CCaptureLog::ExeDirectory()
     return exe.substr(0, exe.rfind('/') + 1);
 }
 
-std::string CCaptureLog::LogPath(const std::string& exeDir, const std::tm& start)
+std::string CCaptureLog::LogPath(const std::string& logDir, const std::tm& start)
 {
-    return exeDir + "UsrFiles/log/LOG" + FormatTime("%Y%m%d_%H%M%S", start) + ".text";
+    return logDir + "LOG" + FormatTime("%Y%m%d_%H%M%S", start) + ".text";
 }
 
 std::string CCaptureLog::HeaderLine(const std::tm& start)

@@ -1,7 +1,7 @@
 #pragma once
 
-// The capture log file: one dated text file per capture, in UsrFiles/log
-// beside the executable. It is a text file in the old sense: every LF that
+// The capture log file: one dated text file per capture, in the log folder
+// (SettingsFolders.h). It is a text file in the old sense: every LF that
 // goes in is stored as CR LF, so each record (header, terminal line, the
 // final CR LF) ends on disk in CR CR LF.
 //
@@ -30,13 +30,13 @@ public:
     // Directory of the running executable with a trailing '/', from
     // /proc/self/exe; empty when it cannot be read.
     static std::string ExeDirectory();
-    // exeDir + "UsrFiles/log/LOG" + "%Y%m%d_%H%M%S" + ".text".
-    static std::string LogPath(const std::string& exeDir, const std::tm& start);
+    // logDir + "LOG" + "%Y%m%d_%H%M%S" + ".text".
+    static std::string LogPath(const std::string& logDir, const std::tm& start);
     // "%Y/%m/%d %H:%M:%S\r\n", before the LF translation.
     static std::string HeaderLine(const std::tm& start);
 
     // Creates (or replaces) the file and writes the header. The folder is
-    // not created: a missing UsrFiles/log gives ENOENT.
+    // not created: a missing log folder gives ENOENT.
     int Create(const std::string& path, const std::tm& start);
     // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
     int AppendCaptureLine(std::string_view line);

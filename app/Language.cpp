@@ -3,7 +3,7 @@
 #include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
-#include "app/SettingsFiles.h"
+#include "app/QtTranslations.h"
 #include "app/SettingsRewrite.h"
 
 #include <QAbstractButton>
@@ -76,22 +76,24 @@ void ApplyLanguage(const SLanguageWindows& windows, int nLanguage)
             SetControlText(control, QString::fromUtf8(PickText(entry.text, nLanguage)));
 }
 
-void SaveLanguage(QWidget* parent, int nLanguage)
+void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPath)
 {
-    const SLanguageSaveResult result = RewriteLanguageDigit(PTERINIT_TEXT_PATH, nLanguage);
+    const QString fileName = QString::fromLocal8Bit(pterInitPath);
+    const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath.c_str(), nLanguage);
     if (result.status == ELanguageSave::FileError) {
-        ShowFileErrorBox(parent, QString::fromLatin1(PTERINIT_TEXT_PATH), result.nError);
+        ShowFileErrorBox(parent, fileName, result.nError);
         return;
     }
     KeepSettingsText(result.strHead);
     if (result.status == ELanguageSave::NoLanguageEntry)
         ShowMessageBox(parent, QString::fromUtf8(PickText(kNoLanguageEntry, g_nLanguage))
-                                   .arg(QString::fromLatin1(PTERINIT_TEXT_PATH)));
+                                   .arg(fileName));
 }
 
-void SwitchLanguage(const SLanguageWindows& windows, int nLanguage)
+void SwitchLanguage(const SLanguageWindows& windows, int nLanguage, const std::string& pterInitPath)
 {
     g_nLanguage = nLanguage;
+    UseQtTranslations(nLanguage);
     ApplyLanguage(windows, nLanguage);
-    SaveLanguage(windows.main, nLanguage);
+    SaveLanguage(windows.main, nLanguage, pterInitPath);
 }

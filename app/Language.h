@@ -2,11 +2,14 @@
 
 // Switching the interface language: the control texts of the main window and
 // of both pages are set from the language table, and the choice is written
-// to the language digit of UsrFiles/PTERinit.text for the next start.
+// to the language digit of PTERinit.text for the next start. Qt's own
+// dialogs and standard buttons follow the language too.
 //
 // The main window shares the ids 1006, 1049 and 1147 with its pages, so its
 // own controls are looked for outside the pages. A page that does not exist
 // (a start-up that stopped at a settings file) is left out.
+
+#include <string>
 
 class QWidget;
 
@@ -20,12 +23,12 @@ struct SLanguageWindows {
 // other value changes nothing.
 void ApplyLanguage(const SLanguageWindows& windows, int nLanguage);
 
-// Writes the digit for nLanguage into the settings file of the working
-// directory and refreshes g_szPterInit from it. A file that cannot be
+// Writes the digit for nLanguage into the settings file at pterInitPath and
+// refreshes g_szPterInit from it. A file that cannot be
 // opened or written gives the file-error box; one without a language entry
 // is left as it is, with a message.
-void SaveLanguage(QWidget* parent, int nLanguage);
+void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPath);
 
 // The menu commands "中文" (0) and "EN" (1): g_nLanguage, the texts, then
 // the settings file. The labels change even when the file cannot be written.
-void SwitchLanguage(const SLanguageWindows& windows, int nLanguage);
+void SwitchLanguage(const SLanguageWindows& windows, int nLanguage, const std::string& pterInitPath);

@@ -9,6 +9,7 @@
 #include "app/PageControls.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
+#include "app/SettingsFiles.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 
@@ -187,10 +188,10 @@ void CMarvaneDlg::OnStop()
 
 void CMarvaneDlg::OnLanguageChinese()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, 0);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, 0, m_strSettingsDir + PTERINIT_TEXT_NAME);
 }
 
 void CMarvaneDlg::OnLanguageEnglish()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, 1);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, 1, m_strSettingsDir + PTERINIT_TEXT_NAME);
 }

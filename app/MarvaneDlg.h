@@ -21,6 +21,7 @@
 
 #include <chrono>
 #include <memory>
+#include <string>
 
 class CButtonTabBar;
 class CCaptureControl;
@@ -110,6 +111,8 @@ private:
     void NoteDeliveryRate(std::size_t count);
 
     SStartOptions m_options;
+    std::string m_strSettingsDir;  // where the settings files were read, trailing '/'
+
     QMenuBar* m_menuBar = nullptr;
     QAction* m_actChinese = nullptr;
     QAction* m_actEnglish = nullptr;

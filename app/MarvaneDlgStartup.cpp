@@ -1,11 +1,14 @@
 #include "app/MarvaneDlg.h"
 
 #include "app/ButtonTabBar.h"
+#include "app/CaptureControl.h"
 #include "app/Language.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
+#include "app/QtTranslations.h"
 #include "app/SettingsFiles.h"
+#include "app/SettingsFolders.h"
 #include "app/SettingsText.h"
 #include "app/TextPair.h"
 #include "firmware/Updata.h"
@@ -36,6 +39,7 @@ QString CMarvaneDlg::BaudStatusText(int nLanguage, int nBaudRate)
 
 bool CMarvaneDlg::OnInitDialog()
 {
+    UseQtTranslations(g_nLanguage);
     RefreshStatusFromMembers();
     m_edOutput->clear();
     AddAboutItem();
@@ -47,6 +51,7 @@ bool CMarvaneDlg::OnInitDialog()
 
     if (const auto language = ReadLanguage(std::string_view(g_szPterInit)))
         g_nLanguage = *language;
+    UseQtTranslations(g_nLanguage);
     m_tabPages->addTab(QString::fromUtf8(PickText(TAB_PARAMETERS, g_nLanguage)));
     m_tabPages->addTab(QString::fromUtf8(PickText(TAB_FIRMWARE, g_nLanguage)));
     CreatePages();
@@ -61,18 +66,29 @@ bool CMarvaneDlg::OnInitDialog()
 }
 
 // Both files are read in full up to their limits and closed again; the first
-// that fails ends the start-up with a file-error box.
+// that fails, or a per-user folder that cannot be set up, ends the start-up
+// with a file-error box.
 bool CMarvaneDlg::LoadSettingsFiles()
 {
-    const SFileText init = ReadFileHead(INIT_TEXT_PATH, INIT_READ_MAX);
-    if (init.nError) {
-        ShowFileErrorBox(this, QString::fromLatin1(INIT_TEXT_PATH), init.nError);
+    const SFolderChoice folders = ChooseFolders(FolderInputsOfProcess());
+    if (folders.nError) {
+        ShowFileErrorBox(this, QString::fromLocal8Bit(folders.strErrorPath), folders.nError);
         return false;
     }
-    const SFileText pterInit = ReadFileHead(PTERINIT_TEXT_PATH, PTERINIT_READ_MAX);
+    m_strSettingsDir = folders.strSettingsDir;
+    m_capture->SetLogFolder(folders.strLogDir, folders.bMakeLogDir);
+
+    const std::string initPath = m_strSettingsDir + INIT_TEXT_NAME;
+    const SFileText init = ReadFileHead(initPath.c_str(), INIT_READ_MAX);
+    if (init.nError) {
+        ShowFileErrorBox(this, QString::fromLocal8Bit(initPath), init.nError);
+        return false;
+    }
+    const std::string pterInitPath = m_strSettingsDir + PTERINIT_TEXT_NAME;
+    const SFileText pterInit = ReadFileHead(pterInitPath.c_str(), PTERINIT_READ_MAX);
     std::memset(g_szPterInit, 0, sizeof g_szPterInit);
     if (pterInit.nError) {
-        ShowFileErrorBox(this, QString::fromLatin1(PTERINIT_TEXT_PATH), pterInit.nError);
+        ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.nError);
         return false;
     }
     std::memcpy(g_szPterInit, pterInit.strText.data(), pterInit.strText.size());

@@ -16,8 +16,8 @@
 namespace {
 double MicrosecondsPerLine(bool syncEachLine, int lines)
 {
-    const std::string dir = CCaptureLog::ExeDirectory();
-    std::filesystem::create_directories(dir + "UsrFiles/log");
+    const std::string dir = CCaptureLog::ExeDirectory() + "UsrFiles/log/";
+    std::filesystem::create_directories(dir);
     const std::time_t now = std::time(nullptr);
     std::tm start{};
     localtime_r(&now, &start);

@@ -1,15 +1,30 @@
 #!/usr/bin/env bash
-# Installs what building, testing and running Marvane needs on Debian 12.
+# Installs what Marvane needs on Debian 12: scripts/install-deps.sh [programs|all]
+#   programs: what building and running the three programs needs (scripts/demo.sh)
+#   all:      that, and what the tests, benchmarks, fuzzers and the package
+#             checks need (scripts/test.sh; the default)
 # Only packages that are missing are installed; runs as root or through sudo.
 set -euo pipefail
+set_name=${1:-all}
 
-packages=(
-    cmake ninja-build g++ pkg-config
+programs=(
+    cmake ninja-build g++
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+    qt6-translations-l10n fonts-wqy-microhei
+)
+tests=(
+    pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
-    xvfb xauth x11-utils imagemagick fonts-wqy-microhei
+    xvfb xauth x11-utils imagemagick
+    desktop-file-utils appstream man-db groff-base dpkg-dev file
 )
+
+case $set_name in
+    programs) packages=("${programs[@]}") ;;
+    all) packages=("${programs[@]}" "${tests[@]}") ;;
+    *) echo "usage: $0 [programs|all]" >&2; exit 2 ;;
+esac
 
 missing=()
 for package in "${packages[@]}"; do

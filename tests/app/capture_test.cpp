@@ -49,7 +49,7 @@ protected:
         options.commandLinePorts = {m_portPath};
         StartWindow(options);
         m_base = QDir::currentPath().toStdString() + "/";
-        window->Capture().SetLogBase(m_base);
+        window->Capture().SetLogFolder(m_base + "UsrFiles/log/");
         window->Capture().SetClock([this] { return m_now++; });
     }
 

@@ -14,6 +14,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 
@@ -273,4 +274,26 @@ TEST_F(LanguageTest, SwitchAfterAStoppedStartUpChangesTheMainWindowOnly)
     EXPECT_EQ(window->m_btClear->text(), "Clear");
     EXPECT_EQ(ReadSettings(), PterInitWithDigit('1'));
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// Qt's own texts follow the language: a message box's standard button as
+// the box code builds it, at start-up and after each switch.
+TEST_F(LanguageTest, QtStandardButtonsFollowTheLanguage)
+{
+    const auto okText = [] {
+        QMessageBox box(QMessageBox::Warning, QString(), QString(), QMessageBox::Ok);
+        return box.button(QMessageBox::Ok)->text();
+    };
+    StartWindow();
+    EXPECT_EQ(okText(), QString::fromUtf8("确定")) << "Chinese at start-up";
+    window->OnLanguageEnglish();
+    EXPECT_EQ(okText(), QStringLiteral("OK"));
+    window->OnLanguageChinese();
+    EXPECT_EQ(okText(), QString::fromUtf8("确定"));
+
+    window.reset();
+    ResetProgramState();
+    WriteUsrFile("PTERinit.text", PterInitWithDigit('1'));
+    StartWindow();
+    EXPECT_EQ(okText(), QStringLiteral("OK")) << "English at start-up";
 }

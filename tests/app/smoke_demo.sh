@@ -13,18 +13,7 @@ done
 
 work=$(mktemp -d)
 xvfb_pid= app_pid=
-# Ends a process: TERM, and KILL if it is still there after five seconds.
-end_process() {
-    local pid=$1 tries=50
-    [ -n "$pid" ] || return 0
-    kill -TERM "$pid" 2>/dev/null || return 0
-    while kill -0 "$pid" 2>/dev/null && [ $tries -gt 0 ]; do
-        sleep 0.1
-        tries=$((tries - 1))
-    done
-    kill -KILL "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-}
+source "$(dirname "$0")/../support/xvfb.sh"
 cleanup() {
     end_process "$app_pid"
     end_process "$xvfb_pid"
@@ -32,26 +21,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Waits up to $1 seconds for the command after it to succeed.
-wait_for() {
-    local deadline=$((SECONDS + $1)); shift
-    until "$@"; do
-        [ $SECONDS -lt $deadline ] || return 1
-        sleep 0.1
-    done
-}
-
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; exit 1; }
-export DISPLAY=:$(cat "$work/display")
+start_xvfb || exit 1
 
 cp -r "$usrfiles" "$work/UsrFiles"
 (cd "$work" && exec env QT_QPA_PLATFORM=xcb "$binary" --demo --open) >"$work/app.log" 2>&1 &
 app_pid=$!
 
-window_line() { xwininfo -root -tree 2>/dev/null | grep '"PAR SET' | head -n 1; }
-window_shown() { [ -n "$(window_line)" ]; }
 wait_for 20 window_shown || { echo "the window did not appear"; cat "$work/app.log"; exit 1; }
 # "WIDTHxHEIGHT+X+Y" of the window on the root.
 read -r w h x y < <(window_line | grep -oE '[0-9]+x[0-9]+\+-?[0-9]+\+-?[0-9]+' | head -n 1 | tr 'x+' '  ')

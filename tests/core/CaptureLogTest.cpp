@@ -21,7 +21,7 @@ std::tm Time(int year, int month, int day, int hour, int minute, int second)
 class CaptureLogTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(m_dir.Path() / "UsrFiles/log"); }
-    std::string PathAt(const std::tm& time) const { return CCaptureLog::LogPath(m_dir.Dir(), time); }
+    std::string PathAt(const std::tm& time) const { return CCaptureLog::LogPath(m_dir.Dir() + "UsrFiles/log/", time); }
 
     CTempDir m_dir;
     const std::tm m_start = Time(2024, 1, 2, 3, 4, 5);
@@ -30,9 +30,9 @@ protected:
 
 TEST_F(CaptureLogTest, NameAndHeaderComeFromTheStartTime)
 {
-    EXPECT_EQ(CCaptureLog::LogPath("/opt/tools/", m_start),
+    EXPECT_EQ(CCaptureLog::LogPath("/opt/tools/UsrFiles/log/", m_start),
               "/opt/tools/UsrFiles/log/LOG20240102_030405.text");
-    EXPECT_EQ(CCaptureLog::LogPath("/opt/tools/", Time(2025, 12, 31, 23, 59, 59)),
+    EXPECT_EQ(CCaptureLog::LogPath("/opt/tools/UsrFiles/log/", Time(2025, 12, 31, 23, 59, 59)),
               "/opt/tools/UsrFiles/log/LOG20251231_235959.text");
     EXPECT_EQ(CCaptureLog::HeaderLine(m_start), "2024/01/02 03:04:05\r\n");
 }

@@ -79,7 +79,7 @@ int RunCapture(QApplication& app, const std::string& workDir)
     CMarvaneDlg dlg(options);
     dlg.OnInitDialog();
     dlg.OnOpenPort();
-    dlg.Capture().SetLogBase(workDir + "/");
+    dlg.Capture().SetLogFolder(workDir + "/UsrFiles/log/");
     CShownLineReporter reporter(*dlg.m_edOutput);
     dlg.OnCapture();
     if (!dlg.Capture().IsCapturing()) {
