@@ -8,7 +8,8 @@
 // buttons go back to idle.
 //
 // The receive dispatcher calls CaptureEndTest and AppendCaptureLine for
-// every CR in line display. The output view calls Sync() before it paints
+// every CR in line display, and AppendCaptureLine also with the head of a line
+// too long for its line buffer. The output view calls Sync() before it paints
 // new lines, so a line on screen has reached the disk too.
 
 #include "app/CaptureLog.h"

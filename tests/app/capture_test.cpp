@@ -97,6 +97,22 @@ TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
     EXPECT_TRUE(WaitFor([&] { return Shows("END Z"); }));
 }
 
+TEST_F(CaptureTest, LineLongerThanTheLineBufferReachesTheLogWhole)
+{
+    std::string line(200000, 'a');
+    for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<char>('a' + i % 26);
+    m_sim.SetLoadText({"before\r\n", line + "\r\n", "Z\r\n"});
+    OpenPort();
+    CaptureUntilEndMark();
+
+    const std::string log = ReadLog(LOG_1);
+    EXPECT_TRUE(log == HEADER_1 + "before\r\r\n" + "\r\n" + line + "\r\r\n" + "\r\r\n")
+        << log.size() << " bytes in the log";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
+}
+
 TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
 {
     m_sim.SetLoadText({"lower z\r\n", "Zed\r\n", "Z \r\n", "Z\n", "tail\r\n"});
