@@ -1,10 +1,9 @@
 #pragma once
 
 // The page selector 1100: a tab bar whose tabs are drawn as flat push
-// buttons, the selected one pressed in. It spans the whole tab area and the
-// pages are its children, placed below the buttons; a button is never taller
-// than BUTTON_HEIGHT pixels, so the pages (which start 20 pixels down) never
-// cover it.
+// buttons, the selected one pressed in. It is the top strip of the tab area,
+// BUTTON_HEIGHT pixels high; the pages lie beside it in the same area,
+// starting 20 pixels down, so they never cover a button.
 
 #include <QTabBar>
 

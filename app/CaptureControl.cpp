@@ -67,19 +67,21 @@ void CCaptureControl::OnStop()
         EndCapture();
 }
 
+// The buttons go back to idle once the operator has closed the box, so they
+// say "capturing" for as long as the box speaks of the capture.
 void CCaptureControl::EndCapture()
 {
     g_nRxState = RX_HOLD;
     const int error = m_fileCapture.Close();
     m_bCaptureOn = false;
-    ShowIdleButtons();
     // A log whose end did not reach the disk is not reported as saved.
     if (error) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
-        return;
+    } else {
+        m_strCaptureMsg = PickText(kSaved, g_nLanguage) + m_strCaptureMsg;
+        ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
     }
-    m_strCaptureMsg = PickText(kSaved, g_nLanguage) + m_strCaptureMsg;
-    ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
+    ShowIdleButtons();
 }
 
 void CCaptureControl::CaptureEndTest(uint8_t chPrevRx)
@@ -117,6 +119,6 @@ void CCaptureControl::StopOnWriteError(int nError)
 {
     m_fileCapture.Close();
     m_bCaptureOn = false;
-    ShowIdleButtons();
     ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), nError);
+    ShowIdleButtons();
 }

@@ -4,11 +4,12 @@
 // state to line display and opens a dated log in the log folder
 // (SettingsFolders.h); from then on every shown line is appended to it. Stop (1024),
 // or a line whose last byte before the CR is "Z", ends the capture: the log
-// gets its final CR LF, the "Save Success" box names the file, and the
-// buttons go back to idle.
+// gets its final CR LF, the "Save Success" box names the file, and once it
+// is closed the buttons go back to idle.
 //
 // The receive dispatcher calls CaptureEndTest and AppendCaptureLine for
-// every CR in line display. The output view calls Sync() before it paints
+// every CR in line display, and AppendCaptureLine also with the head of a line
+// too long for its line buffer. The output view calls Sync() before it paints
 // new lines, so a line on screen has reached the disk too.
 
 #include "app/CaptureLog.h"

@@ -118,9 +118,15 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     m_btOpen = AddButton(client, "1000", "打开", du.Rect(54, 0, 50, 13));
     m_btClose = AddButton(client, "1001", "关闭", du.Rect(125, 0, 50, 13));
 
-    m_tabPages = new CButtonTabBar(client);
+    // The pages go beside the page selector, not inside it: a tab bar offers
+    // only its tabs to screen readers and UI automation, so controls inside it
+    // could not be reached.
+    m_tabArea = new QWidget(client);
+    m_tabArea->setObjectName("tabArea");
+    m_tabArea->setGeometry(du.Rect(8, 17, 397, 163));
+    m_tabPages = new CButtonTabBar(m_tabArea);
     m_tabPages->setObjectName("1100");
-    m_tabPages->setGeometry(du.Rect(8, 17, 397, 163));
+    m_tabPages->setGeometry(0, 0, m_tabArea->width(), CButtonTabBar::BUTTON_HEIGHT);
 
     auto* group = new QGroupBox(QString::fromUtf8("输出"), client);
     group->setObjectName("1192");
@@ -132,6 +138,8 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     m_edOutput->setLineWrapMode(QPlainTextEdit::NoWrap);
     m_edOutput->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     m_edOutput->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // Tab leaves the box as in any dialog; the terminal's text needs no typed tabs.
+    m_edOutput->setTabChangesFocus(true);
     m_edOutput->setGeometry(du.Rect(14, 200, 383, 163));
 
     m_btCapture = AddButton(client, "1049", "捕获", du.Rect(21, 367, 50, 14));

@@ -78,6 +78,7 @@ public:
     CParset* m_pParset = nullptr;
     QComboBox* m_cbPort = nullptr;
     QPlainTextEdit* m_edOutput = nullptr;
+    QWidget* m_tabArea = nullptr;  // holds the page selector and, below it, the pages
     CButtonTabBar* m_tabPages = nullptr;
     QLabel* m_stBaud = nullptr;
     QString m_strBaud;
@@ -100,6 +101,7 @@ private:
     void FillPortList();
     bool LoadSettingsFiles();
     void CreatePages();
+    void SetTabOrder();
     void OnPageSwitch(int index);
     void WriteBaudStatus();
     void RefreshStatusFromMembers();

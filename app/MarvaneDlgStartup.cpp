@@ -14,11 +14,13 @@
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 
 #include <cstring>
+#include <vector>
 
 namespace {
 const STextPair TAB_PARAMETERS = {"参数设置", "Parameter Set"};
@@ -97,14 +99,14 @@ bool CMarvaneDlg::LoadSettingsFiles()
 
 void CMarvaneDlg::CreatePages()
 {
-    m_pUpdata = new CUpdata(m_tabPages);
-    m_pParset = new CParset(m_tabPages);
+    m_pUpdata = new CUpdata(m_tabArea);
+    m_pParset = new CParset(m_tabArea);
     m_pUpdata->setObjectName("149");
     m_pParset->setObjectName("152");
     m_dispatcher.SetFirmwareHandler(&m_pUpdata->TransferEngine());
     m_dispatcher.SetPterCollector(&m_pParset->ReplyCollector());
 
-    const QRect area = m_tabPages->rect();
+    const QRect area = m_tabArea->rect();
     const QRect page(area.left() + PAGE_LEFT, area.top() + PAGE_TOP,
                      area.width() - PAGE_WIDTH_LESS, area.height() - PAGE_HEIGHT_LESS);
     // The tab area decides a page's size, whatever size the page chose for itself.
@@ -112,6 +114,24 @@ void CMarvaneDlg::CreatePages()
         pageWidget->setFixedSize(page.size());
         pageWidget->move(page.topLeft());
     }
+    SetTabOrder();
+}
+
+// Tab goes through the window as it is laid out: port row, tabs, the page's
+// controls, output box, Capture, Stop, Clear. The pages are made after the
+// rest of the window and would otherwise come last; Tab passes over the
+// hidden page.
+void CMarvaneDlg::SetTabOrder()
+{
+    std::vector<QWidget*> order = {m_cbPort, m_btOpen, m_btClose, m_tabPages};
+    for (QWidget* page : {static_cast<QWidget*>(m_pParset), static_cast<QWidget*>(m_pUpdata)}) {
+        for (QWidget* widget = page->nextInFocusChain(); widget != page; widget = widget->nextInFocusChain())
+            if (page->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus))
+                order.push_back(widget);
+    }
+    order.insert(order.end(), {m_edOutput, m_btCapture, m_btStop, m_btClear});
+    for (std::size_t i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void CMarvaneDlg::OnPageSwitch(int index)

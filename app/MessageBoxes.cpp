@@ -11,7 +11,10 @@ CMessageBoxRecorder* g_recorder = nullptr;
 void RunBox(QWidget* parent, EBoxIcon icon, const QString& title, const QString& text)
 {
     if (g_recorder) {
-        g_recorder->m_boxes.push_back({icon, title, text});
+        const SShownBox shown = {icon, title, text};
+        g_recorder->m_boxes.push_back(shown);
+        if (g_recorder->m_whileShown)
+            g_recorder->m_whileShown(shown);
         return;
     }
     QMessageBox box(icon == EBoxIcon::Critical ? QMessageBox::Critical : QMessageBox::Warning,

@@ -10,6 +10,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 class QWidget;
@@ -45,9 +46,13 @@ public:
     const std::vector<SShownBox>& Boxes() const { return m_boxes; }
     std::vector<QString> Texts() const;
     void Clear() { m_boxes.clear(); }
+    // Runs for each box at the moment it would be open, to see the window
+    // as the operator sees it behind the box.
+    void SetWhileShown(std::function<void(const SShownBox&)> whileShown) { m_whileShown = std::move(whileShown); }
 
 private:
     friend void RunBox(QWidget*, EBoxIcon, const QString&, const QString&);
     std::vector<SShownBox> m_boxes;
+    std::function<void(const SShownBox&)> m_whileShown;
     CMessageBoxRecorder* m_previous;
 };

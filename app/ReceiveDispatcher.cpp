@@ -71,6 +71,10 @@ void CReceiveDispatcher::AppendToRxLine(uint8_t byte)
 
 void CReceiveDispatcher::LineDisplay(uint8_t byte)
 {
+    // A line too long for the buffer is shown shortened, but a capture loses
+    // none of it: the bytes the buffer lets go reach the log first.
+    if (m_strRxLine.size() >= MAX_RX_LINE && m_capture)
+        m_capture->AppendCaptureLine(std::string_view(m_strRxLine).substr(0, RX_LINE_DROP));
     AppendToRxLine(byte);
     if (byte == CR && m_capture)
         m_capture->CaptureEndTest(m_chPrevRx);

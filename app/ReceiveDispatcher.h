@@ -35,7 +35,9 @@ public:
     virtual ~ICaptureHooks() = default;
     // On every CR in line display, before the CR becomes the previous byte.
     virtual void CaptureEndTest(uint8_t chPrevRx) = 0;
-    // After the line (with its added LF) has been shown.
+    // After the line (with its added LF) has been shown. A line longer than
+    // the line buffer comes in parts: the oldest bytes as the buffer lets them
+    // go, the rest with its CR and LF once shown; in order, the log gets all.
     virtual void AppendCaptureLine(std::string_view line) = 0;
 };
 
@@ -55,7 +57,9 @@ public:
     static constexpr int MAX_OUTPUT_LINES = 500;
     // Bound of the line buffer. A terminal that talks while nothing is shown
     // (RX_HOLD) or never sends a CR would otherwise grow it without limit;
-    // past the bound the oldest bytes are dropped, the newest kept.
+    // past the bound the oldest bytes are dropped, the newest kept. In line
+    // display the dropped bytes go to the capture hooks first, so a shown
+    // line may be shortened but a captured one never is.
     static constexpr std::size_t MAX_RX_LINE = 64 * 1024;
 
     explicit CReceiveDispatcher(int& nRxState);

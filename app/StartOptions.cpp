@@ -1,29 +1,34 @@
 #include "app/StartOptions.h"
 
-#include <QFile>
-
-std::optional<SStartOptions> ParseStartOptions(const QStringList& arguments, QString& error)
+std::optional<SStartOptions> ParseStartOptions(const std::vector<std::string>& arguments, std::string& error)
 {
     SStartOptions options;
-    for (const QString& argument : arguments) {
-        if (argument == QLatin1String("--demo"))
+    for (const std::string& argument : arguments) {
+        if (argument == "--demo")
             options.bDemo = true;
-        else if (argument == QLatin1String("--open"))
+        else if (argument == "--open")
             options.bOpenAtStart = true;
-        else if (argument.startsWith(QLatin1Char('-'))) {
-            error = QStringLiteral("unknown option %1").arg(argument);
+        else if (argument == "--help" || argument == "-h")
+            options.bHelp = true;
+        else if (argument == "--version")
+            options.bVersion = true;
+        else if (argument.starts_with('-')) {
+            error = "unknown option " + argument;
             return std::nullopt;
         } else
-            options.commandLinePorts.push_back(QFile::encodeName(argument).toStdString());
+            options.commandLinePorts.push_back(argument);
     }
     return options;
 }
 
-QString StartOptionsUsage()
+const char* StartOptionsUsage()
 {
-    return QStringLiteral(
-        "usage: marvane [--demo] [--open] [DEVICE...]\n"
-        "  DEVICE   a serial device to list besides the system's ports, e.g. /dev/rfcomm0\n"
-        "  --demo   start a simulated terminal and select its port\n"
-        "  --open   open the selected port once the window is up\n");
+    return "usage: marvane [--demo] [--open] [DEVICE...]\n"
+           "       marvane --help | --version\n"
+           "  DEVICE     a serial device to list besides the system's ports, e.g. /dev/rfcomm0\n"
+           "  --demo     start a simulated terminal and select its port\n"
+           "  --open     open the selected port once the window is up\n"
+           "  --help     this text\n"
+           "  --version  the program's version\n"
+           "Qt takes its settings from its environment variables, e.g. QT_QPA_PLATFORM.\n";
 }

@@ -14,8 +14,8 @@
 
 namespace {
 
-// A write that makes no progress for this long is given up, as the line
-// timeouts of the original serial setup did.
+// A write that makes no progress for this long is given up and reported: a
+// device that stops taking bytes must not keep the monitor from reading.
 constexpr int WRITE_STALL_MS = 1000;
 
 int MakeEvent()
@@ -212,9 +212,9 @@ void CSerialPort::MonitorLoop()
 
 // A read or a poll that finds a terminal device empty makes the kernel wait
 // for the device's pending input work, and that wait contends with every
-// other terminal's. The drain therefore asks how much input is queued (as
-// the original engine asked for its queue count) instead of reading until
-// the device is empty, and judges a hang-up by what the loop's poll reported.
+// other terminal's. The drain therefore asks how much input is queued
+// (FIONREAD) instead of reading until the device is empty, and judges a
+// hang-up by what the loop's poll reported.
 bool CSerialPort::DrainInput(short revents)
 {
     // Checking for shutdown between reads lets Close take effect on a line

@@ -62,7 +62,7 @@ protected:
     void ExpectFits(const QWidget* page)
     {
         ASSERT_TRUE(page->isVisible());
-        const QRect area = window->m_tabPages->rect();
+        const QRect area = window->m_tabArea->rect();
         EXPECT_TRUE(area.contains(page->geometry()));
         const QRect visible = page->rect();
 

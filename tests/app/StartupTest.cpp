@@ -95,11 +95,15 @@ TEST_F(StartupTest, SettingsTextIsReadUpTo255Bytes)
 TEST_F(StartupTest, PagesFillTheTabAreaBelowItsButtons)
 {
     CMarvaneDlg& dlg = StartWindow();
-    const QRect area = dlg.m_tabPages->rect();
+    const QRect area = dlg.m_tabArea->rect();
     const QRect expected(5, 20, area.width() - 10, area.height() - 25);
     EXPECT_EQ(dlg.m_pParset->geometry(), expected);
     EXPECT_EQ(dlg.m_pUpdata->geometry(), expected);
-    EXPECT_EQ(dlg.m_pParset->parentWidget(), dlg.m_tabPages);
+    // The pages lie beside the tab bar, which would hide them from screen readers.
+    EXPECT_EQ(dlg.m_pParset->parentWidget(), dlg.m_tabArea);
+    EXPECT_EQ(dlg.m_pUpdata->parentWidget(), dlg.m_tabArea);
+    EXPECT_EQ(dlg.m_tabPages->parentWidget(), dlg.m_tabArea);
+    EXPECT_FALSE(dlg.m_tabPages->geometry().intersects(expected));
     for (int i = 0; i < dlg.m_tabPages->count(); ++i)
         EXPECT_LE(dlg.m_tabPages->tabRect(i).bottom(), 19);
 }

@@ -51,6 +51,13 @@ protected:
         m_base = QDir::currentPath().toStdString() + "/";
         window->Capture().SetLogFolder(m_base + "UsrFiles/log/");
         window->Capture().SetClock([this] { return m_now++; });
+        boxes.SetWhileShown([this](const SShownBox&) { m_buttonsBehindBoxes.push_back(ButtonStates()); });
+    }
+
+    std::string ButtonStates()
+    {
+        return std::string(CaptureButton().isEnabled() ? "Capture on" : "Capture off") +
+               (StopButton().isEnabled() ? ", Stop on, " : ", Stop off, ") + CaptureButton().text().toStdString();
     }
 
     void OpenPort()
@@ -75,6 +82,7 @@ protected:
     std::string m_portPath;
     std::string m_base;
     std::time_t m_now = START;
+    std::vector<std::string> m_buttonsBehindBoxes;  // ButtonStates() while each box was open
 };
 }  // namespace
 
@@ -90,11 +98,27 @@ TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
     EXPECT_FALSE(window->Capture().IsCapturing());
     EXPECT_EQ(g_nRxState, RX_HOLD);
-    EXPECT_TRUE(CaptureButton().isEnabled());
-    EXPECT_FALSE(StopButton().isEnabled());
-    EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获"));
+    // The buttons are reset once the box has been closed.
+    EXPECT_EQ(m_buttonsBehindBoxes, std::vector<std::string>{"Capture off, Stop on, 捕获中"});
+    EXPECT_EQ(ButtonStates(), "Capture on, Stop off, 捕获");
     // The line with the end mark is shown, only not logged.
     EXPECT_TRUE(WaitFor([&] { return Shows("END Z"); }));
+}
+
+TEST_F(CaptureTest, LineLongerThanTheLineBufferReachesTheLogWhole)
+{
+    std::string line(200000, 'a');
+    for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<char>('a' + i % 26);
+    m_sim.SetLoadText({"before\r\n", line + "\r\n", "Z\r\n"});
+    OpenPort();
+    CaptureUntilEndMark();
+
+    const std::string log = ReadLog(LOG_1);
+    EXPECT_TRUE(log == HEADER_1 + "before\r\r\n" + "\r\n" + line + "\r\r\n" + "\r\r\n")
+        << log.size() << " bytes in the log";
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
 }
 
 TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
@@ -115,8 +139,8 @@ TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
     EXPECT_EQ(g_nRxState, RX_HOLD);
-    EXPECT_TRUE(CaptureButton().isEnabled());
-    EXPECT_FALSE(StopButton().isEnabled());
+    EXPECT_EQ(m_buttonsBehindBoxes, std::vector<std::string>{"Capture off, Stop on, 捕获中"});
+    EXPECT_EQ(ButtonStates(), "Capture on, Stop off, 捕获");
 }
 
 TEST_F(CaptureTest, TwoCapturesInARowWriteTwoFilesWithTheirOwnHeaders)

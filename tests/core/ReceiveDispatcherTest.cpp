@@ -174,6 +174,27 @@ TEST_F(Dispatcher, LineBufferIsBoundedKeepingTheNewestBytes)
     EXPECT_EQ(rec.shown[0].substr(rec.shown[0].size() - 6), "TAIL\r\n");
 }
 
+TEST_F(Dispatcher, OverLongLineIsShownShortenedButCapturedWhole)
+{
+    // Every byte value but CR, so that a part lost, doubled or out of order shows.
+    std::string line(200000, '\0');
+    for (std::size_t i = 0; i < line.size(); ++i)
+        line[i] = static_cast<char>(i % 251 == 13 ? 14 : i % 251);
+    for (std::size_t at = 0; at < line.size(); at += 4000)
+        Feed(std::string_view(line).substr(at, 4000));
+    Feed("\r");
+
+    std::string captured;
+    for (const std::string& entry : rec.log)
+        if (entry.starts_with("capture "))
+            captured += entry.substr(8);
+    EXPECT_TRUE(captured == line + "\r\n") << captured.size() << " bytes captured of " << line.size() + 2;
+    ASSERT_EQ(rec.shown.size(), 1u);
+    EXPECT_EQ(rec.log.back(), "capture " + rec.shown[0]);
+    EXPECT_LE(rec.shown[0].size(), CReceiveDispatcher::MAX_RX_LINE + 2);
+    EXPECT_TRUE((line + "\r\n").ends_with(rec.shown[0]));
+}
+
 TEST(DispatcherAlone, WorksWithNothingAttached)
 {
     // A start-up that stopped before the pages exist leaves the page paths empty.

@@ -56,14 +56,20 @@ public:
     }
     void AppendCaptureLine(std::string_view line) override
     {
-        // The log gets exactly the line just shown, once.
-        FUZZ_CHECK(m_bLinePending);
+        // A line longer than the line buffer sends its oldest bytes ahead.
+        if (!m_bLinePending) {
+            FUZZ_CHECK(!line.empty());
+            m_strLogParts.append(line);
+            return;
+        }
+        // Otherwise the log gets exactly the line just shown, once.
         FUZZ_CHECK(line == m_strLastLine);
         m_bLinePending = false;
     }
 
     std::string m_strBox;
     std::string m_strLastLine;
+    std::string m_strLogParts;  // the parts of over-long lines, as they were handed over
     bool m_bLinePending = false;
     int m_nLines = 0;
     int m_nEndTests = 0;
@@ -172,7 +178,15 @@ struct SHarness {
         const int endTestsBefore = view.m_nEndTests;
         if (before == RX_MONITOR)
             view.m_chExpectedPrev = dispatcher.PrevRx();
+        // Copied only when the line buffer is full: what it lets go must reach the log.
+        const bool full = before == RX_MONITOR && !shown && rxSize >= CReceiveDispatcher::MAX_RX_LINE;
+        const std::string held = full ? dispatcher.RxLine() : std::string();
+        const std::size_t partsBefore = view.m_strLogParts.size();
         dispatcher.OnSerialByte(byte);
+        if (full)
+            ExpectNothingLost(held, std::string(1, static_cast<char>(byte)), partsBefore);
+        else
+            FUZZ_CHECK(view.m_strLogParts.size() == partsBefore);
 
         FUZZ_CHECK(view.m_nEndTests == endTestsBefore + (shown ? 1 : 0));
         const std::string& rx = dispatcher.RxLine();
@@ -196,9 +210,21 @@ struct SHarness {
     // outside here; everything else is checked after the read.
     void FeedRead(const std::string& bytes)
     {
+        // Without a CR, line display only gathers; whatever the line buffer
+        // lets go on the way is handed to the log.
+        const bool gathering = nRxState == RX_MONITOR && bytes.find('\r') == std::string::npos;
+        const std::string held = gathering ? dispatcher.RxLine() : std::string();
+        const std::size_t partsBefore = view.m_strLogParts.size();
         view.m_bCheckPrev = false;
         dispatcher.OnSerialBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
         view.m_bCheckPrev = true;
+        if (gathering)
+            ExpectNothingLost(held, bytes, partsBefore);
+    }
+
+    void ExpectNothingLost(const std::string& held, const std::string& received, std::size_t partsBefore) const
+    {
+        FUZZ_CHECK(view.m_strLogParts.substr(partsBefore) + dispatcher.RxLine() == held + received);
     }
 
     void Press(uint8_t choice)
