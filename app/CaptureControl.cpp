@@ -44,7 +44,7 @@ void CCaptureControl::OnCapture()
     std::tm start{};
     localtime_r(&now, &start);
     m_strCaptureMsg = CCaptureLog::LogPath(m_strLogBase, start);
-    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start)) {
+    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;
     }

@@ -80,7 +80,7 @@ void SaveLanguage(QWidget* parent, int nLanguage)
 {
     const SLanguageSaveResult result = RewriteLanguageDigit(PTERINIT_TEXT_PATH, nLanguage);
     if (result.status == ELanguageSave::FileError) {
-        ShowFileErrorBox(parent, QString::fromLatin1(PTERINIT_TEXT_PATH), result.nError);
+        ShowFileErrorBox(parent, QString::fromLatin1(PTERINIT_TEXT_PATH), result.problem.Cause());
         return;
     }
     KeepSettingsText(result.strHead);

@@ -6,6 +6,7 @@
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
 #include "app/SettingsFiles.h"
+#include "app/SettingsRewrite.h"
 #include "app/SettingsText.h"
 #include "app/TextPair.h"
 #include "firmware/Updata.h"
@@ -64,18 +65,19 @@ bool CMarvaneDlg::OnInitDialog()
 // that fails ends the start-up with a file-error box.
 bool CMarvaneDlg::LoadSettingsFiles()
 {
-    const SFileText init = ReadFileHead(INIT_TEXT_PATH, INIT_READ_MAX);
-    if (init.nError) {
-        ShowFileErrorBox(this, QString::fromLatin1(INIT_TEXT_PATH), init.nError);
+    const SFileRead init = ReadFileHead(INIT_TEXT_PATH, INIT_READ_MAX);
+    if (init.problem) {
+        ShowFileErrorBox(this, QString::fromLatin1(INIT_TEXT_PATH), init.problem.Cause());
         return false;
     }
-    const SFileText pterInit = ReadFileHead(PTERINIT_TEXT_PATH, PTERINIT_READ_MAX);
+    const SFileRead pterInit = ReadFileHead(PTERINIT_TEXT_PATH, PTERINIT_READ_MAX);
     std::memset(g_szPterInit, 0, sizeof g_szPterInit);
-    if (pterInit.nError) {
-        ShowFileErrorBox(this, QString::fromLatin1(PTERINIT_TEXT_PATH), pterInit.nError);
+    if (pterInit.problem) {
+        ShowFileErrorBox(this, QString::fromLatin1(PTERINIT_TEXT_PATH), pterInit.problem.Cause());
         return false;
     }
-    std::memcpy(g_szPterInit, pterInit.strText.data(), pterInit.strText.size());
+    std::memcpy(g_szPterInit, pterInit.strBytes.data(), pterInit.strBytes.size());
+    RemoveRewriteLeftovers(PTERINIT_TEXT_PATH);
     return true;
 }
 

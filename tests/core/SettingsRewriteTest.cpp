@@ -159,7 +159,7 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
         const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
         fs::permissions(m_dir.Path(), fs::perms::owner_all);
         EXPECT_EQ(result.status, ELanguageSave::FileError) << c.name;
-        EXPECT_EQ(result.nError, c.error) << c.name;
+        EXPECT_EQ(result.problem.nError, c.error) << c.name;
         EXPECT_EQ(ReadBytes(File()), kSettings) << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"}) << c.name;
         fs::permissions(File(), fs::perms::owner_all);
@@ -170,6 +170,6 @@ TEST_F(SettingsRewriteTest, MissingFileIsNotCreated)
 {
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
     EXPECT_EQ(result.status, ELanguageSave::FileError);
-    EXPECT_EQ(result.nError, ENOENT);
+    EXPECT_EQ(result.problem.nError, ENOENT);
     EXPECT_TRUE(FolderEntries().empty());
 }

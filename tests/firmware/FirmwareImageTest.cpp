@@ -91,7 +91,7 @@ TEST_F(FirmwareFiles, RefusedFileLeavesTheImageAsItWas)
             continue;  // permission bits do not count for this process
         const SFirmwareLoadResult result = LoadFirmwareFile(c.path, *image);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.nError, c.nError);
+        EXPECT_EQ(result.problem.nError, c.nError);
         EXPECT_EQ(image->nFirmwareLen, before.nFirmwareLen);
         EXPECT_TRUE(image->abFirmware == before.abFirmware);
     }
