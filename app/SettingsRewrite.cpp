@@ -65,10 +65,8 @@ constexpr std::string_view TEMP_SUFFIX = "XXXXXX";
 // writer's, as with any file he creates.
 void KeepOwner(int fd, const struct stat& old)
 {
-    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
-        return;
-    if (::fchown(fd, static_cast<uid_t>(-1), old.st_gid) != 0)
-        return;  // the writer's group stays as well
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
 }
 
 // Writes `text` to a new file beside `target` with the owner, group and mode

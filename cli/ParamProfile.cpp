@@ -93,8 +93,9 @@ void WarnWhenOthersMayRead(const std::string& path, const struct stat& info,
     if (!holdsPasswords || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
         return;
     std::fprintf(stderr,
-                 "warning: profile %s holds passwords and others may read it; chmod 600 %s\n",
-                 path.c_str(), path.c_str());
+                 "warning: profile %s holds passwords and others may read it (mode %04o); "
+                 "chmod 600 %s\n",
+                 path.c_str(), static_cast<unsigned>(info.st_mode & 07777), path.c_str());
 }
 
 bool WriteAll(int fd, const std::string& bytes)

@@ -11,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -294,8 +295,12 @@ TEST_F(CliParamsTest, AProfileWithPasswordsThatOthersMayReadLoadsWithAWarning)
         {"passwords, 0400", withPasswords, 0400, false},
         {"no passwords, 0644", withoutPasswords, 0644, false},
     };
-    const std::string warning = "profile " + profile + " holds passwords and others may read it; chmod 600 " + profile;
     for (const auto& c : cases) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+        const std::string warning = "warning: profile " + profile +
+                                    " holds passwords and others may read it (mode " + mode +
+                                    "); chmod 600 " + profile;
         ::chmod(profile.c_str(), 0600);
         WriteBytes(profile, c.text);
         ASSERT_EQ(::chmod(profile.c_str(), c.mode), 0);
