@@ -51,7 +51,7 @@ void CCaptureControl::OnCapture()
         }
     }
     m_strCaptureMsg = CCaptureLog::LogPath(m_strLogDir, start);
-    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start)) {
+    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;
     }

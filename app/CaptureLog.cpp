@@ -68,11 +68,12 @@ std::string CCaptureLog::HeaderLine(const std::tm& start)
     return FormatTime("%Y/%m/%d %H:%M:%S\r\n", start);
 }
 
-int CCaptureLog::Create(const std::string& path, const std::tm& start)
+int CCaptureLog::Create(const std::string& path, const std::tm& start, ELogCreate mode)
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    const int how = mode == ELogCreate::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
     if (m_fd < 0)
         return errno;
     int result = WriteText(HeaderLine(start));

@@ -18,6 +18,12 @@
 #include <string>
 #include <string_view>
 
+// The window names its logs by the second, in a folder others may write to:
+// a name that is already taken, by an older log or by a link planted there,
+// is refused (EEXIST), never followed or overwritten. A log whose name the
+// operator gives replaces the file of that name.
+enum class ELogCreate { NewOnly, Replace };
+
 class CCaptureLog {
 public:
     CCaptureLog() = default;
@@ -35,9 +41,9 @@ public:
     // "%Y/%m/%d %H:%M:%S\r\n", before the LF translation.
     static std::string HeaderLine(const std::tm& start);
 
-    // Creates (or replaces) the file and writes the header. The folder is
-    // not created: a missing log folder gives ENOENT.
-    int Create(const std::string& path, const std::tm& start);
+    // Creates the file (NewOnly), or replaces it (Replace), and writes the
+    // header. The folder is not created: a missing log folder gives ENOENT.
+    int Create(const std::string& path, const std::tm& start, ELogCreate mode);
     // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
     int AppendCaptureLine(std::string_view line);
     int Sync();

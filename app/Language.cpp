@@ -81,7 +81,7 @@ void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPat
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
     const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath.c_str(), nLanguage);
     if (result.status == ELanguageSave::FileError) {
-        ShowFileErrorBox(parent, fileName, result.nError);
+        ShowFileErrorBox(parent, fileName, result.problem.Cause());
         return;
     }
     KeepSettingsText(result.strHead);

@@ -9,6 +9,7 @@
 #include "app/QtTranslations.h"
 #include "app/SettingsFiles.h"
 #include "app/SettingsFolders.h"
+#include "app/SettingsRewrite.h"
 #include "app/SettingsText.h"
 #include "app/TextPair.h"
 #include "firmware/Updata.h"
@@ -81,19 +82,20 @@ bool CMarvaneDlg::LoadSettingsFiles()
     m_capture->SetLogFolder(folders.strLogDir, folders.bMakeLogDir);
 
     const std::string initPath = m_strSettingsDir + INIT_TEXT_NAME;
-    const SFileText init = ReadFileHead(initPath.c_str(), INIT_READ_MAX);
-    if (init.nError) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(initPath), init.nError);
+    const SFileRead init = ReadFileHead(initPath.c_str(), INIT_READ_MAX);
+    if (init.problem) {
+        ShowFileErrorBox(this, QString::fromLocal8Bit(initPath), init.problem.Cause());
         return false;
     }
     const std::string pterInitPath = m_strSettingsDir + PTERINIT_TEXT_NAME;
-    const SFileText pterInit = ReadFileHead(pterInitPath.c_str(), PTERINIT_READ_MAX);
+    const SFileRead pterInit = ReadFileHead(pterInitPath.c_str(), PTERINIT_READ_MAX);
     std::memset(g_szPterInit, 0, sizeof g_szPterInit);
-    if (pterInit.nError) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.nError);
+    if (pterInit.problem) {
+        ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.problem.Cause());
         return false;
     }
-    std::memcpy(g_szPterInit, pterInit.strText.data(), pterInit.strText.size());
+    std::memcpy(g_szPterInit, pterInit.strBytes.data(), pterInit.strBytes.size());
+    RemoveRewriteLeftovers(pterInitPath);
     return true;
 }
 

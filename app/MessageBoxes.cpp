@@ -57,8 +57,13 @@ void ShowErrorBox(QWidget* parent, const QString& title, const QString& text)
 
 void ShowFileErrorBox(QWidget* parent, const QString& fileName, int nError)
 {
-    const QString cause = QString::fromLocal8Bit(std::strerror(nError));
-    RunBox(parent, EBoxIcon::Critical, AppBoxTitle(), QStringLiteral("%1\n%2.").arg(fileName, cause));
+    ShowFileErrorBox(parent, fileName, std::string(std::strerror(nError)));
+}
+
+void ShowFileErrorBox(QWidget* parent, const QString& fileName, const std::string& cause)
+{
+    RunBox(parent, EBoxIcon::Critical, AppBoxTitle(),
+           QStringLiteral("%1\n%2.").arg(fileName, QString::fromLocal8Bit(cause)));
 }
 
 void ShowInvalidArgumentBox(QWidget* parent)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class QWidget;
@@ -33,6 +34,8 @@ void ShowErrorBox(QWidget* parent, const QString& title, const QString& text);
 // A file that cannot be opened, read or written: names the file and gives the
 // system's text for errno value `nError`.
 void ShowFileErrorBox(QWidget* parent, const QString& fileName, int nError);
+// The same box with the cause as text (a file refused for what it is).
+void ShowFileErrorBox(QWidget* parent, const QString& fileName, const std::string& cause);
 // A command handed an argument it cannot use (Open with an empty port list).
 void ShowInvalidArgumentBox(QWidget* parent);
 

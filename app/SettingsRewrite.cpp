@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -29,21 +30,6 @@ public:
 private:
     int m_fd;
 };
-
-int ReadAll(int fd, std::string& text)
-{
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return errno;
-        if (got == 0)
-            return 0;
-        text.append(chunk, static_cast<std::size_t>(got));
-    }
-}
 
 int WriteAll(int fd, const std::string& text)
 {
@@ -71,16 +57,30 @@ void SyncDirectory(const std::string& dir)
         ::fsync(fd.Get());
 }
 
-// Writes `text` to a new file beside `target` with the given mode and renames
-// it over `target`. On failure the temporary file is removed and `target` is
-// as it was.
-int ReplaceFile(const std::string& target, const std::string& text, mode_t mode)
+constexpr std::string_view TEMP_PREFIX = ".PTERinit.";
+constexpr std::string_view TEMP_SUFFIX = "XXXXXX";
+
+// Only a privileged process may give a file to another owner; an owner may
+// still give it a group he belongs to. What cannot be kept stays the
+// writer's, as with any file he creates.
+void KeepOwner(int fd, const struct stat& old)
 {
-    std::string temp = DirectoryOf(target) + ".PTERinit.XXXXXX";
+    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
+        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+}
+
+// Writes `text` to a new file beside `target` with the owner, group and mode
+// of `old` and renames it over `target`. On failure the temporary file is
+// removed and `target` is as it was.
+int ReplaceFile(const std::string& target, const std::string& text, const struct stat& old)
+{
+    std::string temp = DirectoryOf(target) + std::string(TEMP_PREFIX) + std::string(TEMP_SUFFIX);
     CFd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0)
         return errno;
-    int result = ::fchmod(fd.Get(), mode) == 0 ? 0 : errno;
+    // Before the mode: a change of owner clears the set-ID bits.
+    KeepOwner(fd.Get(), old);
+    int result = ::fchmod(fd.Get(), old.st_mode & 07777) == 0 ? 0 : errno;
     if (result == 0)
         result = WriteAll(fd.Get(), text);
     if (result == 0 && ::fsync(fd.Get()) != 0)
@@ -100,9 +100,14 @@ int ReplaceFile(const std::string& target, const std::string& text, mode_t mode)
     return 0;
 }
 
+SLanguageSaveResult Failed(const SFileProblem& problem)
+{
+    return {ELanguageSave::FileError, problem, {}};
+}
+
 SLanguageSaveResult Failed(int nError)
 {
-    return {ELanguageSave::FileError, nError, {}};
+    return Failed(SFileProblem::FromErrno(nError));
 }
 }  // namespace
 
@@ -126,18 +131,32 @@ SLanguageSaveResult RewriteLanguageDigit(const std::string& path, int nLanguage)
 
     // Opened for writing too, so that a read-only file is refused as it
     // would be by an in-place rewrite, although the rename would pass.
-    CFd fd(::open(target.c_str(), O_RDWR | O_CLOEXEC));
-    struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0)
-        return Failed(errno);
-    std::string text;
-    if (const int error = ReadAll(fd.Get(), text))
-        return Failed(error);
-    fd.Close();
+    SFileRead file = ReadRegularFile(target, SETTINGS_FILE_MAX, O_RDWR);
+    if (file.problem)
+        return Failed(file.problem);
+    std::string& text = file.strBytes;
 
     if (!SetLanguageDigit(text, nLanguage))
-        return {ELanguageSave::NoLanguageEntry, 0, text.substr(0, PTERINIT_READ_MAX)};
-    if (const int error = ReplaceFile(target, text, info.st_mode & 07777))
+        return {ELanguageSave::NoLanguageEntry, {}, text.substr(0, PTERINIT_READ_MAX)};
+    if (const int error = ReplaceFile(target, text, file.info))
         return Failed(error);
-    return {ELanguageSave::Saved, 0, text.substr(0, PTERINIT_READ_MAX)};
+    return {ELanguageSave::Saved, {}, text.substr(0, PTERINIT_READ_MAX)};
+}
+
+void RemoveRewriteLeftovers(const std::string& path)
+{
+    char resolved[PATH_MAX];
+    if (!::realpath(path.c_str(), resolved))
+        return;
+    const std::string dir = DirectoryOf(resolved);
+    DIR* folder = ::opendir(dir.c_str());
+    if (!folder)
+        return;
+    const std::size_t nameLength = TEMP_PREFIX.size() + TEMP_SUFFIX.size();
+    while (const dirent* entry = ::readdir(folder)) {
+        const std::string_view name = entry->d_name;
+        if (name.size() == nameLength && name.starts_with(TEMP_PREFIX))
+            ::unlinkat(::dirfd(folder), entry->d_name, 0);
+    }
+    ::closedir(folder);
 }

@@ -9,19 +9,24 @@
 // old one, is synced and then renamed over it, so a crash in the middle
 // leaves either the old file or the new one, never an empty or half-written
 // one. The file must exist and be writable; it is never created. A file
-// that lacks "m_BAUD" or the quote after it is left untouched.
+// that lacks "m_BAUD" or the quote after it is left untouched. A file that
+// is not a regular one, or larger than SETTINGS_FILE_MAX, is refused before
+// anything is written. The new file gets the old one's mode, and its owner
+// and group where the process may give them.
+
+#include "app/RegularFile.h"
 
 #include <string>
 
 enum class ELanguageSave {
     Saved,
     NoLanguageEntry,  // "m_BAUD" or the quote after it missing: file untouched
-    FileError,        // nError tells why: file untouched
+    FileError,        // problem tells why: file untouched
 };
 
 struct SLanguageSaveResult {
     ELanguageSave status = ELanguageSave::FileError;
-    int nError = 0;
+    SFileProblem problem;
     // The file's first PTERINIT_READ_MAX bytes as they are now on disk (for
     // g_szPterInit); empty on FileError.
     std::string strHead;
@@ -32,3 +37,8 @@ struct SLanguageSaveResult {
 bool SetLanguageDigit(std::string& text, int nLanguage);
 
 SLanguageSaveResult RewriteLanguageDigit(const std::string& path, int nLanguage);
+
+// Removes the temporary files that a rewrite cut short (power loss, kill)
+// left beside the file `path` leads to. Nothing is reported: a leftover that
+// cannot be removed changes nothing else.
+void RemoveRewriteLeftovers(const std::string& path);

@@ -13,6 +13,9 @@
 
 inline constexpr std::size_t PTERINIT_READ_MAX = 255;  // bytes read at start-up
 inline constexpr std::size_t INIT_READ_MAX = 2047;     // bytes read of init.text
+// A settings file larger than this is refused, at start-up and by the
+// rewrite, which holds the whole file.
+inline constexpr std::size_t SETTINGS_FILE_MAX = std::size_t{1} << 20;
 inline constexpr std::size_t SETTINGS_VALUE_MAX = 49;  // bytes kept of one value
 inline constexpr std::size_t SETTINGS_PARAM_COUNT = 11;
 

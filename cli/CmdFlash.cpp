@@ -22,7 +22,7 @@ std::unique_ptr<SFirmwareImage> LoadImage(const std::string& path)
         break;
     case EFirmwareLoad::CannotRead:
         throw CCliError(ECliExit::ImageUnreadable,
-                        "cannot read firmware image " + path + ": " + std::strerror(result.nError));
+                        "cannot read firmware image " + path + ": " + result.problem.Cause());
     case EFirmwareLoad::TooLarge:
         throw CCliError(ECliExit::ImageTooLarge, FirmwareTooLargeText(path, CFlashJob::LANGUAGE));
     }

@@ -41,7 +41,7 @@ public:
         const std::time_t now = std::time(nullptr);
         std::tm start{};
         localtime_r(&now, &start);
-        if (const int error = m_log.Create(path, start))
+        if (const int error = m_log.Create(path, start, ELogCreate::Replace))
             throw CCliError(ECliExit::FileError,
                             "cannot create capture file " + path + ": " + std::strerror(error));
         m_path = path;

@@ -1,6 +1,7 @@
 #include "cli/ParamProfile.h"
 
 #include "app/GbkCodec.h"
+#include "app/RegularFile.h"
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
 
@@ -14,15 +15,15 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <span>
-#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 constexpr const char* FORMAT_KEY = "marvane-profile";
 constexpr int FORMAT_VERSION = 1;
+// A profile is a few hundred bytes; a larger file is not one.
+constexpr std::size_t PROFILE_FILE_MAX = std::size_t{1} << 20;
 
 QJsonObject SectionToJson(std::span<const SCliField> fields, const SParsetMembers& values,
                           const char* section)
@@ -75,17 +76,26 @@ void SectionFromJson(const QJsonObject& object, std::span<const SCliField> field
     }
 }
 
-std::string ReadWholeFile(const std::string& path)
+SFileRead ReadProfile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
-        throw CCliError(ECliExit::FileError,
-                        "cannot read profile " + path + ": " + std::strerror(errno));
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad())
-        throw CCliError(ECliExit::FileError, "cannot read profile " + path);
-    return text.str();
+    SFileRead file = ReadRegularFile(path, PROFILE_FILE_MAX);
+    if (file.problem)
+        throw CCliError(ECliExit::FileError, "cannot read profile " + path + ": " + file.problem.Cause());
+    return file;
+}
+
+// Others may read the passwords of a profile whose mode is wider than the
+// 0600 it was saved with. It still loads: the warning asks for the fix.
+void WarnWhenOthersMayRead(const std::string& path, const struct stat& info,
+                           const SParsetMembers& values)
+{
+    const bool holdsPasswords = !values.m_strPassword.empty() || !values.m_strWifiPassword.empty();
+    if (!holdsPasswords || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
+        return;
+    std::fprintf(stderr,
+                 "warning: profile %s holds passwords and others may read it (mode %04o); "
+                 "chmod 600 %s\n",
+                 path.c_str(), static_cast<unsigned>(info.st_mode & 07777), path.c_str());
 }
 
 bool WriteAll(int fd, const std::string& bytes)
@@ -156,5 +166,7 @@ void SaveProfileFile(const std::string& path, const SParsetMembers& values)
 
 void LoadProfileFile(const std::string& path, SParsetMembers& values)
 {
-    ProfileFromJson(ReadWholeFile(path), path, values);
+    const SFileRead file = ReadProfile(path);
+    ProfileFromJson(file.strBytes, path, values);
+    WarnWhenOthersMayRead(path, file.info, values);
 }

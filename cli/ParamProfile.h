@@ -29,4 +29,6 @@ void ProfileFromJson(const std::string& json, const std::string& source, SParset
 // Writes through a temporary file in the same folder and renames it, so a
 // failed save never leaves half a profile; mode 0600.
 void SaveProfileFile(const std::string& path, const SParsetMembers& values);
+// Reads a regular file of at most 1 MiB. A profile with passwords that
+// others may read loads with a warning on standard error.
 void LoadProfileFile(const std::string& path, SParsetMembers& values);

@@ -1,16 +1,17 @@
 #include "cli/SecretInput.h"
 
+#include "app/RegularFile.h"
 #include "cli/CliError.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fstream>
 #include <iostream>
 #include <termios.h>
 #include <unistd.h>
 
 namespace {
+// A password is one short line; a larger file is not a password file.
+constexpr std::size_t SECRET_FILE_MAX = 4096;
+
 void StripLineEnd(std::string& line)
 {
     if (!line.empty() && line.back() == '\r')
@@ -45,14 +46,11 @@ private:
 
 std::string ReadSecretFile(const std::string& path)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    const SFileRead file = ReadRegularFile(path, SECRET_FILE_MAX);
+    if (file.problem)
         throw CCliError(ECliExit::FileError,
-                        "cannot read password file " + path + ": " + std::strerror(errno));
-    std::string line;
-    std::getline(file, line);
-    if (file.bad())
-        throw CCliError(ECliExit::FileError, "cannot read password file " + path);
+                        "cannot read password file " + path + ": " + file.problem.Cause());
+    std::string line = file.strBytes.substr(0, file.strBytes.find('\n'));
     StripLineEnd(line);
     return line;
 }

@@ -10,7 +10,8 @@
 #include <string>
 
 // The first line of the file, without its CR LF or LF. Throws CCliError
-// (FileError) naming the file and the cause.
+// (FileError) naming the file and the cause, also for a file that is not a
+// regular one or holds more than 4096 bytes.
 std::string ReadSecretFile(const std::string& path);
 
 // One line from standard input. On a terminal the prompt goes to standard

@@ -2,45 +2,17 @@
 
 #include "app/TextPair.h"
 
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <memory>
-#include <vector>
-
-namespace {
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
-
-SFirmwareLoadResult CannotRead(int error)
-{
-    return {EFirmwareLoad::CannotRead, error};
-}
-
-// One byte more than the store holds tells "fits" from "too large" without
-// trusting a size that a special file may not report.
-constexpr std::size_t READ_LIMIT = FW_IMAGE_MAX + 1;
-}  // namespace
 
 SFirmwareLoadResult LoadFirmwareFile(const std::string& path, SFirmwareImage& image)
 {
-    errno = 0;
-    FilePtr file(std::fopen(path.c_str(), "rb"));
-    if (!file)
-        return CannotRead(errno);
-
-    std::vector<uint8_t> scratch(READ_LIMIT);
-    errno = 0;
-    const std::size_t count = std::fread(scratch.data(), 1, scratch.size(), file.get());
-    if (std::ferror(file.get()))
-        return CannotRead(errno != 0 ? errno : EIO);
-    if (count > FW_IMAGE_MAX)
-        return {EFirmwareLoad::TooLarge, 0};
-
-    std::memcpy(image.abFirmware.data(), scratch.data(), count);
-    image.nFirmwareLen = static_cast<int>(count);
+    const SFileRead file = ReadRegularFile(path, FW_IMAGE_MAX);
+    if (file.problem.kind == EFileProblem::TooLarge)
+        return {EFirmwareLoad::TooLarge, file.problem};
+    if (file.problem)
+        return {EFirmwareLoad::CannotRead, file.problem};
+    std::memcpy(image.abFirmware.data(), file.strBytes.data(), file.strBytes.size());
+    image.nFirmwareLen = static_cast<int>(file.strBytes.size());
     return {};
 }
 

@@ -5,6 +5,7 @@
 // not at all: the file is read into a scratch buffer first, so a file that
 // cannot be read or does not fit leaves the image exactly as it was.
 
+#include "app/RegularFile.h"
 #include "firmware/FirmwareBlock.h"
 
 #include <array>
@@ -18,16 +19,17 @@ struct SFirmwareImage {
 
 enum class EFirmwareLoad {
     Ok,
-    CannotRead,  // cannot be opened or read; nError holds the system's errno
+    CannotRead,  // cannot be opened or read, or not a regular file: problem tells why
     TooLarge,    // more than FW_IMAGE_MAX bytes
 };
 
 struct SFirmwareLoadResult {
     EFirmwareLoad status = EFirmwareLoad::Ok;
-    int nError = 0;
+    SFileProblem problem;
 };
 
 // Reads the file as bytes. An empty file loads as "no image" (length 0).
+// Only a regular file is read; a FIFO or a device is refused at once.
 SFirmwareLoadResult LoadFirmwareFile(const std::string& path, SFirmwareImage& image);
 
 // The operator's message for a refused file (UTF-8; 0 Chinese, else English).

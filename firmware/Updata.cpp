@@ -159,7 +159,7 @@ void CUpdata::OnReadFirmware()
         LoadFirmwareFile(QFile::encodeName(path).toStdString(), g_firmware);
     switch (result.status) {
     case EFirmwareLoad::CannotRead:
-        ShowFileErrorBox(this, path, result.nError);
+        ShowFileErrorBox(this, path, result.problem.Cause());
         return;
     case EFirmwareLoad::TooLarge:
         ShowMessageBox(this, QString::fromStdString(FirmwareTooLargeText(path.toStdString(), g_nLanguage)));

@@ -4,8 +4,10 @@
 #include "app/ButtonTabBar.h"
 #include "app/OutputView.h"
 #include "app/ProgramState.h"
+#include "app/SettingsText.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
+#include "tests/support/HostileFiles.h"
 
 #include <QAction>
 #include <QApplication>
@@ -19,6 +21,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -120,33 +124,54 @@ public:
 
 TEST_F(MissingSettingsTest, FileErrorStopsStartUpBeforeTheTabs)
 {
+    // Each case spoils a file and returns the cause the box must give.
     struct SCase {
-        const char* name;
-        void (*breakIt)(MissingSettingsTest&);
+        std::string name;
+        std::function<std::string(MissingSettingsTest&)> breakIt;
         const char* fileName;
-        int nError;
     };
-    const SCase cases[] = {
-        {"init.text missing", [](MissingSettingsTest& t) { t.Remove("init.text"); }, "UsrFiles/init.text", ENOENT},
-        {"PTERinit.text missing", [](MissingSettingsTest& t) { t.Remove("PTERinit.text"); },
-         "UsrFiles/PTERinit.text", ENOENT},
-        {"init.text is a folder", [](MissingSettingsTest& t) { t.MakeFolder("init.text"); }, "UsrFiles/init.text",
-         EISDIR},
+    std::vector<SCase> cases = {
+        {"init.text missing",
+         [](MissingSettingsTest& t) {
+             t.Remove("init.text");
+             return std::string(std::strerror(ENOENT));
+         },
+         "UsrFiles/init.text"},
+        {"PTERinit.text missing",
+         [](MissingSettingsTest& t) {
+             t.Remove("PTERinit.text");
+             return std::string(std::strerror(ENOENT));
+         },
+         "UsrFiles/PTERinit.text"},
+        {"init.text is a folder",
+         [](MissingSettingsTest& t) {
+             t.MakeFolder("init.text");
+             return std::string(std::strerror(EISDIR));
+         },
+         "UsrFiles/init.text"},
     };
+    // Neither a FIFO nor an endless or huge file may hold up the window.
+    for (const char* fileName : {"UsrFiles/init.text", "UsrFiles/PTERinit.text"})
+        for (const EHostileFile kind : HOSTILE_FILES)
+            cases.push_back({std::string(fileName) + " " + HostileFileName(kind),
+                             [=](MissingSettingsTest&) {
+                                 return MakeHostileFile(kind, fileName, SETTINGS_FILE_MAX, ' ');
+                             },
+                             fileName});
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
         ResetProgramState();
         boxes.Clear();
         WriteUsrFile("init.text", "init\r\n");
         WriteUsrFile("PTERinit.text", PterInitWithDigit('1'));
-        c.breakIt(*this);
+        const std::string cause = c.breakIt(*this);
         CMarvaneDlg& dlg = StartWindow();
 
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         const SShownBox& box = boxes.Boxes()[0];
         EXPECT_EQ(box.icon, EBoxIcon::Critical);
         EXPECT_TRUE(box.text.contains(QLatin1String(c.fileName))) << box.text.toStdString();
-        EXPECT_TRUE(box.text.contains(QString::fromLocal8Bit(std::strerror(c.nError))));
+        EXPECT_TRUE(box.text.endsWith(QString::fromStdString("\n" + cause + "."))) << box.text.toStdString();
 
         // The steps before the file took effect, the later ones did not.
         EXPECT_TRUE(dlg.m_btOpen->isEnabled());

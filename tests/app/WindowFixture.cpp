@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <filesystem>
 
 std::string PterInitWithDigit(char digit)
 {
@@ -28,8 +29,12 @@ void CWindowTest::TearDown()
     QDir::setCurrent(m_previousDir);
 }
 
+// Whatever stood under the name (a folder, a FIFO, a link) makes way for a
+// regular file.
 void CWindowTest::WriteUsrFile(const char* name, const std::string& text)
 {
+    std::error_code ignored;
+    std::filesystem::remove_all(m_dir.UsrFile(name), ignored);
     QFile file(QString::fromStdString(m_dir.UsrFile(name).string()));
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     file.write(text.data(), static_cast<qint64>(text.size()));

@@ -25,6 +25,7 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
+    // A regular file in place of whatever UsrFiles/<name> was.
     void WriteUsrFile(const char* name, const std::string& text);
     void RemoveUsrFile(const char* name);
     // Builds the window and runs the start-up sequence.

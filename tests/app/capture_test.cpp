@@ -8,6 +8,7 @@
 #include "app/ProgramState.h"
 #include "app/RxState.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -198,6 +199,39 @@ TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
     EXPECT_EQ(g_nRxState, RX_MONITOR);
     EXPECT_TRUE(m_sim.WaitForReceivedCount(1, 5s));
     EXPECT_FALSE(fs::exists("UsrFiles/log"));
+}
+
+// The log folder lies beside the executable, where another user may plant
+// a link under the name the next capture will take.
+TEST_F(CaptureTest, ALinkPlantedUnderTheNextNameIsNeitherFollowedNorReplaced)
+{
+    m_sim.SetLoadText({"one\r\n", "Z\r\n"});
+    const fs::path victim = fs::path(m_base) / "victim.text";
+    fs::create_symlink(victim, LOG_2);
+    OpenPort();
+    CaptureUntilEndMark();
+    ASSERT_EQ(ReadLog(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
+
+    boxes.Clear();
+    CaptureButton().click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical);
+    EXPECT_EQ(boxes.Boxes()[0].text,
+              Path(LOG_2) + "\n" + QString::fromLocal8Bit(std::strerror(EEXIST)) + ".");
+    EXPECT_FALSE(fs::exists(victim));
+    EXPECT_TRUE(fs::is_symlink(LOG_2));
+    EXPECT_FALSE(window->Capture().IsCapturing());
+    EXPECT_TRUE(CaptureButton().isEnabled());
+    EXPECT_FALSE(StopButton().isEnabled());
+
+    // An older log under the next name is kept as it is, too.
+    WriteBytes("UsrFiles/log/LOG20240102_030407.text", "older log");
+    boxes.Clear();
+    CaptureButton().click();
+    ASSERT_EQ(boxes.Boxes().size(), 1u);
+    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(EEXIST))));
+    EXPECT_EQ(ReadLog("UsrFiles/log/LOG20240102_030407.text"), "older log");
+    EXPECT_FALSE(window->Capture().IsCapturing());
 }
 
 TEST_F(CaptureTest, LanguageSwitchDuringACaptureSetsTheIdleText)

@@ -6,7 +6,9 @@
 
 #include "app/ProgramState.h"
 #include "firmware/Updata.h"
+#include "app/SettingsText.h"
 #include "terminal/Parset.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"
 
 #include <QAbstractButton>
@@ -248,6 +250,49 @@ TEST_F(LanguageTest, UnwritableSettingsFileGivesFileErrorAndLabelsStillChange)
         if (existed)
             fs::permissions("UsrFiles/PTERinit.text", fs::perms::owner_read | fs::perms::owner_write);
     }
+}
+
+// A settings file swapped for a FIFO, a link to /dev/zero or a file over
+// the bound after start-up: the switch neither waits nor reads without end.
+TEST_F(LanguageTest, SettingsFileThatIsNotARegularOneOrTooLargeIsRefusedAtTheSwitch)
+{
+    namespace fs = std::filesystem;
+    for (const EHostileFile kind : HOSTILE_FILES) {
+        SCOPED_TRACE(HostileFileName(kind));
+        WriteUsrFile("PTERinit.text", DEFAULT_PTERINIT);
+        StartWindow();
+        const std::string cause = MakeHostileFile(kind, "UsrFiles/PTERinit.text", SETTINGS_FILE_MAX);
+        const fs::file_status before = fs::symlink_status("UsrFiles/PTERinit.text");
+        boxes.Clear();
+        window->OnLanguageEnglish();
+        EXPECT_EQ(g_nLanguage, 1);
+        ExpectTable(true, HostileFileName(kind));
+        ASSERT_EQ(boxes.Boxes().size(), 1u);
+        EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical);
+        EXPECT_EQ(boxes.Boxes()[0].text,
+                  QString::fromStdString("UsrFiles/PTERinit.text\n" + cause + "."));
+        EXPECT_EQ(fs::symlink_status("UsrFiles/PTERinit.text").type(), before.type());
+        EXPECT_EQ(std::string(g_szPterInit), DEFAULT_PTERINIT);
+        if (kind == EHostileFile::OneByteTooLarge) {
+            EXPECT_EQ(ReadSettings(), std::string(SETTINGS_FILE_MAX + 1, 'x'));
+        }
+        window.reset();
+        ResetProgramState();
+    }
+}
+
+// A rewrite cut short by a power loss leaves its temporary file beside the
+// settings file; the next start clears it away.
+TEST_F(LanguageTest, StartUpRemovesWhatACutShortRewriteLeft)
+{
+    namespace fs = std::filesystem;
+    WriteUsrFile(".PTERinit.Qx81zA", "m_BAUD=\"1\"");
+    WriteUsrFile("notes.text", "kept");
+    StartWindow();
+    EXPECT_FALSE(fs::exists("UsrFiles/.PTERinit.Qx81zA"));
+    EXPECT_EQ(ReadBytes("UsrFiles/notes.text"), "kept");
+    EXPECT_EQ(ReadSettings(), DEFAULT_PTERINIT);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 TEST_F(LanguageTest, SettingsFileWithoutLanguageEntryIsLeftAloneWithAMessage)

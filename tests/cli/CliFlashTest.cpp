@@ -1,4 +1,5 @@
 #include "tests/cli/CliProcess.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempDir.h"
 
 #include "firmware/FirmwareBlock.h"
@@ -191,6 +192,16 @@ TEST_F(CliFlashTest, ImageAndPortProblemsAreReportedBeforeAnythingIsSent)
     for (const auto& c : cases) {
         const SCliResult result = RunCli(c.args);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.args.back() << ": " << result.err;
+    }
+    // A FIFO would block until Ctrl-C, /dev/zero would be read as an image.
+    for (const EHostileFile kind : {EHostileFile::Fifo, EHostileFile::DevZeroLink}) {
+        const std::filesystem::path image = m_dir.Path() / "hostile.bin";
+        const std::string cause = MakeHostileFile(kind, image, FW_IMAGE_MAX);
+        const SCliResult result = RunCli({"flash", "--port", m_ports[0], image.string()});
+        EXPECT_EQ(result.exitCode, 10) << HostileFileName(kind) << ": " << result.err;
+        EXPECT_NE(result.err.find("cannot read firmware image " + image.string() + ": " + cause),
+                  std::string::npos)
+            << result.err;
     }
     EXPECT_TRUE(m_sims[0]->Received().empty());
 }

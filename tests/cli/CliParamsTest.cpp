@@ -1,5 +1,6 @@
 #include "tests/cli/CliProcess.h"
 #include "tests/cli/CliTestSupport.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempDir.h"
 
 #include "terminal/ParamRequests.h"
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cstdio>
 #include <filesystem>
 #include <sys/stat.h>
 
@@ -180,6 +182,20 @@ TEST_F(CliParamsTest, PasswordsComeFromAFileOrStandardInput)
 
     const SCliResult missing = Run({"params", "set", "--password-file", (dir.Path() / "none").string()});
     EXPECT_EQ(missing.exitCode, 13);
+    // A FIFO would block, /dev/zero would be read without end: refused at once.
+    m_sim.ClearReceived();
+    for (const EHostileFile kind : HOSTILE_FILES) {
+        const auto hostile = dir.Path() / "hostile";
+        const std::string cause = MakeHostileFile(kind, hostile, 4096);
+        for (const char* command : {"params", "wifi"}) {
+            const SCliResult result = Run({command, "set", "--password-file", hostile.string()});
+            EXPECT_EQ(result.exitCode, 13) << command << " " << HostileFileName(kind) << ": " << result.err;
+            EXPECT_NE(result.err.find("cannot read password file " + hostile.string() + ": " + cause),
+                      std::string::npos)
+                << result.err;
+        }
+    }
+    EXPECT_TRUE(m_sim.Received().empty());
     const SCliResult twice = Run({"params", "set", "--password", "a", "--password-stdin"}, "b\n");
     EXPECT_EQ(twice.exitCode, 2);
 }
@@ -232,6 +248,66 @@ TEST_F(CliParamsTest, AProfileCopiesOneTerminalsConfigurationToAnother)
     const SParsetMembers members = MembersOf(source);
     EXPECT_EQ(target.Received(), (Strings{*CParamRequests::BuildParamSetSentence(members),
                                           *CParamRequests::BuildWifiSetSentence(members)}));
+}
+
+TEST_F(CliParamsTest, AProfileThatIsNotARegularFileOrTooLargeSendsNothing)
+{
+    CTempDir dir;
+    const auto profile = dir.Path() / "batch.json";
+    for (const EHostileFile kind : HOSTILE_FILES) {
+        const std::string cause = MakeHostileFile(kind, profile, std::size_t{1} << 20, ' ');
+        const SCliResult result = Run({"params", "load", profile.string()});
+        EXPECT_EQ(result.exitCode, 13) << HostileFileName(kind) << ": " << result.err;
+        EXPECT_NE(result.err.find("cannot read profile " + profile.string() + ": " + cause),
+                  std::string::npos)
+            << result.err;
+    }
+    EXPECT_TRUE(m_sim.Received().empty());
+}
+
+// A profile holds the passwords in the clear; one that others may read
+// still loads, with the fix named on standard error.
+TEST_F(CliParamsTest, AProfileWithPasswordsThatOthersMayReadLoadsWithAWarning)
+{
+    CTempDir dir;
+    const std::string profile = (dir.Path() / "batch.json").string();
+    ASSERT_EQ(Run({"params", "save", profile}).exitCode, 0);
+    const std::string withPasswords = ReadBytes(profile);
+    QJsonObject root = QJsonDocument::fromJson(QByteArray::fromStdString(withPasswords)).object();
+    QJsonObject params = root["params"].toObject();
+    QJsonObject wifi = root["wifi"].toObject();
+    params["password"] = "";
+    wifi["password"] = "";
+    root["params"] = params;
+    root["wifi"] = wifi;
+    const std::string withoutPasswords = QJsonDocument(root).toJson().toStdString();
+    ASSERT_NE(withPasswords.find("\"password\": \"" + m_sim.Values().strPassword), std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string text;
+        mode_t mode;
+        bool bWarned;
+    } cases[] = {
+        {"passwords, 0644", withPasswords, 0644, true},
+        {"passwords, 0640", withPasswords, 0640, true},
+        {"passwords, 0600", withPasswords, 0600, false},
+        {"passwords, 0400", withPasswords, 0400, false},
+        {"no passwords, 0644", withoutPasswords, 0644, false},
+    };
+    for (const auto& c : cases) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
+        const std::string warning = "warning: profile " + profile +
+                                    " holds passwords and others may read it (mode " + mode +
+                                    "); chmod 600 " + profile;
+        ::chmod(profile.c_str(), 0600);
+        WriteBytes(profile, c.text);
+        ASSERT_EQ(::chmod(profile.c_str(), c.mode), 0);
+        const SCliResult result = Run({"params", "load", profile});
+        EXPECT_EQ(result.exitCode, 0) << c.name << ": " << result.err;
+        EXPECT_EQ(result.err.find(warning) != std::string::npos, c.bWarned) << c.name << ": " << result.err;
+    }
 }
 
 TEST_F(CliParamsTest, AnInvalidProfileSendsNothing)

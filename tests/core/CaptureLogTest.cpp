@@ -40,7 +40,7 @@ TEST_F(CaptureLogTest, NameAndHeaderComeFromTheStartTime)
 TEST_F(CaptureLogTest, SessionIsStoredWithEveryLfAsCrLf)
 {
     CCaptureLog log;
-    ASSERT_EQ(log.Create(PathAt(m_start), m_start), 0);
+    ASSERT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), 0);
     // Lines as the dispatcher hands them over: the terminal's LF after its CR
     // opens the next line; a lone LF inside a line is translated too.
     EXPECT_EQ(log.AppendCaptureLine("abc\r\n"), 0);
@@ -60,7 +60,7 @@ TEST_F(CaptureLogTest, SessionIsStoredWithEveryLfAsCrLf)
 TEST_F(CaptureLogTest, EachLineIsInTheFileAsSoonAsItIsAppended)
 {
     CCaptureLog log;
-    ASSERT_EQ(log.Create(PathAt(m_start), m_start), 0);
+    ASSERT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), 0);
     EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\n");
     log.AppendCaptureLine("one\r\n");
     EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\none\r\r\n");
@@ -71,27 +71,58 @@ TEST_F(CaptureLogTest, MissingFolderFailsAndNothingIsWritten)
 {
     std::filesystem::remove_all(m_dir.Path() / "UsrFiles");
     CCaptureLog log;
-    EXPECT_EQ(log.Create(PathAt(m_start), m_start), ENOENT);
+    EXPECT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), ENOENT);
     EXPECT_FALSE(log.IsOpen());
     EXPECT_EQ(log.AppendCaptureLine("abc\r\n"), 0);
     EXPECT_EQ(log.Close(), 0);
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "UsrFiles"));
 }
 
-TEST_F(CaptureLogTest, SameNameReplacesTheOlderFile)
+TEST_F(CaptureLogTest, ATakenNameIsReplacedOnlyWhenAskedAndALinkNeverFollowed)
 {
-    WriteBytes(PathAt(m_start), std::string(1000, 'x'));
-    CCaptureLog log;
-    ASSERT_EQ(log.Create(PathAt(m_start), m_start), 0);
-    log.Close();
-    EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\n\r\r\n");
+    const std::string header = "2024/01/02 03:04:05\r\r\n\r\r\n";
+    const std::string older(1000, 'x');
+    const std::filesystem::path victim = m_dir.Path() / "victim";
+    const struct {
+        const char* name;
+        bool bLink;
+        ELogCreate mode;
+        int nError;
+        std::string logAfter;
+        std::string victimAfter;
+    } cases[] = {
+        {"older log, new only", false, ELogCreate::NewOnly, EEXIST, older, older},
+        {"older log, replace", false, ELogCreate::Replace, 0, header, older},
+        {"planted link, new only", true, ELogCreate::NewOnly, EEXIST, older, older},
+        {"planted dangling link, new only", true, ELogCreate::NewOnly, EEXIST, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(PathAt(m_start));
+        std::filesystem::remove(victim);
+        if (c.bLink) {
+            if (!c.victimAfter.empty())
+                WriteBytes(victim, older);
+            std::filesystem::create_symlink(victim, PathAt(m_start));
+        } else {
+            WriteBytes(PathAt(m_start), older);
+            WriteBytes(victim, older);
+        }
+        CCaptureLog log;
+        EXPECT_EQ(log.Create(PathAt(m_start), m_start, c.mode), c.nError);
+        EXPECT_EQ(log.IsOpen(), c.nError == 0);
+        log.Close();
+        EXPECT_EQ(ReadBytes(PathAt(m_start)), c.logAfter);
+        EXPECT_EQ(ReadBytes(victim), c.victimAfter);
+        EXPECT_EQ(std::filesystem::exists(victim), !c.victimAfter.empty());
+    }
 }
 
 TEST_F(CaptureLogTest, LogLeftOpenAtExitLacksTheFinalCrLf)
 {
     {
         CCaptureLog log;
-        ASSERT_EQ(log.Create(PathAt(m_start), m_start), 0);
+        ASSERT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), 0);
         log.AppendCaptureLine("abc\r\n");
     }
     EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\nabc\r\r\n");

@@ -1,12 +1,15 @@
 #include "app/SettingsRewrite.h"
 
 #include "app/SettingsText.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/TempDir.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -136,6 +139,79 @@ TEST_F(SettingsRewriteTest, ModeAndSymbolicLinkSurviveTheRename)
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
 
+TEST_F(SettingsRewriteTest, OwnerAndGroupSurviveTheRename)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only a privileged process may give a file to another owner";
+    WriteBytes(File(), kSettings);
+    ASSERT_EQ(::chown(File().c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
+
+    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    struct stat after {};
+    ASSERT_EQ(::stat(File().c_str(), &after), 0);
+    EXPECT_EQ(after.st_uid, 4321u);
+    EXPECT_EQ(after.st_gid, 8765u);
+    EXPECT_EQ(after.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(File())[DigitAt(kSettings)], '1');
+}
+
+TEST_F(SettingsRewriteTest, AFileThatIsNotARegularOneOrTooLargeIsRefusedUntouched)
+{
+    for (const EHostileFile kind : HOSTILE_FILES) {
+        SCOPED_TRACE(HostileFileName(kind));
+        const std::string cause = MakeHostileFile(kind, File(), SETTINGS_FILE_MAX);
+        struct stat before {};
+        ASSERT_EQ(::lstat(File().c_str(), &before), 0);
+        const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
+        EXPECT_EQ(result.status, ELanguageSave::FileError);
+        EXPECT_EQ(result.problem.Cause(), cause);
+        struct stat after {};
+        ASSERT_EQ(::lstat(File().c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_size, before.st_size);
+        EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"});
+    }
+}
+
+// Up to SETTINGS_FILE_MAX the rewrite keeps every byte.
+TEST_F(SettingsRewriteTest, AFileOfExactlyTheBoundIsRewrittenWhole)
+{
+    std::string text = kSettings;
+    text.resize(SETTINGS_FILE_MAX, 'k');
+    WriteBytes(File(), text);
+    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    const std::string after = ReadBytes(File());
+    ASSERT_EQ(after.size(), SETTINGS_FILE_MAX);
+    EXPECT_EQ(Differences(text, after), std::vector<std::size_t>{DigitAt(text)});
+}
+
+TEST_F(SettingsRewriteTest, LeftoversOfACutShortRewriteGoBesideTheFileItLeadsTo)
+{
+    const fs::path real = m_dir.Path() / "real";
+    fs::create_directory(real);
+    WriteBytes(real / "PTERinit.text", kSettings);
+    fs::create_symlink(real / "PTERinit.text", File());
+    const std::vector<std::string> leftovers = {".PTERinit.a1B2c3", ".PTERinit.XXXXXX"};
+    const std::vector<std::string> kept = {".PTERinit.text", ".PTERinit.abc", "PTERinit.text", "notes"};
+    for (const std::string& name : leftovers)
+        WriteBytes(real / name, "half");
+    for (const std::string& name : kept)
+        if (!fs::exists(real / name))
+            WriteBytes(real / name, "keep");
+
+    RemoveRewriteLeftovers(File());
+
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(real))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    std::vector<std::string> expected = kept;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(ReadBytes(File()), kSettings);
+}
+
 TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
 {
     CPermissionChecks checks;
@@ -159,7 +235,7 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
         const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
         fs::permissions(m_dir.Path(), fs::perms::owner_all);
         EXPECT_EQ(result.status, ELanguageSave::FileError) << c.name;
-        EXPECT_EQ(result.nError, c.error) << c.name;
+        EXPECT_EQ(result.problem.nError, c.error) << c.name;
         EXPECT_EQ(ReadBytes(File()), kSettings) << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"}) << c.name;
         fs::permissions(File(), fs::perms::owner_all);
@@ -170,6 +246,6 @@ TEST_F(SettingsRewriteTest, MissingFileIsNotCreated)
 {
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
     EXPECT_EQ(result.status, ELanguageSave::FileError);
-    EXPECT_EQ(result.nError, ENOENT);
+    EXPECT_EQ(result.problem.nError, ENOENT);
     EXPECT_TRUE(FolderEntries().empty());
 }

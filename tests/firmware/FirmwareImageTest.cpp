@@ -1,5 +1,6 @@
 #include "firmware/FirmwareImage.h"
 
+#include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/TempDir.h"
 
@@ -91,7 +92,25 @@ TEST_F(FirmwareFiles, RefusedFileLeavesTheImageAsItWas)
             continue;  // permission bits do not count for this process
         const SFirmwareLoadResult result = LoadFirmwareFile(c.path, *image);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.nError, c.nError);
+        EXPECT_EQ(result.problem.nError, c.nError);
+        EXPECT_EQ(image->nFirmwareLen, before.nFirmwareLen);
+        EXPECT_TRUE(image->abFirmware == before.abFirmware);
+    }
+}
+
+// A FIFO chosen as the image would block the window for good, /dev/zero
+// would read until the store is full: both are refused before any read.
+TEST_F(FirmwareFiles, AFifoADeviceOrAnOversizedFileIsRefusedAtOnce)
+{
+    Preload(700);
+    for (const EHostileFile kind : HOSTILE_FILES) {
+        SCOPED_TRACE(HostileFileName(kind));
+        const fs::path path = dir.Path() / "image.bin";
+        const std::string cause = MakeHostileFile(kind, path, FW_IMAGE_MAX);
+        const SFirmwareLoadResult result = LoadFirmwareFile(path.string(), *image);
+        EXPECT_EQ(result.status, kind == EHostileFile::OneByteTooLarge ? EFirmwareLoad::TooLarge
+                                                                       : EFirmwareLoad::CannotRead);
+        EXPECT_EQ(result.problem.Cause(), cause);
         EXPECT_EQ(image->nFirmwareLen, before.nFirmwareLen);
         EXPECT_TRUE(image->abFirmware == before.abFirmware);
     }

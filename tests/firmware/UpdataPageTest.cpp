@@ -4,6 +4,7 @@
 #include "app/ProgramState.h"
 #include "app/RxState.h"
 #include "firmware/WindowFirmware.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/TempDir.h"
 
 #include <QAccessible>
@@ -38,6 +39,11 @@ protected:
     QString Write(const std::string& name, std::size_t length)
     {
         WriteBytes(dir.Path() / name, std::string(length, 'F'));
+        return QString::fromStdString((dir.Path() / name).string());
+    }
+    QString Hostile(const std::string& name, EHostileFile kind)
+    {
+        MakeHostileFile(kind, dir.Path() / name, FW_IMAGE_MAX);
         return QString::fromStdString((dir.Path() / name).string());
     }
     void Load(const QString& path)
@@ -110,6 +116,8 @@ TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
         {QString::fromStdString((dir.Path() / "gone.bin").string()), EBoxIcon::Critical,
          "No such file or directory"},
         {QString(), EBoxIcon::Warning, QString()},  // cancelled dialog: no box at all
+        {Hostile("fifo.bin", EHostileFile::Fifo), EBoxIcon::Critical, "\nnot a regular file."},
+        {Hostile("zero.bin", EHostileFile::DevZeroLink), EBoxIcon::Critical, "\nnot a regular file."},
     };
     g_nLanguage = 1;
     for (const Case& c : cases) {
