@@ -236,7 +236,7 @@ std::vector<SCliCommand> ParamCommands()
              "eleven are set. N is a whole number (digits, \"-\" allowed before them); ranges as\n"
              "in the window: --rpm 1000~15000, --temperature 0~150, --interval 5~1000,\n"
              "--angle 5~300. No value may hold , * $ CR or LF, which the set sentence cannot\n"
-             "carry. A value refused exits 6 before anything is sent.\n",
+             "carry. A value refused for any of these exits 6 before the port is opened.\n",
          ValueOptions(CLI_PARAM_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, PARAMS); }},
         {"params save", "params save --port DEV FILE",
@@ -260,7 +260,7 @@ std::vector<SCliCommand> ParamCommands()
                      "  --ssid TEXT\n") +
              PASSWORD_OPTIONS +
              "Neither value may hold , * $ CR or LF, which the set sentence cannot carry\n"
-             "(exit 6, nothing sent).\n",
+             "(exit 6 before the port is opened).\n",
          ValueOptions(CLI_WIFI_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, WIFI); }},
     };
