@@ -13,7 +13,8 @@ enum class ECliExit : int {
     PortMissing = 3,     // the device does not exist, or is no serial port
     PortBusy = 4,        // the device exists but cannot be opened now (held by another program)
     Timeout = 5,         // the terminal did not answer a request in time
-    ValueRefused = 6,    // a value outside its range, too long or not reported; nothing was sent
+    ValueRefused = 6,    // a value outside its range, not a whole number, holding a byte the
+                         // sentence cannot carry, too long or not reported; nothing was sent
     NoRestart = 7,       // update: the terminal never reported its restart
     NotReady = 8,        // update: the terminal restarted but never became ready
     Silent = 9,          // update: the terminal stayed silent for the silence time-out
@@ -44,7 +45,8 @@ inline constexpr std::array<SCliExitInfo, 17> CLI_EXIT_TABLE = {{
     {ECliExit::PortBusy, "port busy: held by another program"},
     {ECliExit::Timeout, "time-out: the terminal did not answer the request"},
     {ECliExit::ValueRefused,
-     "value refused (out of range, too long, or unknown to the terminal); nothing was sent"},
+     "value refused (out of range, not a whole number, holding , * $ CR or LF, too long, or "
+     "unknown to the terminal); nothing was sent"},
     {ECliExit::NoRestart, "terminal never restarted (update)"},
     {ECliExit::NotReady, "terminal never ready (update)"},
     {ECliExit::Silent, "terminal went silent during the update (--silence-timeout)"},

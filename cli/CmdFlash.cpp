@@ -13,6 +13,13 @@
 #include <unistd.h>
 
 namespace {
+// The update advances on every acknowledge byte, so a line with stray 0x06
+// bytes, or a terminal that acknowledges blocks it did not take, ends in
+// success all the same.
+constexpr const char* UNCHECKED_UPDATE_NOTE =
+    "marvane-cli: no --expect-version given: the update's success does not show that the "
+    "terminal took the image; only a version check does\n";
+
 std::unique_ptr<SFirmwareImage> LoadImage(const std::string& path)
 {
     auto image = std::make_unique<SFirmwareImage>();
@@ -100,6 +107,8 @@ ECliExit RunFlash(const CParsedArgs& args)
     for (std::thread& worker : workers)
         worker.join();
     board.Finish();
+    if (!options.expectVersion)
+        std::fputs(UNCHECKED_UPDATE_NOTE, stderr);
 
     ECliExit result = ECliExit::Ok;
     for (std::size_t row = 0; row < ports.size(); ++row) {
@@ -127,7 +136,9 @@ std::vector<SCliCommand> FlashCommands()
         "IMAGE.bin holds at most 122880 bytes. Progress goes to standard error (one line per\n"
         "port redrawn on a terminal, plain lines otherwise); one result line per port goes to\n"
         "standard output. Exit 0 only when every port succeeded, otherwise the exit code of the\n"
-        "first failed port in the order given.\n",
+        "first failed port in the order given. Only --expect-version shows that a terminal took\n"
+        "the image: the update advances on every acknowledge byte, so without it the success\n"
+        "is the terminal's word alone (a note on standard error says so).\n",
         {{"port", true, true}, {"silence-timeout", true}, {"expect-version", true}, {"listen", true}},
         RunFlash,
     }};

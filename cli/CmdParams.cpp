@@ -3,6 +3,8 @@
 #include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
+#include "cli/FieldValueCheck.h"
+#include "cli/LineText.h"
 #include "cli/ParamClient.h"
 #include "cli/ParamProfile.h"
 #include "cli/PortSession.h"
@@ -30,7 +32,7 @@ void PrintValues(std::span<const SCliField> fields, const SParsetMembers& values
         const std::string& bytes = values.*field.member;
         if (field.secret && !showSecrets && !bytes.empty())
             return std::string(MASK);
-        return LineToUtf8Lossy(bytes);
+        return VisibleText(LineToUtf8Lossy(bytes));
     };
     if (args.Has("json")) {
         QJsonObject object;
@@ -43,7 +45,19 @@ void PrintValues(std::span<const SCliField> fields, const SParsetMembers& values
         std::printf("%-20s %s\n", field.label, shown(field).c_str());
 }
 
-// The values given on the command line, as line bytes, before anything is opened.
+// Where a value came from, as a refusal names it: its option, or for a
+// secret the file or standard input it was read from.
+std::string ValueSource(const CParsedArgs& args, const SCliField& field)
+{
+    const std::string option = std::string("--") + field.option;
+    if (field.secret && args.Has(std::string(field.option) + "-file"))
+        return option + "-file " + *args.Value(std::string(field.option) + "-file");
+    if (field.secret && args.Has(std::string(field.option) + "-stdin"))
+        return option + "-stdin";
+    return option;
+}
+
+// The values given on the command line, as line bytes, checked before anything is opened.
 GivenValues TakeGivenValues(const CParsedArgs& args, std::span<const SCliField> fields,
                             const std::string& passwordPrompt)
 {
@@ -52,8 +66,12 @@ GivenValues TakeGivenValues(const CParsedArgs& args, std::span<const SCliField> 
         const std::optional<std::string> value =
             field.secret ? TakeSecretOption(args, field.option, passwordPrompt)
                          : args.Value(field.option);
-        if (value)
-            given[field.option] = ToLineValue(*value, std::string("--") + field.option);
+        if (!value)
+            continue;
+        const std::string source = ValueSource(args, field);
+        const std::string line = ToLineValue(*value, source);
+        CheckFieldValue(field, line, source);
+        given[field.option] = line;
     }
     if (given.empty())
         throw CUsageError("nothing to set: give at least one value");
@@ -215,8 +233,10 @@ std::vector<SCliCommand> ParamCommands()
              "  --over-speed N           over-speed speed\n"
              "  --over-speed-time N      over-speed duration\n"
              "The parameters are read first; the options given replace their values and all\n"
-             "eleven are set. Ranges as in the window: --rpm 1000~15000, --temperature 0~150,\n"
-             "--interval 5~1000, --angle 5~300 (exit 6 and nothing sent when one is outside).\n",
+             "eleven are set. N is a whole number (digits, \"-\" allowed before them); ranges as\n"
+             "in the window: --rpm 1000~15000, --temperature 0~150, --interval 5~1000,\n"
+             "--angle 5~300. No value may hold , * $ CR or LF, which the set sentence cannot\n"
+             "carry. A value refused for any of these exits 6 before the port is opened.\n",
          ValueOptions(CLI_PARAM_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, PARAMS); }},
         {"params save", "params save --port DEV FILE",
@@ -227,7 +247,8 @@ std::vector<SCliCommand> ParamCommands()
         {"params load", "params load --port DEV FILE",
          "write a JSON profile's parameters and Wi-Fi settings to the terminal",
          "  --port DEV    the terminal's device path\n"
-         "The profile must hold every key (see params save); nothing is sent when it is invalid.\n",
+         "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
+         "(exit 13) or holds a value params set or wifi set would refuse (exit 6).\n",
          fileOptions, RunParamsLoad},
         {"wifi read", "wifi read --port DEV [--json] [--show-secrets]",
          "read the Wi-Fi SSID and password", READ_OPTIONS, readOptions,
@@ -237,7 +258,9 @@ std::vector<SCliCommand> ParamCommands()
          "set the Wi-Fi settings; an omitted one keeps the terminal's value",
          std::string("  --port DEV               the terminal's device path\n"
                      "  --ssid TEXT\n") +
-             PASSWORD_OPTIONS,
+             PASSWORD_OPTIONS +
+             "Neither value may hold , * $ CR or LF, which the set sentence cannot carry\n"
+             "(exit 6 before the port is opened).\n",
          ValueOptions(CLI_WIFI_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, WIFI); }},
     };

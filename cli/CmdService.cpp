@@ -18,12 +18,18 @@ using Clock = std::chrono::steady_clock;
 constexpr double DEFAULT_LISTEN_S = 2.0;
 
 // Prints every line the dispatcher shows and, when capturing, appends it to
-// the log in the window's capture format.
+// the log in the window's capture format. Raw, a line goes out as the bytes
+// received: without the LF the dispatcher adds after its CR.
 class CLinePrinter final : public IOutputView, public ICaptureHooks {
 public:
+    explicit CLinePrinter(bool bRaw = false) : m_bRaw(bRaw) {}
+
     void OnLineShown(std::string_view line) override
     {
-        std::printf("%s\n", PrintableLine(line).c_str());
+        if (m_bRaw)
+            std::fwrite(line.data(), 1, line.size() - 1, stdout);
+        else
+            std::printf("%s\n", PrintableLine(line).c_str());
         std::fflush(stdout);
         ++m_nLines;
     }
@@ -61,6 +67,7 @@ public:
     int Lines() const { return m_nLines; }
 
 private:
+    const bool m_bRaw;
     CCaptureLog m_log;
     std::string m_path;
     int m_nError = 0;
@@ -98,7 +105,7 @@ ECliExit RunMonitor(const CParsedArgs& args)
     const Clock::time_point until =
         args.Has("listen") ? ListenUntil(args, DEFAULT_LISTEN_S) : Clock::time_point::max();
     CPortSession session(RequirePort(args));
-    CLinePrinter printer;
+    CLinePrinter printer(args.Has("raw"));
     session.Dispatcher().SetOutputView(&printer);
     session.Dispatcher().SetCaptureHooks(&printer);
     session.Open();
@@ -131,12 +138,14 @@ std::vector<SCliCommand> ServiceCommands()
          "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_OPTIONS,
          listenOptions,
          [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_PRODUCTION_TEST); }},
-        {"monitor", "monitor --port DEV [--capture FILE] [--listen S]",
+        {"monitor", "monitor --port DEV [--capture FILE] [--listen S] [--raw]",
          "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)",
          "  --port DEV       the terminal's device path\n"
          "  --capture FILE   also write the lines to FILE in the window's capture log format\n"
-         "                   (a dated header, every line, a closing CR LF)\n"
-         "  --listen S       stop after S seconds\n",
-         {{"port", true}, {"capture", true}, {"listen", true}}, RunMonitor},
+         "                   (a dated header, every line as received, a closing CR LF)\n"
+         "  --listen S       stop after S seconds\n"
+         "  --raw            print the bytes as received; otherwise control characters but\n"
+         "                   tab are shown as \\x1b, \\x00 and so on\n",
+         {{"port", true}, {"capture", true}, {"listen", true}, {"raw"}}, RunMonitor},
     };
 }

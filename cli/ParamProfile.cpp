@@ -4,6 +4,7 @@
 #include "app/RegularFile.h"
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
+#include "cli/FieldValueCheck.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -76,6 +77,16 @@ void SectionFromJson(const QJsonObject& object, std::span<const SCliField> field
     }
 }
 
+// After the whole profile has been read: the values as "params set" and
+// "wifi set" check them.
+void CheckSection(std::span<const SCliField> fields, const char* section, const std::string& source,
+                  const SParsetMembers& values)
+{
+    for (const SCliField& field : fields)
+        CheckFieldValue(field, values.*field.member,
+                        "profile " + source + ": \"" + section + "." + field.option + "\"");
+}
+
 SFileRead ReadProfile(const std::string& path)
 {
     SFileRead file = ReadRegularFile(path, PROFILE_FILE_MAX);
@@ -142,6 +153,8 @@ void ProfileFromJson(const std::string& json, const std::string& source, SParset
     SParsetMembers loaded = values;
     SectionFromJson(TakeObject(root, "params", source), CLI_PARAM_FIELDS, "params", source, loaded);
     SectionFromJson(TakeObject(root, "wifi", source), CLI_WIFI_FIELDS, "wifi", source, loaded);
+    CheckSection(CLI_PARAM_FIELDS, "params", source, loaded);
+    CheckSection(CLI_WIFI_FIELDS, "wifi", source, loaded);
     values = loaded;
 }
 

@@ -23,7 +23,8 @@
 std::string ProfileToJson(const SParsetMembers& values);
 // Fills the thirteen values; throws CCliError (FileError) naming `source` and
 // the problem (not JSON, missing or unknown key, value not a string, text
-// the terminal cannot hold).
+// the terminal cannot hold), or ValueRefused for a value the options of
+// "params set" and "wifi set" would refuse (CheckFieldValue).
 void ProfileFromJson(const std::string& json, const std::string& source, SParsetMembers& values);
 
 // Writes through a temporary file in the same folder and renames it, so a

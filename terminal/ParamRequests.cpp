@@ -5,7 +5,6 @@
 #include "terminal/ParamTexts.h"
 #include "terminal/PterSentence.h"
 
-#include <array>
 #include <vector>
 
 using namespace ParamTexts;
@@ -37,20 +36,14 @@ const CParamRequests::SRequest CParamRequests::SET_WIFI = {
     WIFI_SET_TICK, WIFI_SET_TIMEOUT, 30, true};
 
 namespace {
-struct SRange {
-    ParamField field;
-    long min;
-    long max;
-    STextPair message;
-};
-
-// In the order the values stand in the sentence, which is the order of the checks.
-constexpr std::array<SRange, 4> RANGES = {{
-    {&SParsetMembers::m_strRPM, 1000, 15000, RANGE_RPM},
-    {&SParsetMembers::m_strTemperature, 0, 150, RANGE_TEMPERATURE},
-    {&SParsetMembers::m_strInterval, 5, 1000, RANGE_INTERVAL},
-    {&SParsetMembers::m_strTurnAngle, 5, 300, RANGE_TURN_ANGLE},
-}};
+constexpr bool NamesFollowFieldOrder()
+{
+    for (std::size_t i = 0; i < PARAM_FIELD_COUNT; ++i)
+        if (PARAM_FIELD_NAMES[i].field != PARAM_FIELDS[i])
+            return false;
+    return true;
+}
+static_assert(NamesFollowFieldOrder(), "the first unsendable value named is the first in the sentence");
 }  // namespace
 
 CParamRequests::CParamRequests(IParamPage& page, IByteWriter& writer, const bool& bPortOpen,
@@ -78,14 +71,14 @@ void CParamRequests::OnReadWifi()
 
 void CParamRequests::OnSetParams()
 {
-    if (!Begin(SET_PARAMS) || !CheckRanges())
+    if (!Begin(SET_PARAMS) || !CheckRanges() || !CheckSendable(PARAM_FIELD_NAMES))
         return;
     SendSet(SET_PARAMS, BuildParamSetSentence(m_page.Members()));
 }
 
 void CParamRequests::OnSetWifi()
 {
-    if (!Begin(SET_WIFI))
+    if (!Begin(SET_WIFI) || !CheckSendable(WIFI_FIELD_NAMES))
         return;
     SendSet(SET_WIFI, BuildWifiSetSentence(m_page.Members()));
 }
@@ -143,10 +136,23 @@ bool CParamRequests::Begin(const SRequest& request)
 bool CParamRequests::CheckRanges()
 {
     const SParsetMembers& members = m_page.Members();
-    for (const SRange& range : RANGES) {
+    for (const SParamRange& range : PARAM_RANGES) {
         const long value = ReadLeadingNumber(members.*range.field);
         if (value < range.min || value > range.max) {
             m_page.ShowMessage(PickText(range.message, m_nLanguage));
+            return false;
+        }
+    }
+    return true;
+}
+
+bool CParamRequests::CheckSendable(std::span<const SFieldName> fields)
+{
+    const SParsetMembers& members = m_page.Members();
+    for (const SFieldName& field : fields) {
+        if (const auto character = FindUnsendableCharacter(members.*field.field)) {
+            m_page.ShowMessage(std::string(PickText(field.name, m_nLanguage)) +
+                               PickText(UNSENDABLE_CHARACTER, m_nLanguage) + std::string(*character));
             return false;
         }
     }

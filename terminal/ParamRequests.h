@@ -6,9 +6,11 @@
 // progress text, sets the receive state to RX_PTER_REPLY, restarts its timer
 // from 0 and sends: the two reads their fixed sentences, the two sets a
 // sentence built from the members. The parameter set first checks the four
-// ranged values in field order and refuses at the first one out of range;
-// a set whose texts would not fit one sentence is refused as well. A refusal
-// shows its message and changes nothing else.
+// ranged values in field order and refuses at the first one out of range.
+// Both sets then refuse a value holding a byte the sentence cannot carry
+// (FindUnsendableCharacter; the first such value in field order is named),
+// and a set whose texts would not fit one sentence. A refusal shows its
+// message and changes nothing else.
 //
 // The host ticks every running timer into OnTimer every 100 ms. Each tick
 // writes the elapsed time; at its limit the timer stops and writes its
@@ -17,9 +19,29 @@
 
 #include "serial/ByteWriter.h"
 #include "terminal/ParamPage.h"
+#include "terminal/ParamTexts.h"
 
+#include <array>
 #include <optional>
+#include <span>
 #include <string>
+
+// A ranged parameter: both ends are allowed; the number is the one that
+// ReadLeadingNumber reads from the text.
+struct SParamRange {
+    ParamField field;
+    long min;
+    long max;
+    STextPair message;
+};
+
+// In the order the values stand in the sentence, which is the order of the checks.
+inline constexpr std::array<SParamRange, 4> PARAM_RANGES = {{
+    {&SParsetMembers::m_strRPM, 1000, 15000, ParamTexts::RANGE_RPM},
+    {&SParsetMembers::m_strTemperature, 0, 150, ParamTexts::RANGE_TEMPERATURE},
+    {&SParsetMembers::m_strInterval, 5, 1000, ParamTexts::RANGE_INTERVAL},
+    {&SParsetMembers::m_strTurnAngle, 5, 300, ParamTexts::RANGE_TURN_ANGLE},
+}};
 
 class CParamRequests {
 public:
@@ -49,6 +71,7 @@ private:
     // The port check and the copy of the boxes that start every request.
     bool Begin(const SRequest& request);
     bool CheckRanges();
+    bool CheckSendable(std::span<const ParamTexts::SFieldName> fields);
     void SendSet(const SRequest& request, const std::optional<std::string>& sentence);
     void Await(const SRequest& request);
     void WriteLine(ELine line, std::string_view utf8);

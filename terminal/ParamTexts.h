@@ -5,7 +5,9 @@
 // milliseconds (FormatTickText).
 
 #include "app/TextPair.h"
+#include "terminal/ParamPage.h"
 
+#include <array>
 #include <string>
 
 namespace ParamTexts {
@@ -26,6 +28,38 @@ inline constexpr STextPair RANGE_TURN_ANGLE = {"拐弯角度应设置为：5~300
 inline constexpr STextPair SENTENCE_TOO_LONG = {
     "输入内容过长：设置语句最多255字节，请缩短后再设置",
     "Values too long: a set sentence holds at most 255 bytes. Please shorten them"};
+
+// A value holds a byte that a set sentence cannot carry; nothing is sent. The
+// message is the value's name, this text and the byte.
+inline constexpr STextPair UNSENDABLE_CHARACTER = {"不能包含字符 ", " must not contain the character "};
+
+// A value's name in messages: the Chinese label beside its box, the
+// parameter's full name in English (the English labels are abbreviations).
+struct SFieldName {
+    ParamField field;
+    STextPair name;
+};
+
+// In the order of the PTER003 fields.
+inline constexpr std::array<SFieldName, PARAM_FIELD_COUNT> PARAM_FIELD_NAMES = {{
+    {&SParsetMembers::m_strIP, {"IP", "Server IP address"}},
+    {&SParsetMembers::m_strPort, {"端口", "Server port"}},
+    {&SParsetMembers::m_strAPN, {"APN", "APN"}},
+    {&SParsetMembers::m_strUser, {"用户名", "User name"}},
+    {&SParsetMembers::m_strPassword, {"密码", "Password"}},
+    {&SParsetMembers::m_strRPM, {"转数", "Engine speed"}},
+    {&SParsetMembers::m_strTemperature, {"温度", "Temperature"}},
+    {&SParsetMembers::m_strInterval, {"间隔", "Upload interval"}},
+    {&SParsetMembers::m_strTurnAngle, {"拐弯角度", "Turning angle"}},
+    {&SParsetMembers::m_strOverSpeed, {"超速速度", "Over-speed speed"}},
+    {&SParsetMembers::m_strOverSpeedTime, {"超速持续时间", "Over-speed duration"}},
+}};
+
+// In the order of the PTER007 fields.
+inline constexpr std::array<SFieldName, 2> WIFI_FIELD_NAMES = {{
+    {&SParsetMembers::m_strSSID, {"SSID", "SSID"}},
+    {&SParsetMembers::m_strWifiPassword, {"WIFI密码", "Wi-Fi password"}},
+}};
 
 inline constexpr STextPair PARAMS_READING = {"参数读取中", "Params reading"};
 inline constexpr STextPair PARAMS_SETTING = {"设置中", "Params setting"};

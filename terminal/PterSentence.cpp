@@ -27,6 +27,27 @@ std::optional<std::string> BuildPterSentence(std::string_view tag,
     return "$" + body + tail;
 }
 
+std::optional<std::string_view> FindUnsendableCharacter(std::string_view field)
+{
+    for (char c : field) {
+        switch (c) {
+        case ',':
+            return ",";
+        case '*':
+            return "*";
+        case '$':
+            return "$";
+        case '\r':
+            return "\\r";
+        case '\n':
+            return "\\n";
+        default:
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 long ReadLeadingNumber(std::string_view text)
 {
     std::size_t i = 0;

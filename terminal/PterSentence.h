@@ -24,9 +24,18 @@ inline constexpr std::size_t PTER_MAX_SENTENCE = 255;
 uint8_t PterChecksum(std::string_view body);
 
 // "$" + tag + ",f1,f2,...,fn" + "*HH\r\n"; nullopt when the result would be
-// longer than PTER_MAX_SENTENCE bytes.
+// longer than PTER_MAX_SENTENCE bytes. Fields go out as they are; whoever
+// sends one checks it with FindUnsendableCharacter first.
 std::optional<std::string> BuildPterSentence(std::string_view tag,
                                              const std::vector<std::string>& fields);
+
+// A field cannot carry the bytes that frame a sentence: "," would shift every
+// later field, "*" ends the field where the checksum begins, "$" starts a new
+// sentence and CR or LF ends this one. Returns the first such byte of the
+// field as a message names it ("," "*" "$", and "\r" "\n" for CR and LF),
+// or nullopt when the field can be sent. A GBK text never hides one of them
+// inside a character: its trail bytes are 0x40 and above.
+std::optional<std::string_view> FindUnsendableCharacter(std::string_view field);
 
 // The number at the start of a text as the range checks read it: leading white
 // space, an optional sign, decimal digits up to the first other byte; no

@@ -55,6 +55,27 @@ TEST_F(OutputBoxTest, LinesAppearAtTheEndWithTheCaretThere)
     EXPECT_TRUE(window->m_edOutput->textCursor().atEnd());
 }
 
+TEST_F(OutputBoxTest, ControlBytesInALineChangeNothingAroundThem)
+{
+    using namespace std::string_literals;
+    StartWindow();
+    // NUL, ESC with a clear screen, BEL, backspace, form feed, DEL.
+    const std::string controls = "a\0b\x1b[2J\x07" "c\x08\x0c\x7f" "d"s;
+    Feed("before\r\n");
+    Feed(controls + "\r\n");
+    Feed("after\r");
+
+    const QStringList lines = Shown().split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 4) << Shown().toStdString();
+    EXPECT_EQ(lines[0], "before");
+    EXPECT_EQ(lines[1], LineBytesToBoxText(controls));
+    EXPECT_EQ(lines[1].size(), qsizetype(controls.size()));  // the NUL cuts nothing
+    EXPECT_EQ(lines[2], "after");
+    EXPECT_EQ(lines[3], "");
+    EXPECT_EQ(window->m_edOutput->blockCount(), window->Dispatcher().OutputLineCount());
+    EXPECT_TRUE(window->m_edOutput->textCursor().atEnd());
+}
+
 TEST_F(OutputBoxTest, RefreshComesByItselfWithoutCallingIt)
 {
     StartWindow();

@@ -42,6 +42,9 @@ std::size_t CountOf(const std::string& text, const std::string& word)
     return count;
 }
 
+// Said once per run when no version check follows the update.
+const std::string UNCHECKED_NOTE = "only a version check does";
+
 class CliFlashTest : public ::testing::Test {
 protected:
     // Starts `count` simulated terminals and writes an image of `size` bytes.
@@ -93,6 +96,7 @@ TEST_P(CliFlashImageTest, EveryTerminalReceivesTheWholeImage)
     // Standard error is no terminal here: plain progress lines, no cursor codes.
     EXPECT_EQ(result.err.find("\x1b["), std::string::npos);
     EXPECT_EQ(CountOf(result.err, ": 100%"), ports);
+    EXPECT_EQ(CountOf(result.err, UNCHECKED_NOTE), 1u) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndPorts, CliFlashImageTest,
@@ -120,6 +124,9 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
          {"--expect-version", "V2.0"}, 12, "V1.0.0"},
         {"expected version", [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V2.0.1\r\n"); },
          {"--expect-version", "V2.0"}, 0, "VER:V2.0.1"},
+        {"version with a title escape",
+         [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V2.0\x1b]0;x\x07\r\n"); },
+         {"--expect-version", "V2.0"}, 0, "VER:V2.0\\x1b]0;x\\x07"},
     };
     Prepare(0, 300);
     for (const auto& c : cases) {
@@ -129,6 +136,8 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
         const SCliResult result = Flash(c.extra);
         EXPECT_EQ(result.exitCode, c.exitCode) << c.name << ": " << result.out << result.err;
         EXPECT_NE(result.out.find(c.text), std::string::npos) << c.name << ": " << result.out;
+        const bool checked = c.extra.size() == 2 && c.extra[0] == "--expect-version";
+        EXPECT_EQ(CountOf(result.err, UNCHECKED_NOTE), checked ? 0u : 1u) << c.name << ": " << result.err;
     }
 }
 

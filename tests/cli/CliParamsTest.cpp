@@ -95,32 +95,110 @@ TEST_F(CliParamsTest, SetAtTheRangeBoundsSendsTheKnownSentences)
     }
 }
 
-TEST_F(CliParamsTest, RefusedValuesGetTheWindowsMessageAndNothingIsSet)
+TEST_F(CliParamsTest, RefusedValuesAreNamedAndNothingIsSent)
 {
     const struct {
-        const char* option;
-        std::string value;
+        Strings args;
         const char* message;
     } cases[] = {
-        {"--rpm", "999", "RPM Please Set to：1000~15000"},
-        {"--rpm", "15001", "RPM Please Set to：1000~15000"},
-        {"--temperature", "-1", "Temperature Please Set to：0~150"},
-        {"--temperature", "151", "Temperature Please Set to：0~150"},
-        {"--interval", "4", "Upload interval Please Set to：5~1000"},
-        {"--interval", "1001", "Upload interval Please Set to：5~1000"},
-        {"--angle", "4", "Turning Angle Please Set to：5~300"},
-        {"--angle", "301", "Turning Angle Please Set to：5~300"},
-        {"--apn", std::string(250, 'a'), "a set sentence holds at most 255 bytes"},
+        {{"params", "set", "--rpm", "999"}, "--rpm 999: RPM Please Set to：1000~15000"},
+        {{"params", "set", "--rpm", "15001"}, "RPM Please Set to：1000~15000"},
+        {{"params", "set", "--temperature", "-1"}, "Temperature Please Set to：0~150"},
+        {{"params", "set", "--temperature", "151"}, "Temperature Please Set to：0~150"},
+        {{"params", "set", "--interval", "4"}, "Upload interval Please Set to：5~1000"},
+        {{"params", "set", "--interval", "1001"}, "Upload interval Please Set to：5~1000"},
+        {{"params", "set", "--angle", "4"}, "Turning Angle Please Set to：5~300"},
+        {{"params", "set", "--angle", "301"}, "Turning Angle Please Set to：5~300"},
+        {{"params", "set", "--rpm", "2000abc"}, "--rpm must be a whole number"},
+        {{"params", "set", "--rpm", "+2000"}, "--rpm must be a whole number"},
+        {{"params", "set", "--interval", "1000.5"}, "--interval must be a whole number"},
+        {{"params", "set", "--over-speed", "120km"}, "--over-speed must be a whole number"},
+        {{"params", "set", "--user", "a,b"}, "--user must not contain the character ,"},
+        {{"params", "set", "--user", "a*b"}, "--user must not contain the character *"},
+        {{"params", "set", "--apn", "x$PTER004,"}, "--apn must not contain the character $"},
+        {{"params", "set", "--ip", "1.2.3.4\r"}, "--ip must not contain the character \\r"},
+        {{"wifi", "set", "--ssid", "S,1", "--password", "p*w"},
+         "--ssid must not contain the character ,"},
+        {{"wifi", "set", "--password", "p*w"}, "--password must not contain the character *"},
     };
     const SSimTerminalValues before = m_sim.Values();
     for (const auto& c : cases) {
-        m_sim.ClearReceived();
-        const SCliResult result = Run({"params", "set", c.option, c.value});
-        EXPECT_EQ(result.exitCode, 6) << c.option << " " << c.value;
+        SCOPED_TRACE(c.args[2] + " " + c.args[3]);
+        const SCliResult result = Run(c.args);
+        EXPECT_EQ(result.exitCode, 6);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
-        EXPECT_EQ(m_sim.Received(), Strings{READ_REQUEST}) << c.option << " " << c.value;
+        EXPECT_NE(result.err.find("nothing was sent"), std::string::npos) << result.err;
     }
+    EXPECT_TRUE(m_sim.Received().empty());
     EXPECT_EQ(m_sim.Values(), before);
+
+    // Too long only shows once the terminal's values are known.
+    const SCliResult tooLong = Run({"params", "set", "--apn", std::string(250, 'a')});
+    EXPECT_EQ(tooLong.exitCode, 6);
+    EXPECT_NE(tooLong.err.find("a set sentence holds at most 255 bytes"), std::string::npos)
+        << tooLong.err;
+    EXPECT_EQ(m_sim.Received(), Strings{READ_REQUEST});
+    EXPECT_EQ(m_sim.Values(), before);
+}
+
+TEST_F(CliParamsTest, FramingBytesAreRefusedFromPasswordFilesStandardInputAndProfiles)
+{
+    CTempDir dir;
+    const auto passwordFile = dir.Path() / "secret";
+    WriteBytes(passwordFile, "pass,word\n");
+    const auto profile = dir.Path() / "line3.json";
+    const SCliResult saved = Run({"params", "save", profile.string()});
+    ASSERT_EQ(saved.exitCode, 0) << saved.err;
+    std::string json = ReadBytes(profile);
+    const std::string user = "\"user\": \"" + m_sim.Values().strUser + "\"";
+    ASSERT_NE(json.find(user), std::string::npos) << json;
+    json.replace(json.find(user), user.size(), "\"user\": \"a,b\"");
+    WriteBytes(profile, json);
+    m_sim.ClearReceived();
+
+    const struct {
+        Strings args;
+        std::string stdinText;
+        std::string message;
+    } cases[] = {
+        {{"params", "set", "--password-file", passwordFile.string()}, "",
+         "--password-file " + passwordFile.string() + " must not contain the character ,"},
+        {{"wifi", "set", "--password-stdin"}, "wi*fi\n",
+         "--password-stdin must not contain the character *"},
+        // A CR inside the line; only the one before the LF ends it.
+        {{"params", "set", "--password-stdin"}, "a\rb\r\n",
+         "--password-stdin must not contain the character \\r"},
+        {{"params", "load", profile.string()}, "",
+         "profile " + profile.string() + ": \"params.user\" must not contain the character ,"},
+    };
+    const SSimTerminalValues before = m_sim.Values();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[2]);
+        const SCliResult result = Run(c.args, c.stdinText);
+        EXPECT_EQ(result.exitCode, 6);
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find("pass,word"), std::string::npos) << "a password was quoted";
+    }
+    EXPECT_TRUE(m_sim.Received().empty());
+    EXPECT_EQ(m_sim.Values(), before);
+}
+
+TEST_F(CliParamsTest, ControlBytesInTheTerminalsValuesArePrintedVisibly)
+{
+    SSimTerminalValues values = m_sim.Values();
+    values.strUser = std::string("a\0b\x1b]0;owned\x07", 13);
+    values.strSSID = "\x1b[2J\tyard";
+    m_sim.SetValues(values);
+
+    const SCliResult text = Run({"params", "read"});
+    ASSERT_EQ(text.exitCode, 0) << text.err;
+    EXPECT_NE(text.out.find("a\\x00b\\x1b]0;owned\\x07\n"), std::string::npos) << text.out;
+    const SCliResult json = Run({"wifi", "read", "--json"});
+    ASSERT_EQ(json.exitCode, 0) << json.err;
+    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    EXPECT_EQ(object.value("ssid").toString().toStdString(), "\\x1b[2J\tyard") << json.out;
+    for (const std::string& out : {text.out, json.out})
+        EXPECT_EQ(out.find_first_of(std::string("\0\x1b\x07", 3)), std::string::npos) << out;
 }
 
 TEST_F(CliParamsTest, AValueMissingFromTheTerminalsAnswerMustBeGiven)

@@ -66,6 +66,43 @@ TEST_F(CliServiceTest, MonitorWritesTheWindowsCaptureFormatAndEndsOnSigterm)
     EXPECT_TRUE(std::regex_match(ReadBytes(log), format)) << ReadBytes(log);
 }
 
+TEST_F(CliServiceTest, ControlBytesFromTheTerminalArePrintedVisiblyRawPassesThemAndCaptureKeepsThem)
+{
+    using namespace std::string_literals;
+    // A title and a clipboard write, a NUL inside a line, a clear screen.
+    const std::string hostile = "\x1b]0;owned\x07title\r\nabc\0def\r\n"
+                                "\x1b]52;c;aGk=\x07\x1b[2Jend\r\n"s;
+    const std::string shown = "\\x1b]0;owned\\x07title\nabc\\x00def\n\\x1b]52;c;aGk=\\x07\\x1b[2Jend\n";
+
+    m_sim.SetVersionText("VER:\x1b[2J\0V1\r\n"s);
+    const SCliResult version = RunCli({"version", "--port", m_port, "--listen", "1.5"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "VER:\\x1b[2J\\x00V1\n");
+
+    CTempDir dir;
+    const std::string log = (dir.Path() / "capture.text").string();
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "shown");
+        Strings args = {"monitor", "--port", m_port, "--capture", log};
+        if (raw)
+            args.push_back("--raw");
+        CCliProcess monitor(args);
+        ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
+        m_sim.InjectGarbage(hostile);
+        ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "end"); }, 10s));
+        monitor.Signal(SIGTERM);
+        const SCliResult result = monitor.Wait();
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // Raw, the lines are the bytes received up to the last CR.
+        EXPECT_EQ(result.out, raw ? hostile.substr(0, hostile.size() - 1) : shown);
+        // The log holds every byte in the window's capture format.
+        const std::string captured = ReadBytes(log);
+        EXPECT_NE(captured.find("\x1b]0;owned\x07title\r\r\n\r\nabc\0def\r\r\n\r\n"
+                                "\x1b]52;c;aGk=\x07\x1b[2Jend\r\r\n"s),
+                  std::string::npos);
+    }
+}
+
 TEST_F(CliServiceTest, MonitorReportsADeviceThatDisappears)
 {
     CCliProcess monitor({"monitor", "--port", m_port});

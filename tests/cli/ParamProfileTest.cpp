@@ -13,12 +13,18 @@ namespace {
 SParsetMembers SampleValues()
 {
     SParsetMembers values;
-    int n = 0;
-    for (ParamField field : PARAM_FIELDS)
-        values.*field = "value" + std::to_string(++n);
+    values.m_strIP = "10.0.0.1";
+    values.m_strPort = "9000";
     values.m_strAPN = GBK_CHINA;
+    values.m_strUser = "user";
     values.m_strPassword = "";
-    values.m_strSSID = "AP \"quoted\" \\ ,*";
+    values.m_strRPM = "3000";
+    values.m_strTemperature = "90";
+    values.m_strInterval = "30";
+    values.m_strTurnAngle = "45";
+    values.m_strOverSpeed = "120";
+    values.m_strOverSpeedTime = "";
+    values.m_strSSID = "AP \"quoted\" \\ {}";
     values.m_strWifiPassword = "w";
     return values;
 }
@@ -63,7 +69,7 @@ TEST(ParamProfileTest, AProfileThatIsNotWholeIsRefusedAndChangesNothing)
         {"[]", "not a JSON object"},
         {replaced("\"marvane-profile\": 1", "\"marvane-profile\": 2"), "marvane-profile"},
         {replaced("\"rpm\"", "\"rpms\""), "rpms"},
-        {replaced("\"value6\"", "6"), "params.rpm"},
+        {replaced("\"3000\"", "3000"), "params.rpm"},
         {replaced("\"ssid\"", "\"name\""), "name"},
         {replaced("\"wifi\"", "\"wlan\""), "wlan"},
         {replaced("\"w\"", "\"😀\""), "wifi.password"},
@@ -76,6 +82,40 @@ TEST(ParamProfileTest, AProfileThatIsNotWholeIsRefusedAndChangesNothing)
             ADD_FAILURE() << "accepted: " << c.json;
         } catch (const CCliError& error) {
             EXPECT_EQ(error.Code(), ECliExit::FileError);
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(values.m_strIP, "unchanged");
+    }
+}
+
+TEST(ParamProfileTest, AValueTheOptionsWouldRefuseIsRefusedAndChangesNothing)
+{
+    const std::string good = ProfileToJson(SampleValues());
+    const auto replaced = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const struct {
+        std::string json;
+        const char* named;
+    } cases[] = {
+        {replaced("\"user\": \"user\"", "\"user\": \"a,b\""),
+         "\"params.user\" must not contain the character ,"},
+        {replaced("\"w\"", "\"p*w\""), "\"wifi.password\" must not contain the character *"},
+        {replaced("\"9000\"", "\"90\\r\\n\""), "\"params.server-port\" must not contain the character \\r"},
+        {replaced("\"3000\"", "\"2000abc\""), "\"params.rpm\" must be a whole number"},
+        {replaced("\"3000\"", "\"999\""), "RPM Please Set to：1000~15000"},
+        {replaced("\"120\"", "\"+120\""), "\"params.over-speed\" must be a whole number"},
+    };
+    for (const auto& c : cases) {
+        SParsetMembers values;
+        values.m_strIP = "unchanged";
+        try {
+            ProfileFromJson(c.json, "p.json", values);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const CCliError& error) {
+            EXPECT_EQ(error.Code(), ECliExit::ValueRefused) << error.what();
             EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
         }
         EXPECT_EQ(values.m_strIP, "unchanged");

@@ -46,11 +46,36 @@ TEST(PterSentence, FixedRequestsGoOutAsTheyStand)
 
 TEST(PterSentence, FieldBytesPassUnchanged)
 {
-    // GBK text, a comma and a star inside a value are not escaped.
+    // GBK text, a comma and a star inside a value are not escaped: the
+    // senders refuse such a value before they build a sentence.
     const std::string gbk = "\xb2\xce\xca\xfd";
     const auto sentence = BuildPterSentence("PTER007", {gbk + ",x", "*"});
     ASSERT_TRUE(sentence);
     EXPECT_EQ(sentence->substr(0, 17), "$PTER007," + gbk + ",x,*");
+}
+
+TEST(PterSentence, FramingBytesInAFieldAreFoundAndNamed)
+{
+    using namespace std::string_literals;
+    struct Case {
+        std::string field;
+        std::optional<std::string_view> found;
+    };
+    const Case cases[] = {
+        {"", std::nullopt},
+        {"10.0.0.1:9000 user-name_#;!", std::nullopt},
+        {"\xb2\xce\xca\xfd\x81\x40\xfe\xfe", std::nullopt},  // GBK trail bytes are 0x40 and up
+        {"tab\t nul\0 esc\x1b del\x7f"s, std::nullopt},
+        {"a,b", ","},
+        {"a*b", "*"},
+        {"$PTER004", "$"},
+        {"a\rb", "\\r"},
+        {"ab\n", "\\n"},
+        {"x*y,z", "*"},  // the first one
+        {"\xb2\xce,", ","},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FindUnsendableCharacter(c.field), c.found) << '"' << c.field << '"';
 }
 
 TEST(PterSentence, LongestSentenceFitsAndOneMoreByteIsRefused)

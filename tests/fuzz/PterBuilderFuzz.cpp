@@ -68,13 +68,13 @@ void CheckLeadingNumber(const std::string& text)
     FUZZ_CHECK(ReadLeadingNumber(text) == clamped);
 }
 
-// A report built from field texts that hold no separator comes back through
-// the reply parser field for field: present when 1 to 50 bytes, else the
-// member keeps its value.
+// A report built from field texts that the senders' check lets through comes
+// back through the reply parser field for field: present when 1 to 50 bytes,
+// else the member keeps its value.
 void CheckRoundTrip(const std::vector<std::string>& fields)
 {
     for (const std::string& field : fields)
-        if (field.find_first_of(",*$\r") != std::string::npos)
+        if (FindUnsendableCharacter(field))
             return;
     const auto sentence = BuildPterSentence("PTER002", fields);
     if (!sentence)

@@ -82,7 +82,7 @@ TEST_F(ParamRequestsTest, SetSentencesCarryTheBoxesInFieldOrder)
     page.boxes.m_strAPN = "apn";
     page.boxes.m_strPort = "9000";
     page.boxes.m_strUser = "u";
-    page.boxes.m_strPassword = "p,w";
+    page.boxes.m_strPassword = "p;w";
     page.boxes.m_strRPM = " 1500rpm";  // only the leading number is checked
     page.boxes.m_strInterval = "5";
     page.boxes.m_strTemperature = "+150";
@@ -95,11 +95,11 @@ TEST_F(ParamRequestsTest, SetSentencesCarryTheBoxesInFieldOrder)
     requests.OnSetParams();
     requests.OnSetWifi();
     ASSERT_EQ(writer.writes.size(), 2u);
-    const std::string paramBody = "PTER003,10.0.0.1,9000,apn,u,p,w, 1500rpm,+150,5,300,120,10";
+    const std::string paramBody = "PTER003,10.0.0.1,9000,apn,u,p;w, 1500rpm,+150,5,300,120,10";
     EXPECT_EQ(writer.writes[0].substr(0, paramBody.size() + 2), "$" + paramBody + "*");
     EXPECT_EQ(writer.writes[1].substr(0, 21), "$PTER007,\xb2\xe2\xca\xd4,secret*");
     // The boxes were taken into the members at the press.
-    EXPECT_EQ(page.members.m_strPassword, "p,w");
+    EXPECT_EQ(page.members.m_strPassword, "p;w");
     EXPECT_EQ(page.members.m_strSSID, "\xb2\xe2\xca\xd4");
 }
 
@@ -172,6 +172,72 @@ TEST_F(ParamRequestsTest, OnlyTheFirstValueOutOfRangeIsReported)
     page.boxes.m_strRPM = "1000";
     requests.OnSetParams();
     ExpectRefused("温度应设置为：0~150");
+}
+
+TEST_F(ParamRequestsTest, AValueTheSentenceCannotCarryIsRefusedNamingTheFieldAndTheCharacter)
+{
+    struct Case {
+        void (CParamRequests::*press)();
+        ParamField box;
+        std::string text;
+        int language;
+        std::string message;
+    };
+    const auto set = &CParamRequests::OnSetParams;
+    const auto wifi = &CParamRequests::OnSetWifi;
+    const Case cases[] = {
+        {set, &SParsetMembers::m_strUser, "a,b", 0, "用户名不能包含字符 ,"},
+        {set, &SParsetMembers::m_strUser, "a,b", 1, "User name must not contain the character ,"},
+        {set, &SParsetMembers::m_strIP, "10.0.0.1*", 1,
+         "Server IP address must not contain the character *"},
+        {set, &SParsetMembers::m_strPort, "$PTER004", 0, "端口不能包含字符 $"},
+        {set, &SParsetMembers::m_strAPN, "cm\rnet", 1, "APN must not contain the character \\r"},
+        {set, &SParsetMembers::m_strPassword, "pw\n", 0, "密码不能包含字符 \\n"},
+        {set, &SParsetMembers::m_strOverSpeed, "1,2", 0, "超速速度不能包含字符 ,"},
+        {set, &SParsetMembers::m_strOverSpeedTime, "10*", 1,
+         "Over-speed duration must not contain the character *"},
+        // A ranged value passes on its leading number and is refused after it.
+        {set, &SParsetMembers::m_strRPM, "3000,1", 0, "转数不能包含字符 ,"},
+        {set, &SParsetMembers::m_strTemperature, "90*", 1, "Temperature must not contain the character *"},
+        {set, &SParsetMembers::m_strInterval, "30$", 0, "间隔不能包含字符 $"},
+        {set, &SParsetMembers::m_strTurnAngle, "30\r", 1,
+         "Turning angle must not contain the character \\r"},
+        {wifi, &SParsetMembers::m_strSSID, "S,1", 1, "SSID must not contain the character ,"},
+        {wifi, &SParsetMembers::m_strWifiPassword, "p*w", 0, "WIFI密码不能包含字符 *"},
+        {wifi, &SParsetMembers::m_strWifiPassword, "p*w", 1,
+         "Wi-Fi password must not contain the character *"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.message);
+        const std::string valid = page.boxes.*c.box;
+        page.boxes.*c.box = c.text;
+        page.messages.clear();
+        nLanguage = c.language;
+        (requests.*c.press)();
+        ExpectRefused(c.message);
+        page.boxes.*c.box = valid;
+    }
+}
+
+TEST_F(ParamRequestsTest, CharactersAreCheckedAfterTheRangesAndBeforeTheLength)
+{
+    page.boxes.m_strRPM = "1";
+    page.boxes.m_strUser = "a,b";
+    page.boxes.m_strIP = std::string(300, 'x');
+    requests.OnSetParams();
+    ExpectRefused("RPM Please Set to：1000~15000");
+
+    page.messages.clear();
+    page.boxes.m_strRPM = "3000";
+    page.boxes.m_strPassword = "*";  // the user name comes first in the sentence
+    requests.OnSetParams();
+    ExpectRefused("User name must not contain the character ,");
+
+    page.messages.clear();
+    page.boxes.m_strSSID = std::string(300, 's');
+    page.boxes.m_strWifiPassword = "\n";
+    requests.OnSetWifi();
+    ExpectRefused("Wi-Fi password must not contain the character \\n");
 }
 
 TEST_F(ParamRequestsTest, ClosedPortRefusesEveryRequest)

@@ -179,10 +179,10 @@ TEST_F(ParsetLine, WifiReadAndSet)
     EXPECT_EQ(g_nRxState, RX_MONITOR);
 
     Type("1044", "Yard");
-    Type("1045", "n3w,pass");  // a comma goes out unchanged
+    Type("1045", "n3w;pass");
     Press("1096");
     EXPECT_EQ(Text("1204"), "wifi setting");
-    EXPECT_EQ(Sent(2), "$PTER007,Yard,n3w,pass*1D\r\n");
+    EXPECT_EQ(Sent(2), "$PTER007,Yard,n3w;pass*0A\r\n");
     ASSERT_TRUE(WaitForText("1204", "WIFI set success"));
     EXPECT_EQ(sim.Values().strSSID, "Yard");
 

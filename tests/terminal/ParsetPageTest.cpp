@@ -196,4 +196,54 @@ TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
     EXPECT_EQ(g_nRxState, RX_MONITOR);
 }
 
+TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
+{
+    g_nLanguage = 0;
+    g_bPortOpen = true;
+    CParset page;
+    const std::pair<const char*, const char*> typed[] = {
+        {"1051", "3000"}, {"1195", "90"}, {"1050", "30"}, {"1196", "30"}, {"1047", "a,b"},
+        {"1045", "p*w"}};
+    for (const auto& [id, text] : typed)
+        page.findChild<QLineEdit*>(id)->setText(text);
+    page.findChild<QLabel*>("1204")->setText("wifi line");
+
+    page.findChild<QPushButton*>("1049")->click();
+    page.findChild<QPushButton*>("1096")->click();
+    EXPECT_EQ(boxes.Texts(), (std::vector<QString>{QString::fromUtf8("用户名不能包含字符 ,"),
+                                                QString::fromUtf8("WIFI密码不能包含字符 *")}));
+    EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("提示："));
+    EXPECT_EQ(Text(page, "1204"), "wifi line");
+    EXPECT_EQ(Text(page, "1047"), "a,b");  // the operator's text stays to be corrected
+    EXPECT_EQ(g_nRxState, RX_MONITOR);
+}
+
+TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
+{
+    using namespace std::string_literals;
+    CParset page;
+    // NUL, ESC with a clear-screen sequence, BEL, backspace and DEL inside values.
+    const std::string reply = "$PTER002,10.0.0.1,9000,a\0pn,\x1b[2Juser,p\x07w\x08,3000,90,30,"
+                              "30,1\x7f" "20,10*00\r"s;
+    for (const char byte : reply)
+        page.ReplyCollector().CollectPterByte(static_cast<uint8_t>(byte));
+
+    const std::pair<const char*, QString> shown[] = {
+        {"1183", "10.0.0.1"},
+        {"1185", "9000"},
+        {"1184", QStringLiteral("a") + QChar(0) + QStringLiteral("pn")},
+        {"1047", QChar(0x1b) + QStringLiteral("[2Juser")},
+        {"1186", QStringLiteral("p") + QChar(7) + QStringLiteral("w") + QChar(8)},
+        {"1051", "3000"},
+        {"1195", "90"},
+        {"1050", "30"},
+        {"1196", "30"},
+        {"1008", QStringLiteral("1") + QChar(0x7f) + QStringLiteral("20")},
+        {"1197", "10"},
+    };
+    for (const auto& [id, text] : shown)
+        EXPECT_EQ(Text(page, id), text) << id;
+    EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("参数读取成功"));
+}
+
 }  // namespace
