@@ -53,8 +53,7 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
 
     m_gatherTimer.setSingleShot(true);
-    m_gatherTimer.setInterval(GATHER_MS);
-    connect(&m_gatherTimer, &QTimer::timeout, this, [this] { m_handover.ServePending(); });
+    connect(&m_gatherTimer, &QTimer::timeout, this, [this] { ServeGatheredText(); });
     // The operator's next command must find the text that came before it
     // already handled, in the receive state it arrived in.
     qApp->installEventFilter(this);
