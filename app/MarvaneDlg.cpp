@@ -60,7 +60,7 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
 
     m_view = std::make_unique<COutputView>(*m_edOutput, [this] { RefreshStatusFromMembers(); });
     m_dispatcher.SetOutputView(m_view.get());
-    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop);
+    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop, ProgramPageState());
     m_dispatcher.SetCaptureHooks(m_capture.get());
     // A captured line reaches the disk before it is painted.
     m_view->SetBeforePaint([this] { m_capture->Sync(); });

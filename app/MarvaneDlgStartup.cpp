@@ -9,6 +9,7 @@
 #include "app/SettingsText.h"
 #include "app/TextPair.h"
 #include "firmware/Updata.h"
+#include "firmware/WindowFirmware.h"
 #include "terminal/Parset.h"
 
 #include <QLabel>
@@ -81,8 +82,8 @@ bool CMarvaneDlg::LoadSettingsFiles()
 
 void CMarvaneDlg::CreatePages()
 {
-    m_pUpdata = new CUpdata(m_tabPages);
-    m_pParset = new CParset(m_tabPages);
+    m_pUpdata = new CUpdata(ProgramPageState(), g_firmware, m_tabPages);
+    m_pParset = new CParset(ProgramPageState(), m_tabPages);
     m_pUpdata->setObjectName("149");
     m_pParset->setObjectName("152");
     m_dispatcher.SetFirmwareHandler(&m_pUpdata->TransferEngine());
