@@ -1,7 +1,6 @@
 #include "app/CaptureControl.h"
 
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "app/RxState.h"
 #include "app/SettingsFolders.h"
 #include "app/TextPair.h"
@@ -17,16 +16,18 @@ const STextPair kCaptureIdle = {"捕获", "Capture"};
 const STextPair kCapturing = {"捕获中", "Capturing"};
 constexpr uint8_t END_MARK = 'Z';
 
-QString Text(const STextPair& text)
+QString Text(const STextPair& text, int nLanguage)
 {
-    return QString::fromUtf8(PickText(text, g_nLanguage));
+    return QString::fromUtf8(PickText(text, nLanguage));
 }
 }  // namespace
 
-CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbstractButton& stop)
+CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbstractButton& stop,
+                                 const SPageState& state)
     : m_window(window),
       m_capture(capture),
       m_stop(stop),
+      m_state(state),
       m_strLogDir(CCaptureLog::ExeDirectory() + "UsrFiles/log/"),
       m_clock([] { return std::time(nullptr); })
 {
@@ -34,12 +35,12 @@ CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbs
 
 void CCaptureControl::OnCapture()
 {
-    if (!g_bPortOpen) {
-        ShowMessageBox(&m_window, Text(kOpenPortFirst));
+    if (!m_state.bPortOpen) {
+        ShowMessageBox(&m_window, Text(kOpenPortFirst, m_state.nLanguage));
         return;
     }
-    g_nRxState = RX_MONITOR;
-    MostComman::Send(g_serialPort, "load\r");
+    m_state.nRxState = RX_MONITOR;
+    MostComman::Send(m_state.writer, "load\r");
 
     const std::time_t now = m_clock();
     std::tm start{};
@@ -58,7 +59,7 @@ void CCaptureControl::OnCapture()
     m_bCaptureOn = true;
     m_capture.setEnabled(false);
     m_stop.setEnabled(true);
-    m_capture.setText(Text(kCapturing));
+    m_capture.setText(Text(kCapturing, m_state.nLanguage));
 }
 
 void CCaptureControl::OnStop()
@@ -71,14 +72,14 @@ void CCaptureControl::OnStop()
 // say "capturing" for as long as the box speaks of the capture.
 void CCaptureControl::EndCapture()
 {
-    g_nRxState = RX_HOLD;
+    m_state.nRxState = RX_HOLD;
     const int error = m_fileCapture.Close();
     m_bCaptureOn = false;
     // A log whose end did not reach the disk is not reported as saved.
     if (error) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     } else {
-        m_strCaptureMsg = PickText(kSaved, g_nLanguage) + m_strCaptureMsg;
+        m_strCaptureMsg = PickText(kSaved, m_state.nLanguage) + m_strCaptureMsg;
         ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
     }
     ShowIdleButtons();
@@ -110,7 +111,7 @@ void CCaptureControl::ShowIdleButtons()
 {
     m_capture.setEnabled(true);
     m_stop.setEnabled(false);
-    m_capture.setText(Text(kCaptureIdle));
+    m_capture.setText(Text(kCaptureIdle, m_state.nLanguage));
 }
 
 // A log that can no longer be written (disk full, medium gone) would lose

@@ -10,9 +10,11 @@
 // The receive dispatcher calls CaptureEndTest and AppendCaptureLine for
 // every CR in line display, and AppendCaptureLine also with the head of a line
 // too long for its line buffer. The output view calls Sync() before it paints
-// new lines, so a line on screen has reached the disk too.
+// new lines, so a line on screen has reached the disk too. Capture writes to
+// the byte writer it is handed and reads and moves the state handed with it.
 
 #include "app/CaptureLog.h"
+#include "app/PageState.h"
 #include "app/ReceiveDispatcher.h"
 
 #include <ctime>
@@ -26,7 +28,7 @@ class CCaptureControl final : public ICaptureHooks {
 public:
     using Clock = std::function<std::time_t()>;
 
-    CCaptureControl(QWidget& window, QAbstractButton& capture, QAbstractButton& stop);
+    CCaptureControl(QWidget& window, QAbstractButton& capture, QAbstractButton& stop, const SPageState& state);
 
     void OnCapture();
     void OnStop();
@@ -54,6 +56,7 @@ private:
     QWidget& m_window;
     QAbstractButton& m_capture;
     QAbstractButton& m_stop;
+    SPageState m_state;
 
     bool m_bCaptureOn = false;
     CCaptureLog m_fileCapture;

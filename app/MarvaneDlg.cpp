@@ -54,15 +54,14 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
 
     m_gatherTimer.setSingleShot(true);
-    m_gatherTimer.setInterval(GATHER_MS);
-    connect(&m_gatherTimer, &QTimer::timeout, this, [this] { m_handover.ServePending(); });
+    connect(&m_gatherTimer, &QTimer::timeout, this, [this] { ServeGatheredText(); });
     // The operator's next command must find the text that came before it
     // already handled, in the receive state it arrived in.
     qApp->installEventFilter(this);
 
     m_view = std::make_unique<COutputView>(*m_edOutput, [this] { RefreshStatusFromMembers(); });
     m_dispatcher.SetOutputView(m_view.get());
-    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop);
+    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop, ProgramPageState());
     m_dispatcher.SetCaptureHooks(m_capture.get());
     // A captured line reaches the disk before it is painted.
     m_view->SetBeforePaint([this] { m_capture->Sync(); });

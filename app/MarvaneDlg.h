@@ -11,6 +11,7 @@
 // one read are handed to the receive dispatcher in one call and handled one
 // at a time, and the monitor waits until that has returned.
 
+#include "app/DeliveryPacing.h"
 #include "app/ReceiveDispatcher.h"
 #include "app/StartOptions.h"
 #include "serial/SerialOwner.h"
@@ -19,7 +20,6 @@
 #include <QDialog>
 #include <QTimer>
 
-#include <chrono>
 #include <memory>
 #include <string>
 
@@ -38,11 +38,6 @@ class QPushButton;
 class CMarvaneDlg : public QDialog, public ISerialOwner {
     Q_OBJECT
 public:
-    // Text arriving at serial line speed is handed over in gatherings of this
-    // long; text arriving faster than that (a pty, a network bridge) is not.
-    static constexpr int GATHER_MS = 50;
-    static constexpr double GATHER_BELOW_BYTES_PER_S = 64 * 1024;
-
     explicit CMarvaneDlg(SStartOptions options = {}, QWidget* parent = nullptr);
     ~CMarvaneDlg() override;
 
@@ -64,7 +59,7 @@ public:
     static QString BaudStatusText(int nLanguage, int nBaudRate);
 
     CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
-    bool IsGatheringText() const { return m_gatherTimer.isActive(); }
+    bool IsGatheringText() const { return m_pacing.IsGathering(); }
     COutputView& OutputView() { return *m_view; }
     CCaptureControl& Capture() { return *m_capture; }
 
@@ -122,7 +117,6 @@ private:
     std::unique_ptr<COutputView> m_view;
     std::unique_ptr<CCaptureControl> m_capture;
     CSyncHandover m_handover;
-    QTimer m_gatherTimer;  // serves a text delivery after GATHER_MS
-    std::chrono::steady_clock::time_point m_lastDelivery;
-    bool m_bFastLine = false;  // the last delivery came faster than a serial line
+    CDeliveryPacing m_pacing;
+    QTimer m_gatherTimer;  // ends the gathering m_pacing started
 };

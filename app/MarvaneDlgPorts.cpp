@@ -14,6 +14,7 @@
 #include <QPushButton>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <iterator>
@@ -147,47 +148,40 @@ void CMarvaneDlg::WakeForDelivery()
     QMetaObject::invokeMethod(this, [this] { OnDeliveryPending(); }, Qt::QueuedConnection);
 }
 
-// Text for the output box may wait a moment: while the monitor waits, the
-// driver gathers what follows, so a terminal that prints a few bytes at a
-// time costs one hand-over per gathering instead of one per few bytes. Bytes
-// that arrive faster than a serial line can carry them are served at once,
-// and so is every byte of a parameter reply or an update, whose answers must
-// not wait.
+// CDeliveryPacing decides whether a delivery waits to be gathered with what
+// follows; the timer ends a gathering.
 void CMarvaneDlg::OnDeliveryPending()
 {
-    const bool bTextOnly = g_nRxState == RX_MONITOR || g_nRxState == RX_HOLD;
-    if (bTextOnly && !m_bFastLine) {
-        if (!m_gatherTimer.isActive())
-            m_gatherTimer.start();
+    switch (m_pacing.OnDeliveryPending(g_nRxState)) {
+    case CDeliveryPacing::EDelivery::StartGathering:
+        m_gatherTimer.start(CDeliveryPacing::GATHER);
+        return;
+    case CDeliveryPacing::EDelivery::KeepGathering:
+        return;
+    case CDeliveryPacing::EDelivery::ServeNow:
+        ServeGatheredText();
         return;
     }
-    ServeGatheredText();
 }
 
 void CMarvaneDlg::ServeGatheredText()
 {
     m_gatherTimer.stop();
+    m_pacing.OnServed();
     m_handover.ServePending();
 }
 
-// A click or a key may start a command that moves the receive state or sends:
-// text gathered until then is handled first, so it is routed as it would have
-// been had it been served at once, and the command's bytes do not wait for
-// the gathering to end.
 bool CMarvaneDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && m_gatherTimer.isActive())
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && m_pacing.OnOperatorInput())
         ServeGatheredText();
     return QDialog::eventFilter(watched, event);
 }
 
 void CMarvaneDlg::NoteDeliveryRate(std::size_t count)
 {
-    const auto now = std::chrono::steady_clock::now();
-    const double seconds = std::chrono::duration<double>(now - m_lastDelivery).count();
-    m_lastDelivery = now;
-    m_bFastLine = static_cast<double>(count) > GATHER_BELOW_BYTES_PER_S * seconds;
+    m_pacing.NoteServedBytes(count, std::chrono::steady_clock::now());
 }
 
 void CMarvaneDlg::OnSerialBytes(const uint8_t* bytes, std::size_t count)

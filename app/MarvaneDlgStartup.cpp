@@ -13,6 +13,7 @@
 #include "app/SettingsText.h"
 #include "app/TextPair.h"
 #include "firmware/Updata.h"
+#include "firmware/WindowFirmware.h"
 #include "terminal/Parset.h"
 
 #include <QComboBox>
@@ -101,8 +102,8 @@ bool CMarvaneDlg::LoadSettingsFiles()
 
 void CMarvaneDlg::CreatePages()
 {
-    m_pUpdata = new CUpdata(m_tabArea);
-    m_pParset = new CParset(m_tabArea);
+    m_pUpdata = new CUpdata(ProgramPageState(), g_firmware, m_tabArea);
+    m_pParset = new CParset(ProgramPageState(), m_tabArea);
     m_pUpdata->setObjectName("149");
     m_pParset->setObjectName("152");
     m_dispatcher.SetFirmwareHandler(&m_pUpdata->TransferEngine());

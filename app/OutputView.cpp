@@ -5,6 +5,8 @@
 #include <QPlainTextEdit>
 #include <QTextCursor>
 
+#include <chrono>
+
 namespace {
 constexpr char CR = '\r';
 constexpr char LF = '\n';
@@ -49,18 +51,14 @@ void COutputView::OnOutputCleared()
 
 void COutputView::ArmRefresh()
 {
-    if (m_refreshTimer.isActive())
-        return;
-    using std::chrono::milliseconds;
-    const bool bStreaming =
-        std::chrono::steady_clock::now() - m_lastRefresh < milliseconds(2 * REFRESH_MS);
-    m_refreshTimer.start(bStreaming ? STREAMING_REFRESH_MS : REFRESH_MS);
+    if (const auto wait = m_pacing.OnQueued(std::chrono::steady_clock::now()))
+        m_refreshTimer.start(*wait);
 }
 
 void COutputView::Refresh()
 {
     m_refreshTimer.stop();
-    m_lastRefresh = std::chrono::steady_clock::now();
+    m_pacing.OnRefreshed(std::chrono::steady_clock::now());
     if (m_bEmptyPending) {
         m_box.clear();
         m_bEmptyPending = false;

@@ -11,11 +11,11 @@
 // status line at once. Received bytes never wait for a refresh.
 
 #include "app/ReceiveDispatcher.h"
+#include "app/RefreshPacing.h"
 
 #include <QObject>
 #include <QTimer>
 
-#include <chrono>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -29,10 +29,6 @@ QString LineBytesToBoxText(std::string_view bytes);
 class COutputView final : public QObject, public IOutputView {
     Q_OBJECT
 public:
-    static constexpr int REFRESH_MS = 250;
-    // Used when the box was refreshed less than two REFRESH_MS ago.
-    static constexpr int STREAMING_REFRESH_MS = 500;
-
     // `rewriteStatus` puts the baud text back into the status line.
     COutputView(QPlainTextEdit& box, std::function<void()> rewriteStatus);
 
@@ -51,8 +47,8 @@ private:
     QPlainTextEdit& m_box;
     std::function<void()> m_rewriteStatus;
     std::function<void()> m_beforePaint;
-    QTimer m_refreshTimer;
-    std::chrono::steady_clock::time_point m_lastRefresh;
+    CRefreshPacing m_pacing;
+    QTimer m_refreshTimer;  // refreshes when m_pacing says the box is due
     std::string m_strPending;  // line bytes shown since the last refresh
     bool m_bEmptyPending = false;
 };

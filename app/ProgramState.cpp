@@ -11,6 +11,11 @@ int g_nBaudRate = 115200;
 char g_szPterInit[256] = {};
 CSerialPort g_serialPort;
 
+SPageState ProgramPageState()
+{
+    return {g_serialPort, g_bPortOpen, g_nRxState, g_nLanguage};
+}
+
 void ResetProgramState()
 {
     g_serialPort.StopMonitor();

@@ -119,7 +119,7 @@ private:
 
     CTempDir dir;
     QEventLoop loop;
-    CUpdata page;
+    CUpdata page{ProgramPageState(), g_firmware};
     CReceiveDispatcher dispatcher{g_nRxState};
     CSyncHandover handover{*this, [this] {
                                QMetaObject::invokeMethod(

@@ -107,7 +107,7 @@ int main(int argc, char** argv)
 
     ResetProgramState();
     g_nLanguage = 1;
-    CParset page;
+    CParset page{ProgramPageState()};
     CReceiveDispatcher dispatcher(g_nRxState);
     dispatcher.SetPterCollector(&page.ReplyCollector());
     CCountingOwner owner(dispatcher);

@@ -4,11 +4,9 @@
 #include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
-#include "app/ProgramState.h"
 #include "firmware/StatusLine.h"
 #include "firmware/UpdateCommands.h"
 #include "firmware/UpperCaseEdit.h"
-#include "firmware/WindowFirmware.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -59,10 +57,12 @@ int PercentTextWidth(const QFontMetrics& metrics)
 }
 }  // namespace
 
-CUpdata::CUpdata(QWidget* parent)
+CUpdata::CUpdata(const SPageState& state, SFirmwareImage& image, QWidget* parent)
     : QWidget(parent),
+      m_state(state),
+      m_image(image),
       m_chooseFile(ChooseBinFile),
-      m_engine(g_nRxState, g_nLanguage, g_firmware, g_serialPort, *this)
+      m_engine(state.nRxState, state.nLanguage, image, state.writer, *this)
 {
     setFont(MainDialogFont());
     BuildControls();
@@ -142,7 +142,7 @@ void CUpdata::AddProgressRow(QBoxLayout* page, const CDialogUnits& du)
 
 bool CUpdata::CheckPortOpen()
 {
-    if (g_bPortOpen)
+    if (m_state.bPortOpen)
         return true;
     ShowMessageBox(this, QString::fromUtf8(NO_PORT_TEXT));
     return false;
@@ -156,13 +156,13 @@ void CUpdata::OnReadFirmware()
     m_strFilePath = path;
 
     const SFirmwareLoadResult result =
-        LoadFirmwareFile(QFile::encodeName(path).toStdString(), g_firmware);
+        LoadFirmwareFile(QFile::encodeName(path).toStdString(), m_image);
     switch (result.status) {
     case EFirmwareLoad::CannotRead:
         ShowFileErrorBox(this, path, result.problem.Cause());
         return;
     case EFirmwareLoad::TooLarge:
-        ShowMessageBox(this, QString::fromStdString(FirmwareTooLargeText(path.toStdString(), g_nLanguage)));
+        ShowMessageBox(this, QString::fromStdString(FirmwareTooLargeText(path.toStdString(), m_state.nLanguage)));
         return;
     case EFirmwareLoad::Ok:
         break;
@@ -175,25 +175,25 @@ void CUpdata::OnStartUpgrade()
 {
     if (!CheckPortOpen())
         return;
-    if (g_firmware.nFirmwareLen == 0) {
+    if (m_image.nFirmwareLen == 0) {
         ShowMessageBox(this, QString::fromUtf8(NO_IMAGE_TEXT));
         return;
     }
-    BeginUpgrade(g_nRxState, g_serialPort);
+    BeginUpgrade(m_state.nRxState, m_state.writer);
 }
 
 void CUpdata::OnReadVersion()
 {
     if (!CheckPortOpen())
         return;
-    MostComman::Send(g_serialPort, FW_CMD_VERSION);
+    MostComman::Send(m_state.writer, FW_CMD_VERSION);
     m_stStatus->setText(QString::fromUtf8(CHECK_VERSION_TEXT));
 }
 
 void CUpdata::OnProductionTest()
 {
     if (CheckPortOpen())
-        MostComman::Send(g_serialPort, FW_CMD_PRODUCTION_TEST);
+        MostComman::Send(m_state.writer, FW_CMD_PRODUCTION_TEST);
 }
 
 void CUpdata::OnTransferFile()

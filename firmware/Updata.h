@@ -7,6 +7,10 @@
 // request is the transfer engine's, which the main window's dispatcher feeds
 // with the received bytes (TransferEngine()).
 //
+// The page writes its commands to the byte writer it is handed, reads and
+// moves the state handed with it (SPageState) and loads into the image it is
+// handed, which its transfer engine sends.
+//
 // In the window the tab area gives the page its size; layouts fit the
 // controls into whatever size that is.
 //
@@ -14,6 +18,7 @@
 // the image under a running transfer, Start upgrade begins again from the
 // restart request and Transfer file sends the terminal back to block 1.
 
+#include "app/PageState.h"
 #include "firmware/TransferEngine.h"
 #include "firmware/UpdateView.h"
 
@@ -35,7 +40,7 @@ public:
     // Returns the chosen file's full path, or an empty string on cancel.
     using FileChooser = std::function<QString(QWidget* parent)>;
 
-    explicit CUpdata(QWidget* parent = nullptr);
+    CUpdata(const SPageState& state, SFirmwareImage& image, QWidget* parent = nullptr);
 
     IFirmwareByteHandler& TransferEngine() { return m_engine; }
     // The open-file dialog is modal; tests put a chooser in its place.
@@ -59,6 +64,8 @@ private:
     void SetProgress(int percent) override;
     void SetPercentText(const std::string& utf8) override;
 
+    SPageState m_state;
+    SFirmwareImage& m_image;
     QString m_strFilePath;
     QLabel* m_stStatus = nullptr;
     QProgressBar* m_ctlProgress = nullptr;

@@ -66,10 +66,10 @@ QString FromUtf8(std::string_view utf8)
 }
 
 // The box shows its text while checked.
-void AddShowPassword(QWidget* page, const char* name, QLineEdit* edit, const QRect& rect)
+void AddShowPassword(QWidget* page, const char* name, QLineEdit* edit, const QRect& rect, int nLanguage)
 {
     edit->setEchoMode(QLineEdit::Password);
-    auto* show = new QCheckBox(QString::fromUtf8(PickText(SHOW_PASSWORD, g_nLanguage)), page);
+    auto* show = new QCheckBox(QString::fromUtf8(PickText(SHOW_PASSWORD, nLanguage)), page);
     show->setObjectName(name);
     show->setGeometry(rect);
     QObject::connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
@@ -77,7 +77,7 @@ void AddShowPassword(QWidget* page, const char* name, QLineEdit* edit, const QRe
     });
 }
 
-QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPlace& place)
+QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPlace& place, int nLanguage)
 {
     auto* edit = new QLineEdit(page);
     edit->setObjectName(place.id);
@@ -87,7 +87,7 @@ QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPla
     label->setGeometry(du.Rect(place.labelRect));
     label->setBuddy(edit);
     if (place.showPasswordName)
-        AddShowPassword(page, place.showPasswordName, edit, du.Rect(place.showPasswordRect));
+        AddShowPassword(page, place.showPasswordName, edit, du.Rect(place.showPasswordRect), nLanguage);
     return edit;
 }
 
@@ -97,26 +97,26 @@ std::string_view SettingsText()
 }
 }  // namespace
 
-CParset::CParset(QWidget* parent)
+CParset::CParset(const SPageState& state, QWidget* parent)
     : QWidget(parent),
-      m_requests(*this, g_serialPort, g_bPortOpen, g_nRxState, g_nLanguage),
-      m_parser(*this, g_nLanguage, m_codec)
+      m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
+      m_parser(*this, state.nLanguage, m_codec)
 {
     LoadParamDefaults(m_members, SettingsText());
-    BuildControls();
+    BuildControls(state.nLanguage);
     UpdateControls();
 }
 
 CParset::~CParset() = default;
 
-void CParset::BuildControls()
+void CParset::BuildControls(int nLanguage)
 {
     setFont(ShellDialogFont());
     const CDialogUnits du(font());
     resize(du.Size(PAGE_WIDTH, PAGE_HEIGHT));
 
     for (const SEditPlace& place : PARAM_EDITS)
-        m_exchanged.emplace_back(AddLabelledEdit(this, du, place), place.member);
+        m_exchanged.emplace_back(AddLabelledEdit(this, du, place, nLanguage), place.member);
 
     // Parameter buttons, upper right; the note line under the thresholds.
     auto addButton = [this, &du](const char* id, const char* text, const QRect& rect,
@@ -137,7 +137,7 @@ void CParset::BuildControls()
     group->lower();
 
     for (const SEditPlace& place : WIFI_EDITS)
-        m_exchanged.emplace_back(AddLabelledEdit(this, du, place), place.member);
+        m_exchanged.emplace_back(AddLabelledEdit(this, du, place, nLanguage), place.member);
 
     addButton("1097", "读取", {298, 93, 44, 14}, &CParamRequests::OnReadWifi);
     addButton("1096", "设定", {346, 93, 44, 14}, &CParamRequests::OnSetWifi);

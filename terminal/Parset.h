@@ -11,13 +11,17 @@
 // the settings text in g_szPterInit, which must be loaded before the page is
 // built.
 //
+// The page writes its requests to the byte writer it is handed and reads and
+// moves the state handed with it (SPageState).
+//
 // The two password boxes are masked; a "Show password" box beside each
-// shows its text while checked (its text follows g_nLanguage at construction
-// and the language table after that). The values still travel in the clear on the
+// shows its text while checked (its text follows the interface language at
+// construction and the language table after that). The values still travel in the clear on the
 // line and in the settings file, which is what the terminal and the file
 // expect.
 
 #include "app/GbkCodec.h"
+#include "app/PageState.h"
 #include "terminal/ParamPage.h"
 #include "terminal/ParamRequests.h"
 #include "terminal/PterReplyParser.h"
@@ -35,7 +39,7 @@ class QTimer;
 class CParset : public QWidget, private IParamPage {
     Q_OBJECT
 public:
-    explicit CParset(QWidget* parent = nullptr);
+    explicit CParset(const SPageState& state, QWidget* parent = nullptr);
     ~CParset() override;
 
     IPterReplyCollector& ReplyCollector() { return m_parser; }
@@ -50,7 +54,7 @@ private:
     void KillTimer(int id) override;
     void ShowMessage(std::string_view utf8) override;
 
-    void BuildControls();
+    void BuildControls(int nLanguage);
     QTimer* Timer(int id) const;
 
     SParsetMembers m_members;

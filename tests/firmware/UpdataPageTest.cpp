@@ -3,8 +3,10 @@
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/RxState.h"
+#include "firmware/UpdateCommands.h"
 #include "firmware/WindowFirmware.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/firmware/RecordingDoubles.h"
 #include "tests/support/TempDir.h"
 
 #include <QAccessible>
@@ -18,6 +20,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 namespace {
@@ -55,7 +58,7 @@ protected:
     CTempDir dir;
     CMessageBoxRecorder boxes;
     QString chosen;
-    CUpdata page;
+    CUpdata page{ProgramPageState(), g_firmware};
 };
 
 TEST_F(UpdataPage, CommandsNeedAnOpenPortInEitherLanguage)
@@ -222,6 +225,31 @@ TEST_F(UpdataPage, FreeTextBoxTypesUpperCase)
         QApplication::sendEvent(edit, &press);
     }
     EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("AZ1É"));
+}
+
+// The page works on what it is handed, not on the program's own line, state and image.
+TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
+{
+    SRecordingWriter writer;
+    const bool bPortOpen = true;
+    int nRxState = RX_MONITOR;
+    const int nLanguage = 1;
+    auto image = std::make_unique<SFirmwareImage>();
+    image->nFirmwareLen = 128;
+    CUpdata handed({writer, bPortOpen, nRxState, nLanguage}, *image);
+
+    handed.OnReadVersion();
+    handed.OnProductionTest();
+    handed.OnStartUpgrade();
+    std::vector<std::string> sent;
+    for (const std::vector<uint8_t>& write : writer.writes)
+        sent.emplace_back(write.begin(), write.end());
+    const std::vector<std::string> expected = {std::string(FW_CMD_VERSION), std::string(FW_CMD_PRODUCTION_TEST),
+                                               std::string(FW_CMD_REBOOT)};
+    EXPECT_EQ(sent, expected);
+    EXPECT_EQ(nRxState, RX_FW_WAIT_RESTART);
+    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the program's port is closed, the handed one open";
 }
 
 }  // namespace

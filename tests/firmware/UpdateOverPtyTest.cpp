@@ -127,7 +127,7 @@ protected:
 
     CTempDir dir;
     CMessageBoxRecorder boxes;
-    CUpdata page;
+    CUpdata page{ProgramPageState(), g_firmware};
     CReceiveDispatcher dispatcher{g_nRxState};
     SLineHost host{dispatcher};
     CSyncHandover handover{host, [] {}};

@@ -95,7 +95,7 @@ protected:
 
     CMessageBoxRecorder boxes;
     CTerminalSimulator sim;
-    std::unique_ptr<CParset> page = std::make_unique<CParset>();
+    std::unique_ptr<CParset> page = std::make_unique<CParset>(ProgramPageState());
     CReceiveDispatcher dispatcher{g_nRxState};
     CDispatchingOwner owner{dispatcher};
     CSyncHandover handover{owner, [this] {

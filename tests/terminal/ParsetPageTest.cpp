@@ -4,6 +4,8 @@
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/RxState.h"
+#include "terminal/PterSentence.h"
+#include "tests/terminal/FakeParamPage.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -55,7 +57,7 @@ TEST_F(ParsetPage, BoxesStartWithTheSettingsValues)
     LoadSettings("IP=\"10.1.2.3\" PORT=\"9000\" APN=\"cmnet\" USER=\"\xd5\xc5\xc8\xfd\" PSW=\"pw\" "
                  "RPM=\"3000\" TEMP=\"95\" INTERVAL=\"30\" ANGLE=\"45\" SPEED=\"120\" KEEP=\"10\" "
                  "m_BAUD=\"0\"");
-    CParset page;
+    CParset page{ProgramPageState()};
     const std::pair<const char*, const char*> expected[] = {
         {"1183", "10.1.2.3"}, {"1185", "9000"}, {"1184", "cmnet"}, {"1047", "张三"},
         {"1186", "pw"},       {"1051", "3000"}, {"1195", "95"},    {"1050", "30"},
@@ -72,7 +74,7 @@ TEST_F(ParsetPage, SettingsWithoutTerminatorOrEnoughValuesLoadWhatTheyHold)
     std::memset(g_szPterInit, 'v', sizeof g_szPterInit);
     g_szPterInit[0] = '"';
     g_szPterInit[100] = '"';
-    CParset page;
+    CParset page{ProgramPageState()};
     EXPECT_EQ(Text(page, "1183"), QString(49, 'v'));
     EXPECT_EQ(Text(page, "1185"), QString());
     EXPECT_EQ(Text(page, "1197"), QString());
@@ -80,7 +82,7 @@ TEST_F(ParsetPage, SettingsWithoutTerminatorOrEnoughValuesLoadWhatTheyHold)
 
 TEST_F(ParsetPage, ControlsCarryTheirIdsAndTemplateTexts)
 {
-    CParset page;
+    CParset page{ProgramPageState()};
     for (const char* id : EDIT_IDS)
         EXPECT_NE(page.findChild<QLineEdit*>(id), nullptr) << id;
     const std::pair<const char*, const char*> buttons[] = {
@@ -100,7 +102,7 @@ TEST_F(ParsetPage, ControlsCarryTheirIdsAndTemplateTexts)
 
 TEST_F(ParsetPage, LabelsNameTheirBoxesAndStatusLinesDescribeTheirRole)
 {
-    CParset page;
+    CParset page{ProgramPageState()};
     for (const auto& [labelId, editId] : LABELLED) {
         auto* label = page.findChild<QLabel*>(labelId);
         auto* edit = page.findChild<QLineEdit*>(editId);
@@ -118,7 +120,7 @@ TEST_F(ParsetPage, LabelsNameTheirBoxesAndStatusLinesDescribeTheirRole)
 
 TEST_F(ParsetPage, LayoutFitsTheTemplateWithoutOverlaps)
 {
-    CParset page;
+    CParset page{ProgramPageState()};
     const CDialogUnits du(page.font());
     EXPECT_EQ(page.size(), du.Size(401, 178));
 
@@ -149,7 +151,7 @@ TEST_F(ParsetPage, PasswordsAreMaskedUntilShown)
 {
     for (int language : {0, 1}) {
         g_nLanguage = language;
-        CParset page;
+        CParset page{ProgramPageState()};
         for (const char* id : EDIT_IDS) {
             const bool password = std::strcmp(id, "1186") == 0 || std::strcmp(id, "1045") == 0;
             EXPECT_EQ(page.findChild<QLineEdit*>(id)->echoMode(),
@@ -173,7 +175,7 @@ TEST_F(ParsetPage, PasswordsAreMaskedUntilShown)
 TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
 {
     g_nLanguage = 1;
-    CParset page;
+    CParset page{ProgramPageState()};
     for (const char* id : {"1006", "1049", "1097", "1096"})
         page.findChild<QPushButton*>(id)->click();
     EXPECT_EQ(boxes.Texts(), (std::vector<QString>{"Please open the serial port",
@@ -200,7 +202,7 @@ TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
 {
     g_nLanguage = 0;
     g_bPortOpen = true;
-    CParset page;
+    CParset page{ProgramPageState()};
     const std::pair<const char*, const char*> typed[] = {
         {"1051", "3000"}, {"1195", "90"}, {"1050", "30"}, {"1196", "30"}, {"1047", "a,b"},
         {"1045", "p*w"}};
@@ -221,7 +223,7 @@ TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
 TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
 {
     using namespace std::string_literals;
-    CParset page;
+    CParset page{ProgramPageState()};
     // NUL, ESC with a clear-screen sequence, BEL, backspace and DEL inside values.
     const std::string reply = "$PTER002,10.0.0.1,9000,a\0pn,\x1b[2Juser,p\x07w\x08,3000,90,30,"
                               "30,1\x7f" "20,10*00\r"s;
@@ -244,6 +246,23 @@ TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
     for (const auto& [id, text] : shown)
         EXPECT_EQ(Text(page, id), text) << id;
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("参数读取成功"));
+}
+
+// The page works on what it is handed, not on the program's own line and state.
+TEST_F(ParsetPage, RequestsGoToTheHandedWriterAndMoveTheHandedState)
+{
+    CRecordingWriter writer;
+    const bool bPortOpen = true;
+    int nRxState = RX_MONITOR;
+    const int nLanguage = 1;
+    CParset page{{writer, bPortOpen, nRxState, nLanguage}};
+    EXPECT_EQ(page.findChild<QCheckBox*>("showPassword1045")->text(), "Show password");
+
+    page.findChild<QPushButton*>("1006")->click();
+    EXPECT_EQ(writer.writes, std::vector<std::string>{std::string(PTER_REQUEST_PARAMS)});
+    EXPECT_EQ(nRxState, RX_PTER_REPLY);
+    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 
 }  // namespace
