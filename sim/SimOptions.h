@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -23,6 +24,15 @@ struct SSimOptions {
     bool neverReady = false;
     bool wireSpeed = false;
     std::optional<std::chrono::milliseconds> hangUpAfter;
+    // --fault and its range, seed and direction; no kind: a sound line.
+    std::optional<ESimFaultKind> faultKind;
+    std::uint64_t faultFrom = 0;
+    std::optional<std::uint64_t> faultTo;
+    std::uint64_t faultSeed = 1;
+    ESimLineDirection faultOn = ESimLineDirection::Sent;
+
+    // The line fault the options describe, if any.
+    std::optional<SSimLineFault> LineFault() const;
 };
 
 // nullopt with `error` set when an option is unknown or its value is not valid.

@@ -1,6 +1,6 @@
 #include "sim/TerminalSimulator.h"
 
-#include "sim/SimTerminal.h"
+#include "sim/SimPtyLoop.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
-using sim_detail::Clock;
+using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -21,12 +21,6 @@ namespace {
 }
 
 }  // namespace
-
-std::vector<std::string> SSimTerminalValues::ParamFields() const
-{
-    return {strIP, strPort, strAPN, strUser, strPassword, strRPM,
-            strTemperature, strInterval, strTurnAngle, strOverSpeed, strOverSpeedTime};
-}
 
 CTerminalSimulator::CTerminalSimulator() : m_impl(std::make_unique<SImpl>()) {}
 
@@ -73,6 +67,7 @@ std::string CTerminalSimulator::Start()
         throw std::system_error(error, std::generic_category(), "timerfd");
     }
     s.timerArmedFor.reset();
+    s.model.LineUp();
     s.stopRequested = false;
     s.hangUpRequested = false;
     s.thread = std::thread([&s] { s.Run(); });
@@ -123,176 +118,154 @@ std::string CTerminalSimulator::SlavePath() const
 SSimTerminalValues CTerminalSimulator::Values() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->values;
+    return m_impl->model.Values();
 }
 
 void CTerminalSimulator::SetValues(const SSimTerminalValues& values)
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->values = values;
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetValues(values); });
 }
 
 void CTerminalSimulator::StreamLines(const SSimStream& stream)
 {
-    std::lock_guard lock(m_impl->mutex);
-    SImpl& s = *m_impl;
-    s.stream = stream;
-    s.streamIndex = 0;
-    s.streaming = true;
-    s.streamEnd = stream.duration > std::chrono::milliseconds::zero() ? Clock::now() + stream.duration
-                                                                       : Clock::time_point::max();
-    s.Wake();
+    m_impl->Apply([&](CSimTerminalModel& model) { model.StreamLines(stream, Clock::now()); });
 }
 
 void CTerminalSimulator::StopStreaming()
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->streaming = false;
-    m_impl->Wake();
+    m_impl->Apply([](CSimTerminalModel& model) { model.StopStreaming(); });
 }
 
 bool CTerminalSimulator::IsStreaming() const
 {
     std::lock_guard lock(m_impl->mutex);
-    const SImpl& s = *m_impl;
-    return s.streaming && Clock::now() < s.streamEnd && (s.stream.count == 0 || s.streamIndex < s.stream.count);
+    return m_impl->model.IsStreaming(Clock::now());
 }
 
 void CTerminalSimulator::SetStatusEvery(std::chrono::milliseconds interval)
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->statusEvery = interval;
-    m_impl->nextStatus = Clock::now() + interval;
-    m_impl->Wake();
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetStatusEvery(interval, Clock::now()); });
 }
 
 void CTerminalSimulator::InjectGarbage(const std::string& bytes)
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->QueueBytes(bytes, Clock::now(), false);
-    m_impl->Wake();
+    m_impl->Apply([&](CSimTerminalModel& model) { model.InjectGarbage(bytes, Clock::now()); });
 }
 
 std::vector<std::string> CTerminalSimulator::Received() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->received;
+    return m_impl->model.Received();
 }
 
 void CTerminalSimulator::ClearReceived()
 {
     std::lock_guard lock(m_impl->mutex);
-    m_impl->received.clear();
+    m_impl->model.ClearReceived();
 }
 
 SSimCounts CTerminalSimulator::Counts() const
 {
     std::lock_guard lock(m_impl->mutex);
-    const SImpl& s = *m_impl;
-    SSimCounts counts;
-    counts.linesReceived = s.received.size();
-    counts.pterReplies = s.pterReplies;
-    counts.blocksAccepted = s.fw.BlocksAccepted();
-    counts.blocksRejected = s.fw.BlocksRejected();
-    counts.eotsReceived = s.fw.EotsReceived();
-    counts.bytesSent = s.out.BytesWritten();
-    counts.bytesReceived = s.bytesReceived;
-    return counts;
+    return m_impl->model.Counts();
 }
 
 void CTerminalSimulator::SetSilent(bool value)
 {
-    m_impl->Set(&SImpl::silent, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetSilent(value); });
 }
 
 void CTerminalSimulator::SetEchoRequests(bool value)
 {
-    m_impl->Set(&SImpl::echo, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetEchoRequests(value); });
 }
 
 void CTerminalSimulator::SetReplyFault(SimReplyFault value)
 {
-    m_impl->Set(&SImpl::fault, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetReplyFault(value); });
 }
 
 void CTerminalSimulator::SetReplyDelay(std::chrono::milliseconds value)
 {
-    m_impl->Set(&SImpl::replyDelay, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetReplyDelay(value); });
 }
 
 void CTerminalSimulator::SetSettleDelay(std::chrono::milliseconds value)
 {
-    m_impl->Set(&SImpl::settle, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetSettleDelay(value); });
 }
 
 void CTerminalSimulator::SetVersionText(const std::string& value)
 {
-    m_impl->Set(&SImpl::versionText, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetVersionText(value); });
 }
 
 void CTerminalSimulator::SetLoadLines(std::size_t value)
 {
-    m_impl->Set(&SImpl::loadLines, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLoadLines(value); });
 }
 
 void CTerminalSimulator::SetLoadDuration(std::chrono::milliseconds value)
 {
-    m_impl->Set(&SImpl::loadDuration, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLoadDuration(value); });
 }
 
 void CTerminalSimulator::SetLoadText(const std::vector<std::string>& value)
 {
-    m_impl->Set(&SImpl::loadText, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLoadText(value); });
 }
 
 void CTerminalSimulator::SetNeverRestart(bool value)
 {
-    m_impl->Set(&SImpl::neverRestart, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNeverRestart(value); });
 }
 
 void CTerminalSimulator::SetNeverReady(bool value)
 {
-    m_impl->Set(&SImpl::neverReady, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNeverReady(value); });
 }
 
 void CTerminalSimulator::SetWireSpeed(bool value)
 {
-    m_impl->Set(&SImpl::wireSpeed, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetWireSpeed(value); });
 }
 
 void CTerminalSimulator::SetBlockTimeout(std::chrono::milliseconds value)
 {
-    m_impl->Set(&SImpl::blockTimeout, value);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetBlockTimeout(value); });
 }
 
-void CTerminalSimulator::SetNakEvery(std::size_t k)
+void CTerminalSimulator::SetNakEvery(std::size_t value)
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->fw.SetNakEvery(k);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNakEvery(value); });
 }
 
-void CTerminalSimulator::SetSilentAfterBlocks(std::size_t n)
+void CTerminalSimulator::SetSilentAfterBlocks(std::size_t value)
 {
-    std::lock_guard lock(m_impl->mutex);
-    m_impl->fw.SetSilentAfterBlocks(n);
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetSilentAfterBlocks(value); });
+}
+
+void CTerminalSimulator::SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault)
+{
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLineFault(direction, fault); });
 }
 
 ESimUpdate CTerminalSimulator::SimUpdateState() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->fw.State();
+    return m_impl->model.UpdateState();
 }
 
 std::vector<uint8_t> CTerminalSimulator::ReceivedImage() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->fw.Image();
+    return m_impl->model.ReceivedImage();
 }
 
 std::vector<SSimBlockTiming> CTerminalSimulator::BlockTimings() const
 {
     std::lock_guard lock(m_impl->mutex);
-    return m_impl->fw.Timings();
+    return m_impl->model.BlockTimings();
 }
 
 bool CTerminalSimulator::WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const
@@ -332,7 +305,7 @@ bool CTerminalSimulator::WaitForOutputDrained(std::chrono::milliseconds timeout)
     return WaitUntil(
         [&] {
             std::lock_guard lock(m_impl->mutex);
-            return !m_impl->out.HasQueued() && !m_impl->lineEnded && !m_impl->streaming;
+            return m_impl->model.Drained();
         },
         timeout);
 }

@@ -5,99 +5,25 @@
 // Start() opens a pty pair, keeps its own descriptor on the slave (so the
 // master never sees EIO while the PC side closes and reopens the device) and
 // returns the slave's path for the PC side to open. One internal thread polls
-// the master and a wake pipe; it parses what the PC sends (lines ended by CR,
-// an LF right after the CR belongs to the same record; firmware blocks while an
-// update runs), answers like the terminal, and writes everything that goes out
-// in order: answers first, then status lines, then streamed text. A line that
-// has started going out is always finished before the next one starts.
-//
-// The PC purges its input before every write, so an answer to a text command
-// goes out only once the input has been quiet for the settle delay; answers to
-// a complete 132-byte block, to the byte 0x02 and to EOT go out at once.
+// the master, a wake pipe (rung by every public member that changes
+// something) and a timer armed for the terminal model's next due time. What
+// the terminal does with the bytes, and what it sends and when, is the
+// terminal model's (sim/model/SimTerminalModel.h); this class only carries
+// bytes and the steady clock's time between it and the pty.
 //
 // Every public member is thread-safe. Tests wait with WaitUntil and the
 // specific waits below; nothing here needs a fixed sleep.
+
+#include "sim/model/SimTerminalTypes.h"
 
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
-
-struct SSimTerminalValues {
-    // The eleven operating parameters in the order of the PTER002/PTER003 fields.
-    std::string strIP = "218.17.41.105";
-    std::string strPort = "9000";
-    std::string strAPN = "cmnet";
-    std::string strUser = "guest";
-    std::string strPassword = "guest123";
-    std::string strRPM = "3000";
-    std::string strTemperature = "95";
-    std::string strInterval = "30";
-    std::string strTurnAngle = "30";
-    std::string strOverSpeed = "120";
-    std::string strOverSpeedTime = "10";
-    // The two Wi-Fi settings of PTER006/PTER007.
-    std::string strSSID = "MarvaneAP";
-    std::string strWifiPassword = "wifi1234";
-
-    std::vector<std::string> ParamFields() const;
-    bool operator==(const SSimTerminalValues&) const = default;
-};
-
-struct SSimStream {
-    // Each line is `text` as given (include the CR LF); when empty, numbered
-    // lines of `lineLength` bytes, CR LF included, are generated.
-    std::string text;
-    std::size_t lineLength = 80;
-    // Stop after `count` lines or after `duration`, whichever comes first;
-    // both 0: until StopStreaming().
-    std::size_t count = 0;
-    std::chrono::milliseconds duration{0};
-    // 0 = as fast as the PC reads; 11520 is what 115200 baud carries.
-    std::size_t bytesPerSecond = 0;
-};
-
-enum class SimReplyFault {
-    None,
-    WrongChecksum,  // checksum digits that do not match the body
-    MissingStar,    // "*HH" left out: the last field is followed by CR LF
-    Overlong,       // a padding field makes the sentence longer than 256 bytes before CR
-};
-
-enum class ESimUpdate {
-    Idle,          // no update since start
-    Restarting,    // "reboot" received, boot text out, waiting for the byte 0x02
-    WaitingReady,  // 0x02 received, ready text going out (stays here with SetNeverReady)
-    Receiving,     // block 1 asked for with NAK, blocks being received
-    Done,          // EOT acknowledged; the image is complete
-    Failed,        // a block was rejected ten times in a row; CAN CAN sent, nothing more answered
-};
-
-// One entry per block answered (ACK or NAK), in order. `firstByte` and
-// `lastByte` are when the block's first and 132nd bytes were read from the
-// master, `answerWritten` when the answer byte was written to it. The PC's turnaround for block k+1 is
-// BlockTimings()[k+1].lastByte - BlockTimings()[k].answerWritten (it includes
-// the 132 bytes' passage through the pty); the simulator's own is
-// answerWritten - lastByte of the same entry.
-struct SSimBlockTiming {
-    std::chrono::steady_clock::time_point firstByte;
-    std::chrono::steady_clock::time_point lastByte;
-    std::chrono::steady_clock::time_point answerWritten;
-    bool accepted = false;
-};
-
-struct SSimCounts {
-    std::size_t linesReceived = 0;   // records in Received(), cleared with it
-    std::size_t pterReplies = 0;     // PTER002/004/006/008 sent
-    std::size_t blocksAccepted = 0;
-    std::size_t blocksRejected = 0;  // NAKed, forced NAKs included
-    std::size_t eotsReceived = 0;    // the block counts and this one since the last "reboot"
-    std::size_t bytesSent = 0;       // every byte written to the master
-    std::size_t bytesReceived = 0;   // every byte read from it
-};
 
 class CTerminalSimulator {
 public:
@@ -170,6 +96,10 @@ public:
     void SetWireSpeed(bool wireSpeed);
     // A block cut short and then quiet for this long is dropped and NAKed (default 1 s).
     void SetBlockTimeout(std::chrono::milliseconds timeout);
+
+    // Line faults: the bytes of one direction in the fault's range are hit
+    // (SSimLineFault); nullopt clears that direction's fault.
+    void SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault);
 
     // Waits; each returns whether the condition held before the deadline.
     bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds timeout) const;

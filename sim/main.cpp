@@ -42,6 +42,7 @@ void Apply(const SSimOptions& options, CTerminalSimulator& sim)
     sim.SetNeverRestart(options.neverRestart);
     sim.SetNeverReady(options.neverReady);
     sim.SetWireSpeed(options.wireSpeed);
+    sim.SetLineFault(options.faultOn, options.LineFault());
     if (options.streamLines > 0) {
         SSimStream stream;
         stream.count = options.streamLines;

@@ -31,6 +31,23 @@ TEST(SimOptions, EveryOptionIsTaken)
     EXPECT_EQ(o->nakEvery, 3u);
     ASSERT_TRUE(o->hangUpAfter);
     EXPECT_EQ(o->hangUpAfter->count(), 250);
+    EXPECT_FALSE(o->LineFault()) << "a sound line unless --fault is given";
+}
+
+TEST(SimOptions, LineFaultTakesKindRangeSeedAndDirection)
+{
+    std::string error;
+    const std::optional<SSimOptions> o = Parse(
+        {"--fault", "garble", "--fault-from", "100", "--fault-to", "164", "--fault-seed", "7", "--fault-on", "received"},
+        error);
+    ASSERT_TRUE(o) << error;
+    EXPECT_EQ(o->LineFault(), (SSimLineFault{ESimFaultKind::Garble, 100, 164, 7}));
+    EXPECT_EQ(o->faultOn, ESimLineDirection::Received);
+
+    const std::optional<SSimOptions> open = Parse({"--fault", "drop"}, error);
+    ASSERT_TRUE(open) << error;
+    EXPECT_EQ(open->LineFault(), SSimLineFault{ESimFaultKind::Drop});
+    EXPECT_EQ(open->faultOn, ESimLineDirection::Sent);
 }
 
 TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason)
@@ -44,6 +61,10 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason)
         {{"--rate", "-5"}, "invalid value for --rate: -5"},
         {{"--nak-every", "2x"}, "invalid value for --nak-every: 2x"},
         {{"--reply-fault", "none"}, "invalid value for --reply-fault: none"},
+        {{"--fault", "bend"}, "invalid value for --fault: bend"},
+        {{"--fault-on", "both", "--fault", "flip"}, "invalid value for --fault-on: both"},
+        {{"--fault-from", "5"}, "--fault-from needs --fault"},
+        {{"--fault", "flip", "--fault-from", "9", "--fault-to", "9"}, "--fault-to must be greater than --fault-from"},
     };
     for (const auto& c : cases) {
         std::string error;

@@ -9,7 +9,7 @@
 // where they are meant to (status and streamed lines pause meanwhile). Only
 // the capture's last line ends in "Z" before its CR.
 
-#include "sim/TerminalSimulator.h"
+#include "sim/model/SimTerminalTypes.h"
 
 #include <cstddef>
 #include <string>

@@ -1,6 +1,6 @@
-#include "sim/SimTexts.h"
+#include "sim/model/SimTexts.h"
 
-#include "terminal/PterSentence.h"
+#include "sim/model/SimWire.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -13,7 +13,7 @@ std::string Sentence(const std::string& body, SimReplyFault fault)
 {
     if (fault == SimReplyFault::MissingStar)
         return "$" + body + "\r\n";
-    uint8_t checksum = PterChecksum(body);
+    uint8_t checksum = sim_wire::SentenceChecksum(body);
     if (fault == SimReplyFault::WrongChecksum)
         checksum ^= 0x55;
     char tail[6];

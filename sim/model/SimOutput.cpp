@@ -1,8 +1,6 @@
-#include "sim/SimOutput.h"
+#include "sim/model/SimOutput.h"
 
 #include <algorithm>
-#include <cerrno>
-#include <unistd.h>
 
 namespace {
 
@@ -35,6 +33,12 @@ bool CSimOutput::ReadyForSpontaneous(Clock::time_point now) const
 
 void CSimOutput::StartSpontaneous(SItem item)
 {
+    Begin(std::move(item));
+}
+
+void CSimOutput::Begin(SItem item)
+{
+    m_fault.Pass(item.bytes);
     m_current = std::move(item);
     m_offset = 0;
 }
@@ -48,9 +52,9 @@ bool CSimOutput::TakeDue(Clock::time_point now, Clock::time_point quietSince, Cl
     const SItem& front = m_queue.front();
     if (front.due > now || (front.waitQuiet && now - quietSince < settle))
         return false;
-    m_current = std::move(m_queue.front());
+    SItem item = std::move(m_queue.front());
     m_queue.pop_front();
-    m_offset = 0;
+    Begin(std::move(item));
     return true;
 }
 
@@ -69,35 +73,30 @@ std::size_t CSimOutput::Allowance(Clock::time_point now)
     return std::min(remaining, static_cast<std::size_t>(m_tokens));
 }
 
-CSimOutput::EWrite CSimOutput::Pump(int fd, Clock::time_point now, Clock::time_point quietSince,
-                                    Clock::duration settle)
+std::string_view CSimOutput::Due(Clock::time_point now, Clock::time_point quietSince, Clock::duration settle)
 {
     for (;;) {
         if (!TakeDue(now, quietSince, settle))
-            return m_queue.empty() ? EWrite::Idle : EWrite::Waiting;
-        const std::size_t allowed = Allowance(now);
-        if (allowed == 0)
-            return EWrite::Waiting;
-        const ssize_t written = ::write(fd, m_current->bytes.data() + m_offset, allowed);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno == EAGAIN || errno == EWOULDBLOCK ? EWrite::Blocked : EWrite::Failed;
-        }
-        const auto count = static_cast<std::size_t>(written);
-        m_offset += count;
-        m_bytesWritten += count;
-        if (m_current->rate != 0)
-            m_tokens -= static_cast<double>(count);
-        if (m_offset == m_current->bytes.size()) {
-            auto onWritten = std::move(m_current->onWritten);
-            m_current.reset();
-            if (onWritten)
-                onWritten(Clock::now());
-        } else if (count < allowed) {
-            return EWrite::Blocked;
-        }
+            return {};
+        if (m_offset < m_current->bytes.size())
+            break;
+        Sent(0, now);  // dropped whole by the line's fault
     }
+    return std::string_view(m_current->bytes).substr(m_offset, Allowance(now));
+}
+
+void CSimOutput::Sent(std::size_t count, Clock::time_point when)
+{
+    m_offset += count;
+    m_bytesWritten += count;
+    if (m_current->rate != 0)
+        m_tokens -= static_cast<double>(count);
+    if (m_offset < m_current->bytes.size())
+        return;
+    auto onWritten = std::move(m_current->onWritten);
+    m_current.reset();
+    if (onWritten)
+        onWritten(when);
 }
 
 std::optional<CSimOutput::Clock::time_point> CSimOutput::NextWake(Clock::time_point quietSince,
@@ -106,7 +105,7 @@ std::optional<CSimOutput::Clock::time_point> CSimOutput::NextWake(Clock::time_po
     if (m_current) {
         const std::size_t rate = m_current->rate;
         if (rate == 0)
-            return std::nullopt;  // waiting for POLLOUT
+            return std::nullopt;  // waiting for the line to take more
         const std::size_t wanted = std::min(m_current->bytes.size() - m_offset, ChunkOf(rate));
         const double missing = std::max(0.0, static_cast<double>(wanted) - m_tokens);
         return m_refilled + std::chrono::duration_cast<Clock::duration>(

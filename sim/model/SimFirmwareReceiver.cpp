@@ -1,11 +1,10 @@
-#include "sim/SimFirmwareReceiver.h"
+#include "sim/model/SimFirmwareReceiver.h"
 
-#include "firmware/FirmwareBlock.h"
+#include "sim/model/SimWire.h"
 
 namespace {
 
 constexpr int MAX_REJECTS_IN_ROW = 10;
-constexpr uint8_t FW_CAN = 0x18;
 
 }  // namespace
 
@@ -34,7 +33,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnByte(uint8_t byte, Clock
     SReaction reaction;
     switch (m_state) {
     case ESimUpdate::Restarting:
-        if (byte == FW_RESTART_ANSWER) {
+        if (byte == sim_wire::RESTART_ANSWER) {
             m_state = ESimUpdate::WaitingReady;
             reaction.consumed = true;
             reaction.restartAnswered = true;
@@ -43,7 +42,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnByte(uint8_t byte, Clock
     case ESimUpdate::Receiving:
         return OnReceivingByte(byte, now);
     case ESimUpdate::Done:
-        if (byte == FW_EOT) {
+        if (byte == sim_wire::EOT) {
             ++m_eots;
             reaction.consumed = true;
         }
@@ -59,7 +58,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t by
     if (m_collecting) {
         m_block.push_back(byte);
         m_lastBlockByte = now;
-        if (m_block.size() < FW_BLOCK_SIZE) {
+        if (m_block.size() < sim_wire::BLOCK_SIZE) {
             reaction.consumed = true;
             return reaction;
         }
@@ -68,19 +67,19 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t by
         reaction.consumed = true;
         return reaction;
     }
-    if (byte == FW_SOH) {
+    if (byte == sim_wire::SOH) {
         m_block.assign(1, byte);
         m_collecting = true;
         m_firstBlockByte = now;
         m_lastBlockByte = now;
         reaction.consumed = true;
-    } else if (byte == FW_EOT) {
+    } else if (byte == sim_wire::EOT) {
         ++m_eots;
         reaction.consumed = true;
         if (!SilentNow()) {
             m_state = ESimUpdate::Done;
             m_doneAt = now;
-            reaction.answer.assign(1, static_cast<char>(FW_ACK));
+            reaction.answer.assign(1, static_cast<char>(sim_wire::ACK));
             reaction.firstByte = now;
             reaction.lastByte = now;
             reaction.unitBytes = 1;
@@ -93,8 +92,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
 {
     if (SilentNow())
         return {};
-    const bool valid = m_block[0] == FW_SOH && m_block[1] == static_cast<uint8_t>(m_expected & 0xFF) &&
-                       m_block[2] == 0x00 && m_block[FW_BLOCK_SIZE - 1] == FwBlockChecksum(m_block.data() + 3);
+    const bool valid = sim_wire::IsValidBlock(m_block.data(), m_expected);
     const bool forced = valid && m_nakEvery != 0 && m_expected % static_cast<int>(m_nakEvery) == 0 &&
                         m_forcedNakBlock != m_expected;
     SReaction reaction;
@@ -103,17 +101,18 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
             m_forcedNakBlock = m_expected;
         reaction = Reject();
     } else {
-        m_image.insert(m_image.end(), m_block.begin() + 3, m_block.begin() + 3 + FW_BLOCK_DATA);
+        m_image.insert(m_image.end(), m_block.begin() + sim_wire::BLOCK_DATA_OFFSET,
+                       m_block.begin() + sim_wire::BLOCK_CHECK_OFFSET);
         ++m_expected;
         ++m_accepted;
         m_rejectsInRow = 0;
-        reaction.answer.assign(1, static_cast<char>(FW_ACK));
+        reaction.answer.assign(1, static_cast<char>(sim_wire::ACK));
         reaction.timing = m_timings.size();
         m_timings.push_back({m_firstBlockByte, m_lastBlockByte, {}, true});
     }
     reaction.firstByte = m_firstBlockByte;
     reaction.lastByte = m_lastBlockByte;
-    reaction.unitBytes = FW_BLOCK_SIZE;
+    reaction.unitBytes = sim_wire::BLOCK_SIZE;
     return reaction;
 }
 
@@ -123,9 +122,9 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject()
     SReaction reaction;
     if (++m_rejectsInRow >= MAX_REJECTS_IN_ROW) {
         m_state = ESimUpdate::Failed;
-        reaction.answer.assign(2, static_cast<char>(FW_CAN));
+        reaction.answer.assign(2, static_cast<char>(sim_wire::CAN));
     } else {
-        reaction.answer.assign(1, static_cast<char>(FW_NAK));
+        reaction.answer.assign(1, static_cast<char>(sim_wire::NAK));
     }
     reaction.timing = m_timings.size();
     m_timings.push_back({m_firstBlockByte, m_lastBlockByte, {}, false});

@@ -11,7 +11,7 @@
 // Bytes that are no part of the update (text between blocks, everything
 // outside an update) are left to the owner's line parser.
 
-#include "sim/TerminalSimulator.h"
+#include "sim/model/SimTerminalTypes.h"
 
 #include <chrono>
 #include <cstddef>

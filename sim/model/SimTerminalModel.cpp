@@ -1,0 +1,186 @@
+#include "sim/model/SimTerminalModel.h"
+
+#include "sim/model/SimTexts.h"
+#include "sim/model/SimWire.h"
+
+#include <algorithm>
+
+using TimePoint = CSimTerminalModel::TimePoint;
+
+std::vector<std::string> SSimTerminalValues::ParamFields() const
+{
+    return {strIP, strPort, strAPN, strUser, strPassword, strRPM,
+            strTemperature, strInterval, strTurnAngle, strOverSpeed, strOverSpeedTime};
+}
+
+void CSimTerminalModel::OnInput(const std::uint8_t* bytes, std::size_t count, TimePoint now)
+{
+    m_lastInput = now;
+    m_bytesReceived += count;
+    std::string arrived(reinterpret_cast<const char*>(bytes), count);
+    m_inFault.Pass(arrived);
+    for (const char c : arrived) {
+        const auto byte = static_cast<std::uint8_t>(c);
+        if (m_silent) {
+            OnTextByte(byte, now);
+            continue;
+        }
+        const CSimFirmwareReceiver::SReaction reaction = m_fw.OnByte(byte, now);
+        if (!reaction.consumed) {
+            OnTextByte(byte, now);
+            continue;
+        }
+        if (reaction.restartAnswered)
+            AnswerRestart(now);
+        QueueFwAnswer(reaction, now);
+    }
+}
+
+void CSimTerminalModel::OnTime(TimePoint now)
+{
+    if (m_lineEnded && now - m_lastInput >= m_settle)
+        DispatchLine(now);
+    const std::optional<TimePoint> blockDeadline = m_fw.BlockDeadline(m_blockTimeout);
+    if (blockDeadline && *blockDeadline <= now)
+        QueueFwAnswer(m_fw.OnBlockTimeout(), now);
+}
+
+std::string_view CSimTerminalModel::Due(TimePoint now)
+{
+    if (!m_lineUp)
+        return {};
+    if (m_out.ReadyForSpontaneous(now)) {
+        if (std::optional<CSimOutput::SItem> item = NextSpontaneous(now))
+            m_out.StartSpontaneous(std::move(*item));
+    }
+    return m_out.Due(now, m_lastInput, m_settle);
+}
+
+void CSimTerminalModel::Sent(std::size_t count, TimePoint when)
+{
+    m_out.Sent(count, when);
+}
+
+void CSimTerminalModel::LineDown()
+{
+    m_lineUp = false;
+    m_out.Clear();
+    m_streaming = false;
+}
+
+void CSimTerminalModel::StreamLines(const SSimStream& stream, TimePoint now)
+{
+    m_stream = stream;
+    m_streamIndex = 0;
+    m_streaming = true;
+    m_streamEnd = stream.duration > std::chrono::milliseconds::zero() ? now + stream.duration : TimePoint::max();
+}
+
+bool CSimTerminalModel::IsStreaming(TimePoint now) const
+{
+    return m_streaming && now < m_streamEnd && (m_stream.count == 0 || m_streamIndex < m_stream.count);
+}
+
+void CSimTerminalModel::SetStatusEvery(Clock::duration interval, TimePoint now)
+{
+    m_statusEvery = interval;
+    m_nextStatus = now + interval;
+}
+
+void CSimTerminalModel::InjectGarbage(const std::string& bytes, TimePoint now)
+{
+    QueueBytes(bytes, now, false);
+}
+
+void CSimTerminalModel::SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault)
+{
+    (direction == ESimLineDirection::Sent ? m_out.Fault() : m_inFault).Set(fault);
+}
+
+SSimCounts CSimTerminalModel::Counts() const
+{
+    SSimCounts counts;
+    counts.linesReceived = m_received.size();
+    counts.pterReplies = m_pterReplies;
+    counts.blocksAccepted = m_fw.BlocksAccepted();
+    counts.blocksRejected = m_fw.BlocksRejected();
+    counts.eotsReceived = m_fw.EotsReceived();
+    counts.bytesSent = m_out.BytesWritten();
+    counts.bytesReceived = m_bytesReceived;
+    return counts;
+}
+
+std::optional<CSimOutput::SItem> CSimTerminalModel::NextSpontaneous(TimePoint now)
+{
+    if (PausedUntil(now))
+        return std::nullopt;
+    CSimOutput::SItem item;
+    item.due = now;
+    if (m_statusEvery > Clock::duration::zero() && now >= m_nextStatus) {
+        m_nextStatus = std::max(m_nextStatus + m_statusEvery, now);
+        item.bytes = SimStatusLine(m_statusTick++);
+        item.rate = Paced(0);
+        return item;
+    }
+    if (m_streaming && (now >= m_streamEnd || (m_stream.count != 0 && m_streamIndex >= m_stream.count)))
+        m_streaming = false;
+    if (!m_streaming)
+        return std::nullopt;
+    item.bytes = m_stream.text.empty() ? SimStreamLine(m_streamIndex, m_stream.lineLength) : m_stream.text;
+    item.rate = Paced(m_stream.bytesPerSecond);
+    ++m_streamIndex;
+    return item;
+}
+
+std::optional<TimePoint> CSimTerminalModel::NextWake(TimePoint now, bool lineFull) const
+{
+    std::optional<TimePoint> wake;
+    auto consider = [&wake](std::optional<TimePoint> t) {
+        if (t && (!wake || *t < *wake))
+            wake = t;
+    };
+    if (!lineFull)
+        consider(m_out.NextWake(m_lastInput, m_settle));
+    if (m_lineEnded)
+        consider(m_lastInput + m_settle);
+    consider(m_fw.BlockDeadline(m_blockTimeout));
+    if (m_lineUp && m_out.ReadyForSpontaneous(now) && m_statusEvery > Clock::duration::zero()) {
+        const std::optional<TimePoint> paused = PausedUntil(now);
+        if (!paused)
+            consider(m_nextStatus);
+        else if (*paused != TimePoint::max())
+            consider(std::max(*paused, m_nextStatus));
+    }
+    return wake;
+}
+
+// Spontaneous text waits while an update runs, and after the EOT's ACK until
+// the PC's second EOT (or a block timeout): the PC purges its input before
+// that EOT and would show the torn rest of a line.
+std::optional<TimePoint> CSimTerminalModel::PausedUntil(TimePoint now) const
+{
+    switch (m_fw.State()) {
+    case ESimUpdate::Restarting:
+    case ESimUpdate::WaitingReady:
+    case ESimUpdate::Receiving:
+        return TimePoint::max();
+    case ESimUpdate::Done:
+        if (m_fw.EotsReceived() < 2 && now < m_fw.DoneAt() + m_blockTimeout)
+            return m_fw.DoneAt() + m_blockTimeout;
+        return std::nullopt;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::size_t CSimTerminalModel::Paced(std::size_t rate) const
+{
+    if (!m_wireSpeed)
+        return rate;
+    return rate == 0 ? sim_wire::WIRE_RATE : std::min(rate, sim_wire::WIRE_RATE);
+}
+
+CSimTerminalModel::Clock::duration CSimTerminalModel::AnswerLatency() const
+{
+    return m_replyDelay + (m_wireSpeed ? sim_wire::WIRE_BLOCK_TIME : Clock::duration{});
+}

@@ -1,0 +1,165 @@
+#pragma once
+
+// The vehicle terminal as a pure engine: bytes and the time go in, bytes come
+// out. No thread, no clock, no descriptor; whoever drives it (the pty loop in
+// TerminalSimulator, or a test with a fake clock) passes the time to every
+// call that needs it and asks NextWake() when to call again.
+//
+// It parses what the PC sends (lines ended by CR, an LF right after the CR
+// belongs to the same record; firmware blocks while an update runs), answers
+// like the terminal, and sends everything in order: answers first, then
+// status lines, then streamed text. A line that has started going out is
+// always finished before the next one starts.
+//
+// The PC purges its input before every write, so an answer to a text command
+// goes out only once the input has been quiet for the settle delay; answers to
+// a complete 132-byte block, to the byte 0x02 and to EOT are due at once (at
+// wire speed: when they would have reached the PC).
+//
+// Driving it: OnInput() for every read, then OnTime(); take Due() and report
+// Sent() until Due() is empty or the line is full; sleep until NextWake().
+
+#include "sim/model/SimFirmwareReceiver.h"
+#include "sim/model/SimOutput.h"
+#include "sim/model/SimTerminalTypes.h"
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CSimTerminalModel {
+public:
+    using Clock = std::chrono::steady_clock;
+    using TimePoint = Clock::time_point;
+
+    CSimTerminalModel() = default;
+    // Answers hold callbacks into the model.
+    CSimTerminalModel(const CSimTerminalModel&) = delete;
+    CSimTerminalModel& operator=(const CSimTerminalModel&) = delete;
+
+    // The line
+    // Bytes read from the line at `now`; they pass the receive fault first.
+    void OnInput(const std::uint8_t* bytes, std::size_t count, TimePoint now);
+    // Serves what is due by time alone: a line whose input has settled, a block cut short.
+    void OnTime(TimePoint now);
+    // The bytes that may be sent now (empty: nothing due until NextWake()).
+    std::string_view Due(TimePoint now);
+    // `count` bytes of Due() were taken by the line; the last one at `when`.
+    void Sent(std::size_t count, TimePoint when);
+    // When to call OnTime() and Due() again without input; `lineFull`: the
+    // line took less than offered, so the caller waits for room instead.
+    std::optional<TimePoint> NextWake(TimePoint now, bool lineFull) const;
+    // The due time of the next answer that must go out on time, not a wake-up late.
+    std::optional<TimePoint> NextOnTime() const { return m_out.NextOnTime(); }
+    // The line is gone (or back): nothing queued survives, and nothing is sent while down.
+    void LineDown();
+    void LineUp() { m_lineUp = true; }
+    // Everything queued is sent, no line waits for its answer and no stream runs.
+    bool Drained() const { return !m_out.HasQueued() && !m_lineEnded && !m_streaming; }
+
+    // Terminal values
+    const SSimTerminalValues& Values() const { return m_values; }
+    void SetValues(const SSimTerminalValues& values) { m_values = values; }
+
+    // Spontaneous text
+    void StreamLines(const SSimStream& stream, TimePoint now);
+    void StopStreaming() { m_streaming = false; }
+    bool IsStreaming(TimePoint now) const;
+    void SetStatusEvery(Clock::duration interval, TimePoint now);
+    void InjectGarbage(const std::string& bytes, TimePoint now);
+
+    // What the PC sent, and the counts
+    const std::vector<std::string>& Received() const { return m_received; }
+    void ClearReceived() { m_received.clear(); }
+    SSimCounts Counts() const;
+
+    // Answer faults and service texts (see CTerminalSimulator)
+    void SetSilent(bool silent) { m_silent = silent; }
+    void SetEchoRequests(bool echo) { m_echo = echo; }
+    void SetReplyFault(SimReplyFault fault) { m_replyFault = fault; }
+    void SetReplyDelay(Clock::duration delay) { m_replyDelay = delay; }
+    void SetSettleDelay(Clock::duration delay) { m_settle = delay; }
+    void SetVersionText(const std::string& line) { m_versionText = line; }
+    void SetLoadLines(std::size_t count) { m_loadLines = count; }
+    void SetLoadDuration(Clock::duration duration) { m_loadDuration = duration; }
+    void SetLoadText(const std::vector<std::string>& lines) { m_loadText = lines; }
+    // Line faults, one a direction; nullopt: a sound line.
+    void SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault);
+
+    // Firmware update
+    ESimUpdate UpdateState() const { return m_fw.State(); }
+    const std::vector<std::uint8_t>& ReceivedImage() const { return m_fw.Image(); }
+    const std::vector<SSimBlockTiming>& BlockTimings() const { return m_fw.Timings(); }
+    void SetNakEvery(std::size_t k) { m_fw.SetNakEvery(k); }
+    void SetNeverRestart(bool never) { m_neverRestart = never; }
+    void SetNeverReady(bool never) { m_neverReady = never; }
+    void SetSilentAfterBlocks(std::size_t n) { m_fw.SetSilentAfterBlocks(n); }
+    void SetWireSpeed(bool wireSpeed) { m_wireSpeed = wireSpeed; }
+    void SetBlockTimeout(Clock::duration timeout) { m_blockTimeout = timeout; }
+
+private:
+    void OnTextByte(std::uint8_t byte, TimePoint now);
+    void DispatchLine(TimePoint now);
+    void HandleLine(const std::string& record, TimePoint now);
+    void HandleSentence(std::string_view sentence, TimePoint now);
+    void Reboot(TimePoint now);
+    void AnswerRestart(TimePoint now);
+    void QueueLoad(TimePoint now);
+    // Text answers wait for quiet input; update answers go out at once.
+    void QueueText(std::string bytes, TimePoint due);
+    void QueueBytes(std::string bytes, TimePoint due, bool waitQuiet);
+    void QueueFwAnswer(const CSimFirmwareReceiver::SReaction& reaction, TimePoint now);
+    void QueueFwBytes(std::string bytes, TimePoint due, std::function<void(TimePoint)> onWritten);
+    // When an update answer reaches the PC: at once, or on a wire the time the
+    // last answered byte arrives there plus the answer's own bytes.
+    TimePoint FwAnswerDue(const CSimFirmwareReceiver::SReaction& reaction, TimePoint now) const;
+    std::optional<CSimOutput::SItem> NextSpontaneous(TimePoint now);
+    std::optional<TimePoint> PausedUntil(TimePoint now) const;
+    std::size_t Paced(std::size_t rate) const;
+    // A text command is answered a block time late at wire speed, as a
+    // terminal busy with its own work would.
+    Clock::duration AnswerLatency() const;
+
+    SSimTerminalValues m_values;
+    std::vector<std::string> m_received;
+    std::size_t m_pterReplies = 0;
+    std::size_t m_bytesReceived = 0;
+    CSimLineFault m_inFault;
+    bool m_lineUp = true;
+
+    std::string m_line;
+    bool m_lineEnded = false;
+    TimePoint m_lastInput{};
+
+    bool m_silent = false;
+    bool m_echo = false;
+    SimReplyFault m_replyFault = SimReplyFault::None;
+    Clock::duration m_replyDelay{};
+    Clock::duration m_settle = std::chrono::milliseconds(3);
+    std::string m_versionText = "VER:MARVANE-SIM_V1.2.3\r\n";
+    std::size_t m_loadLines = 20;
+    Clock::duration m_loadDuration{};
+    std::vector<std::string> m_loadText;
+    bool m_neverRestart = false;
+    bool m_neverReady = false;
+    bool m_wireSpeed = false;
+    Clock::duration m_blockTimeout = std::chrono::seconds(1);
+
+    Clock::duration m_statusEvery{};
+    TimePoint m_nextStatus{};
+    std::size_t m_statusTick = 0;
+
+    bool m_streaming = false;
+    SSimStream m_stream;
+    std::size_t m_streamIndex = 0;
+    TimePoint m_streamEnd = TimePoint::max();
+
+    CSimFirmwareReceiver m_fw;
+    std::uint64_t m_updateGeneration = 0;
+    CSimOutput m_out;
+};

@@ -1,0 +1,26 @@
+# Fails when the simulator reaches into the product's code, or when its
+# terminal model includes anything but the standard library and itself:
+#   cmake -DSIM_DIR=<source>/sim -P CheckSimIncludes.cmake
+file(GLOB_RECURSE sources "${SIM_DIR}/*.h" "${SIM_DIR}/*.cpp")
+set(faults "")
+foreach(source IN LISTS sources)
+    file(STRINGS "${source}" includes REGEX "^[ \t]*#[ \t]*include")
+    file(RELATIVE_PATH name "${SIM_DIR}" "${source}")
+    foreach(line IN LISTS includes)
+        string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*" "" target "${line}")
+        if(target MATCHES "^\"" AND NOT target MATCHES "^\"sim/")
+            list(APPEND faults "sim/${name}: ${target} is not the simulator's own")
+        elseif(name MATCHES "^model/")
+            # Standard C++ headers have neither an extension nor a folder.
+            if(target MATCHES "^<.*[./].*>" OR (target MATCHES "^\"" AND NOT target MATCHES "^\"sim/model/"))
+                list(APPEND faults "sim/${name}: ${target} is neither the standard library nor the model")
+            endif()
+        endif()
+    endforeach()
+endforeach()
+if(faults)
+    list(JOIN faults "\n" text)
+    message(FATAL_ERROR "${text}")
+endif()
+list(LENGTH sources count)
+message(STATUS "${count} simulator files include only what they may")
