@@ -1,10 +1,10 @@
 #include "serial/PortAvailability.h"
 
+#include "app/RegularFile.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <vector>
 
 #include <fcntl.h>
@@ -17,15 +17,18 @@
 namespace {
 
 constexpr const char* LOCK_DIRECTORY = "/var/lock/";
+constexpr std::size_t LOCK_FILE_MAX = 64;  // a process id as text, with room to spare
 
 // Lock files hold the process id either as text (the usual form) or as the
 // raw bytes of an int (the oldest form).
 bool ReadLockPid(const std::string& path, long& pid)
 {
-    std::ifstream file(path, std::ios::binary);
-    if (!file)
+    // Anyone may write /var/lock: a FIFO or a huge file planted there must
+    // not stall or swell the port listing.
+    const SFileRead file = ReadRegularFile(path, LOCK_FILE_MAX);
+    if (file.problem)
         return false;
-    const std::string content((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const std::string& content = file.strBytes;
     if (content.size() == sizeof(int) && (content.front() < ' ' || content.back() < ' ')) {
         int raw = 0;
         content.copy(reinterpret_cast<char*>(&raw), sizeof raw);
