@@ -23,6 +23,7 @@ enum class ECliExit : int {
     FileError = 13,        // a profile, password or capture file cannot be read or written
     PortLost = 14,         // the device disappeared while in use
     Interrupted = 15,      // stopped by SIGINT or SIGTERM before the end
+    NoProgress = 17,       // update: the terminal kept talking, but no block was taken
 };
 
 inline int ExitValue(ECliExit code)
@@ -35,7 +36,7 @@ struct SCliExitInfo {
     const char* meaning;
 };
 
-inline constexpr std::array<SCliExitInfo, 16> CLI_EXIT_TABLE = {{
+inline constexpr std::array<SCliExitInfo, 17> CLI_EXIT_TABLE = {{
     {ECliExit::Ok, "success (for flash: every port succeeded)"},
     {ECliExit::Failed, "other failure"},
     {ECliExit::Usage, "usage error: unknown command or option, missing or bad argument"},
@@ -53,4 +54,6 @@ inline constexpr std::array<SCliExitInfo, 16> CLI_EXIT_TABLE = {{
     {ECliExit::FileError, "profile, password or capture file cannot be read or written"},
     {ECliExit::PortLost, "the device disappeared while in use"},
     {ECliExit::Interrupted, "interrupted (SIGINT or SIGTERM)"},
+    {ECliExit::NoProgress,
+     "terminal kept talking but took no block for --silence-timeout (update)"},
 }};

@@ -93,6 +93,10 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
 {
     if (SilentNow())
         return {};
+    if (m_nakFlood) {
+        ++m_rejected;
+        return {};
+    }
     const bool valid = m_block[0] == FW_SOH && m_block[1] == static_cast<uint8_t>(m_expected & 0xFF) &&
                        m_block[2] == 0x00 && m_block[FW_BLOCK_SIZE - 1] == FwBlockChecksum(m_block.data() + 3);
     const bool forced = valid && m_nakEvery != 0 && m_expected % static_cast<int>(m_nakEvery) == 0 &&

@@ -1,6 +1,8 @@
 #include "sim/SimTerminal.h"
 #include "sim/SimTexts.h"
 
+#include "firmware/FirmwareBlock.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
@@ -14,6 +16,8 @@ namespace {
 
 // Unpaced spontaneous lines written per pass before the loop polls again.
 constexpr int SPONTANEOUS_PER_PASS = 64;
+// NAKs written as one item of a flood.
+constexpr std::size_t NAK_FLOOD_RUN = 64;
 
 }  // namespace
 
@@ -220,10 +224,15 @@ void CTerminalSimulator::SImpl::Pump(Clock::time_point now)
 
 std::optional<CSimOutput::SItem> CTerminalSimulator::SImpl::NextSpontaneous(Clock::time_point now)
 {
-    if (PausedUntil(now))
-        return std::nullopt;
     CSimOutput::SItem item;
     item.due = now;
+    if (fw.NakFlood() && fw.State() == ESimUpdate::Receiving) {
+        item.bytes.assign(NAK_FLOOD_RUN, static_cast<char>(FW_NAK));
+        item.rate = Paced(0);
+        return item;
+    }
+    if (PausedUntil(now))
+        return std::nullopt;
     if (statusEvery > Clock::duration::zero() && now >= nextStatus) {
         nextStatus = std::max(nextStatus + statusEvery, now);
         item.bytes = SimStatusLine(statusTick++);

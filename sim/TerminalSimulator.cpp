@@ -265,6 +265,13 @@ void CTerminalSimulator::SetBlockTimeout(std::chrono::milliseconds value)
     m_impl->Set(&SImpl::blockTimeout, value);
 }
 
+void CTerminalSimulator::SetNakFlood(bool flood)
+{
+    std::lock_guard lock(m_impl->mutex);
+    m_impl->fw.SetNakFlood(flood);
+    m_impl->Wake();
+}
+
 void CTerminalSimulator::SetNakEvery(std::size_t k)
 {
     std::lock_guard lock(m_impl->mutex);
