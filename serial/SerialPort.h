@@ -61,14 +61,6 @@ public:
     // deliveries meanwhile. Safe when no monitor runs.
     void StopMonitor();
     bool IsMonitorAlive() const { return m_monitorAlive.load(); }
-    // True while a request waits in the slot, so that a newer one would
-    // replace it; false once the monitor has taken it for writing.
-    bool IsWritePending() const
-    {
-        std::lock_guard lock(m_slotLock);
-        return m_writePending;
-    }
-
     // True when no request waits and none is being written.
     bool IsWriteIdle() const
     {
@@ -80,7 +72,7 @@ public:
     // the write slot is idle.
     bool WaitOutputSent(std::chrono::milliseconds bound) const;
 
-    // Copies the bytes into the write slot and wakes the monitor. A count
+    // Copies the bytes into the write slot, waking the monitor if it waits. A count
     // outside 1..1024 is refused and nothing is written.
     void RequestWrite(const uint8_t* bytes, int count) override;
 
