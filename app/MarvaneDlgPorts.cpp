@@ -129,7 +129,8 @@ void CMarvaneDlg::OnOpenPort()
 void CMarvaneDlg::OnClosePort()
 {
     if (g_bPortOpen) {
-        g_serialPort.SignalShutdown();
+        // A command pressed just before still reaches the terminal.
+        g_serialPort.SignalShutdownAfterWrite();
         g_bPortOpen = false;
         SetPortButtons();
     }

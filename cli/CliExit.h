@@ -25,6 +25,7 @@ enum class ECliExit : int {
     PortLost = 14,         // the device disappeared while in use
     Interrupted = 15,      // stopped by SIGINT or SIGTERM before the end
     NoPermission = 16,     // the user may not open the device (not in its group)
+    NoProgress = 17,       // update: the terminal kept talking, but no block was taken
 };
 
 inline int ExitValue(ECliExit code)
@@ -57,4 +58,6 @@ inline constexpr std::array<SCliExitInfo, 17> CLI_EXIT_TABLE = {{
     {ECliExit::PortLost, "the device disappeared while in use"},
     {ECliExit::Interrupted, "interrupted (SIGINT or SIGTERM)"},
     {ECliExit::NoPermission, "no permission to open the port: join the device's group, log in again"},
+    {ECliExit::NoProgress,
+     "terminal kept talking but took no block for --silence-timeout (update)"},
 }};

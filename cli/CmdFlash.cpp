@@ -129,7 +129,8 @@ std::vector<SCliCommand> FlashCommands()
         "       [--listen S] IMAGE.bin",
         "update the firmware of one or more terminals in parallel",
         "  --port DEV             a terminal to update; repeat for several, updated at once\n"
-        "  --silence-timeout S    give a terminal up after S seconds without a byte (default 10)\n"
+        "  --silence-timeout S    give a terminal up after S seconds without a byte (default 10,\n"
+        "                         exit 9), or without a block taken while it talks (exit 17)\n"
         "  --expect-version TEXT  after success send \"ver\\r\" and fail the port (exit 12)\n"
         "                         unless an answer line contains TEXT\n"
         "  --listen S             how long to wait for that answer (default 2)\n"

@@ -135,6 +135,7 @@ ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
     session.Open();
     CParamClient client(session);
     (client.*group.read)();
+    session.Close();
     PrintValues(group.fields, client.Values(), args);
     return ECliExit::Ok;
 }
@@ -150,6 +151,7 @@ ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
         (client.*group.read)();
     ApplyGivenValues(group.fields, given, client.Values());
     (client.*group.set)();
+    session.Close();
     PrintDone(session, group.setDone);
     return ECliExit::Ok;
 }
@@ -163,6 +165,7 @@ ECliExit RunParamsSave(const CParsedArgs& args)
     CParamClient client(session);
     client.ReadParams();
     client.ReadWifi();
+    session.Close();
     SaveProfileFile(path, client.Values());
     std::printf("%s: profile saved to %s\n", session.DevicePath().c_str(), path.c_str());
     return ECliExit::Ok;
@@ -180,6 +183,7 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
     client.Values() = profile;
     client.SetParams();
     client.SetWifi();
+    session.Close();
     std::printf("%s: profile %s written\n", session.DevicePath().c_str(), path.c_str());
     return ECliExit::Ok;
 }

@@ -16,6 +16,7 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double DEFAULT_LISTEN_S = 2.0;
+constexpr std::string_view CAPTURE_COMMAND = "load\r";
 
 // Prints every line the dispatcher shows and, when capturing, appends it to
 // the log in the window's capture format. Raw, a line goes out as the bytes
@@ -94,6 +95,7 @@ ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
     const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
     if (stop != CPortSession::EStop::Deadline)
         session.ThrowForStop(stop, "");
+    session.Close();
     if (printer.Lines() == 0)
         throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no answer line");
     return ECliExit::Ok;
@@ -109,15 +111,18 @@ ECliExit RunMonitor(const CParsedArgs& args)
     session.Dispatcher().SetOutputView(&printer);
     session.Dispatcher().SetCaptureHooks(&printer);
     session.Open();
-    if (const auto capture = args.Value("capture"))
+    if (const auto capture = args.Value("capture")) {
         printer.StartCapture(*capture);
+        // As the window's Capture: the terminal prints what it has stored.
+        MostComman::Send(session.Port(), CAPTURE_COMMAND);
+    }
     std::fprintf(stderr, "monitoring %s at %u baud; SIGINT or SIGTERM ends\n",
                  session.DevicePath().c_str(), CPortSession::BAUD);
     const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
-    session.Port().StopMonitor();
     printer.EndCapture();
     if (stop == CPortSession::EStop::PortLost)
         session.ThrowForStop(stop, "");
+    session.Close();
     return ECliExit::Ok;
 }
 
@@ -141,8 +146,9 @@ std::vector<SCliCommand> ServiceCommands()
         {"monitor", "monitor --port DEV [--capture FILE] [--listen S] [--raw]",
          "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)",
          "  --port DEV       the terminal's device path\n"
-         "  --capture FILE   also write the lines to FILE in the window's capture log format\n"
-         "                   (a dated header, every line as received, a closing CR LF)\n"
+         "  --capture FILE   send \"load\\r\" as the window's Capture does and also write the\n"
+         "                   lines to FILE in the window's capture log format (a dated\n"
+         "                   header, every line as received, a closing CR LF)\n"
          "  --listen S       stop after S seconds\n"
          "  --raw            print the bytes as received; otherwise control characters but\n"
          "                   tab are shown as \\x1b, \\x00 and so on\n",

@@ -9,8 +9,9 @@
 
 namespace {
 using Clock = std::chrono::steady_clock;
-// The engine's last EOT leaves the write slot at once; this only bounds a stuck line.
-constexpr std::chrono::seconds WRITE_DRAIN_GUARD{2};
+// How long the second EOT is given to reach the terminal before the version
+// query's purge; the terminal restarts meanwhile and answers later anyway.
+constexpr std::chrono::milliseconds EOT_SETTLE{100};
 }  // namespace
 
 CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
@@ -32,6 +33,8 @@ SFlashOutcome CFlashJob::Run()
         Update();
         if (m_ended == ECliExit::Ok && m_options.expectVersion)
             CheckVersion();
+        // The second EOT (or the version query) is on its way out.
+        m_session.Close();
         outcome.code = *m_ended;
         outcome.text = m_status;
     } catch (const CCliError& error) {
@@ -51,15 +54,42 @@ void CFlashJob::Update()
     BeginUpgrade(m_session.RxState(), m_session.Port());
     SetStatus("restart requested");
 
-    const auto endedOrSilent = [this] {
-        return m_ended || Clock::now() - m_session.LastReceived() >= m_options.silenceTimeout;
+    m_lastProgress = Clock::now();
+    const auto endedOrStuck = [this] {
+        NoteProgress();
+        const Clock::time_point now = Clock::now();
+        return m_ended || now - m_session.LastReceived() >= m_options.silenceTimeout ||
+               now - m_lastProgress >= m_options.silenceTimeout;
     };
-    m_session.RunOrThrow(endedOrSilent, Clock::time_point::max(), "update stalled");
-    if (!m_ended) {
-        const std::string text = SilenceText();
-        m_session.RxState() = RX_MONITOR;
-        throw CCliError(ECliExit::Silent, text);
+    m_session.RunOrThrow(endedOrStuck, Clock::time_point::max(), "update stalled");
+    if (m_ended)
+        return;
+    const bool bSilent = Clock::now() - m_session.LastReceived() >= m_options.silenceTimeout;
+    const std::string text = bSilent ? SilenceText() : NoProgressText();
+    m_session.RxState() = RX_MONITOR;
+    throw CCliError(bSilent ? ECliExit::Silent : ECliExit::NoProgress, text);
+}
+
+// The waits for the restart and the ready mark end by themselves after so
+// many bytes; only the blocks can go on without end, a NAK answered by the
+// same block again and again.
+void CFlashJob::NoteProgress()
+{
+    const int block = m_session.RxState() == RX_FW_BLOCKS ? m_engine.BlockCounter() : -1;
+    if (block != m_progressBlock) {
+        m_progressBlock = block;
+        m_lastProgress = Clock::now();
     }
+}
+
+std::string CFlashJob::NoProgressText() const
+{
+    char text[160];
+    std::snprintf(text, sizeof text,
+                  "no progress for %g s at block %d: the terminal keeps answering but takes no block",
+                  std::chrono::duration<double>(m_options.silenceTimeout).count(),
+                  m_engine.BlockCounter());
+    return text;
 }
 
 std::string CFlashJob::SilenceText()
@@ -86,8 +116,13 @@ void CFlashJob::CheckVersion()
 {
     const std::string& expected = *m_options.expectVersion;
     CSerialPort& port = m_session.Port();
-    m_session.RunOrThrow([&] { return !port.IsWritePending(); }, Clock::now() + WRITE_DRAIN_GUARD,
-                         "the last end-of-transmission byte was never written");
+    // The query's purge would discard an EOT still in the driver, and also
+    // one that has left it but still waits in a buffer beyond it that a purge
+    // reaches (a USB adapter's, a pseudo-terminal's far side).
+    m_session.FinishWrites();
+    const auto settled = m_session.RunUntil([] { return false; }, Clock::now() + EOT_SETTLE);
+    if (settled != CPortSession::EStop::Deadline)
+        m_session.ThrowForStop(settled, "");
     m_session.Dispatcher().SetOutputView(this);
     MostComman::Send(port, FW_CMD_VERSION);
     const std::string* matched = nullptr;

@@ -8,7 +8,10 @@
 // restarted), the ready wait (never ready) or the block transfer (success).
 //
 // With no operator to step in, a terminal that sends nothing for the silence
-// time ends the job. After a success the job can ask for the version and
+// time ends the job, and so does one that keeps talking while the block
+// counter stands still for as long. Whatever the outcome, the job lets go of
+// the port only once its last write has left the driver: the second EOT
+// always reaches the terminal. After a success the job can ask for the version and
 // check that the answer carries the expected text.
 
 #include "app/ReceiveDispatcher.h"
@@ -61,6 +64,8 @@ private:
     void Update();
     void EndIfBackToMonitor(ECliExit code);
     std::string SilenceText();
+    void NoteProgress();
+    std::string NoProgressText() const;
     void CheckVersion();
 
     const SFirmwareImage& m_image;
@@ -72,5 +77,7 @@ private:
     CTransferEngine m_engine;
     std::string m_status;
     std::optional<ECliExit> m_ended;
+    int m_progressBlock = -1;  // the block counter in RX_FW_BLOCKS, -1 before
+    std::chrono::steady_clock::time_point m_lastProgress;
     std::vector<std::string> m_versionLines;
 };

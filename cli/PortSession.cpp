@@ -78,6 +78,26 @@ void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) c
     }
 }
 
+void CPortSession::FinishWrites()
+{
+    const std::string bound = std::to_string(WRITE_OUT_BOUND.count()) + " s";
+    const EStop stop = RunUntil([this] { return m_port.IsWriteIdle(); }, Clock::now() + WRITE_OUT_BOUND);
+    if (stop == EStop::Deadline)
+        throw CCliError(ECliExit::Failed,
+                        m_devicePath + ": the last command was not written within " + bound);
+    ThrowForStop(stop, "");
+    if (!m_port.WaitOutputSent(WRITE_OUT_BOUND))
+        throw CCliError(ECliExit::Failed,
+                        m_devicePath + ": the last bytes written did not leave the driver within " +
+                            bound + "; the terminal may not have received them");
+}
+
+void CPortSession::Close()
+{
+    FinishWrites();
+    m_port.StopMonitor();
+}
+
 void CPortSession::FireDueTimers()
 {
     for (const int id : m_timers.TakeDue(Clock::now()))

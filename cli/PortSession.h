@@ -22,6 +22,9 @@ class CPortSession final : public ISerialOwner {
 public:
     using Clock = std::chrono::steady_clock;
     static constexpr unsigned BAUD = 115200;
+    // A request leaves after at most one read and a slot of 1024 bytes takes
+    // 89 ms at BAUD; only a stuck line reaches this.
+    static constexpr std::chrono::seconds WRITE_OUT_BOUND{2};
 
     explicit CPortSession(std::string devicePath);
     ~CPortSession() override;
@@ -51,6 +54,13 @@ public:
                     const std::string& timeoutMessage);
     // The error RunOrThrow throws for a stop other than Done.
     void ThrowForStop(EStop stop, const std::string& timeoutMessage) const;
+    // Serves the line until the pending write has been written and its bytes
+    // have left the driver (each wait bounded by WRITE_OUT_BOUND; a bound
+    // that passes throws CCliError Failed, naming what did not go out).
+    void FinishWrites();
+    // How every command lets go of its port: FinishWrites, then the monitor
+    // stops.
+    void Close();
 
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;
     void OnSerialError(const std::string& message) override;

@@ -2,6 +2,7 @@
 
 #include "serial/PortAvailability.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <system_error>
@@ -84,6 +85,7 @@ bool CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, 
     m_openError = m_fd < 0 ? errno : 0;
     if (m_fd < 0)
         return false;
+    m_baud = baud;
     ConfigureLine(baud);
     tcflush(m_fd, TCIOFLUSH);
     return true;
@@ -134,6 +136,7 @@ void CSerialPort::DropWriteRequest()
     std::lock_guard lock(m_slotLock);
     m_writePending = false;
     m_writeLength = 0;
+    m_wakeSignalled = false;
     ResetEvent(m_writeEvent);
 }
 
@@ -144,6 +147,7 @@ void CSerialPort::StartMonitor()
         return;
     ResetEvent(m_shutdownEvent);
     m_shutdown = false;
+    m_writeBeforeShutdown = false;
     m_monitorOwner = m_owner;
     m_monitorGeneration = m_monitorOwner->AttachMonitor();
     m_monitorAlive = true;
@@ -154,6 +158,12 @@ void CSerialPort::SignalShutdown()
 {
     m_shutdown = true;
     SetEvent(m_shutdownEvent);
+}
+
+void CSerialPort::SignalShutdownAfterWrite()
+{
+    m_writeBeforeShutdown = true;
+    SignalShutdown();
 }
 
 void CSerialPort::StopMonitor()
@@ -174,73 +184,119 @@ void CSerialPort::RequestWrite(const uint8_t* bytes, int count)
 {
     if (bytes == nullptr || count <= 0 || count > WRITE_SLOT_SIZE)
         return;
-    {
-        std::lock_guard lock(m_slotLock);
-        std::memcpy(m_writeSlot, bytes, static_cast<std::size_t>(count));
-        m_writeLength = count;
-        m_writePending = true;
+    std::lock_guard lock(m_slotLock);
+    std::memcpy(m_writeSlot, bytes, static_cast<std::size_t>(count));
+    m_writeLength = count;
+    m_writePending = true;
+    // A monitor that is not waiting looks at the slot before its next read.
+    if (m_monitorWaiting && !m_wakeSignalled) {
+        SetEvent(m_writeEvent);
+        m_wakeSignalled = true;
     }
-    SetEvent(m_writeEvent);
 }
 
 void CSerialPort::MonitorLoop()
+{
+    if (ServeUntilShutdown() && m_writeBeforeShutdown) {
+        bool bInputQueued = false;
+        ServeWrite(bInputQueued);
+    }
+    m_monitorAlive = false;
+    m_monitorOwner->MonitorEnded();
+}
+
+bool CSerialPort::ServeUntilShutdown()
+{
+    // A step fails for a lost port (the monitor is no longer alive) or
+    // because a stop from inside a handler released the monitor.
+    const auto stopped = [this] { return ShutdownRequested() && m_monitorAlive.load(); };
+    bool bInputQueued = false;
+    for (;;) {
+        short revents = 0;
+        if (!bInputQueued && !WaitForWork(revents))
+            return stopped();
+        if (ShutdownRequested())
+            return true;
+        if ((bInputQueued || revents != 0) && !ReadOnce(revents, bInputQueued))
+            return stopped();
+        if (ShutdownRequested())
+            return true;
+        if (!ServeWrite(bInputQueued))
+            return stopped();
+    }
+}
+
+// Polls only when there is nothing to do; a request that waits already makes
+// the poll a look at the device and the shutdown event that does not block.
+bool CSerialPort::WaitForWork(short& revents)
 {
     pollfd events[3] = {
         {m_shutdownEvent, POLLIN, 0},
         {m_fd, POLLIN, 0},
         {m_writeEvent, POLLIN, 0},
     };
-    for (;;) {
-        if (poll(events, 3, -1) < 0) {
-            if (errno == EINTR)
-                continue;
-            PortLost(errno);
-            break;
-        }
-        if (ShutdownRequested() || events[0].revents != 0)
-            break;
-        if (events[1].revents != 0 && !DrainInput(events[1].revents))
-            break;
-        if (ShutdownRequested())
-            break;
-        if (!ServeWrite(events[2].revents != 0))
-            break;
+    bool bRequestWaits = false;
+    {
+        std::lock_guard lock(m_slotLock);
+        bRequestWaits = m_writePending;
+        m_monitorWaiting = !bRequestWaits;
     }
-    m_monitorAlive = false;
-    m_monitorOwner->MonitorEnded();
+    int ready = 0;
+    while ((ready = poll(events, 3, bRequestWaits ? 0 : -1)) < 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    {
+        std::lock_guard lock(m_slotLock);
+        m_monitorWaiting = false;
+        if (m_wakeSignalled)
+            ResetEvent(m_writeEvent);
+        m_wakeSignalled = false;
+    }
+    if (ready < 0) {
+        PortLost(error);
+        return false;
+    }
+    revents = events[1].revents;
+    return true;
 }
 
 // A read or a poll that finds a terminal device empty makes the kernel wait
 // for the device's pending input work, and that wait contends with every
-// other terminal's. The drain therefore asks how much input is queued
-// (FIONREAD) instead of reading until the device is empty, and judges a
-// hang-up by what the loop's poll reported.
-bool CSerialPort::DrainInput(short revents)
+// other terminal's. After a read the monitor therefore asks how much input
+// is queued, and reads again without polling while there is some, instead of
+// reading until the device is empty; a hang-up is judged by what the last
+// poll reported. When a request waits, the count is not needed: the write's
+// purge empties the queue.
+bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
 {
-    // Checking for shutdown between reads lets Close take effect on a line
-    // that never falls silent.
-    while (!ShutdownRequested()) {
+    for (;;) {
         const ssize_t got = read(m_fd, m_readBuffer, sizeof m_readBuffer);
         if (got > 0) {
             if (!m_monitorOwner->DeliverBytes(m_readBuffer, static_cast<std::size_t>(got)))
                 return false;
-            if (InputQueued())
-                continue;
-        } else if (got < 0 && errno == EINTR) {
+            bool bRequestWaits = false;
+            {
+                std::lock_guard lock(m_slotLock);
+                bRequestWaits = m_writePending;
+            }
+            bInputQueued = !bRequestWaits && InputQueued();
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
             continue;
-        } else if (got == 0 || errno != EAGAIN) {
+        if (got == 0 || errno != EAGAIN) {
             // End of file on a terminal means its far side went away.
             PortLost(got == 0 ? EIO : errno);
             return false;
         }
-        // Nothing left to read, but the device may have hung up.
+        bInputQueued = false;
+        // Nothing to read, but the device may have hung up.
         if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
             PortLost(EIO);
             return false;
         }
         return true;
     }
-    return true;
 }
 
 bool CSerialPort::InputQueued() const
@@ -250,33 +306,54 @@ bool CSerialPort::InputQueued() const
     return ioctl(m_fd, FIONREAD, &queued) != 0 || queued > 0;
 }
 
-// Called after every wake-up, so that a request made by a handler during the
-// drain is written at once. Taking the request spends its wake-up as well:
-// the next poll then waits instead of returning for a request already served.
-bool CSerialPort::ServeWrite(bool bWoken)
+bool CSerialPort::ServeWrite(bool& bInputQueued)
 {
     int length = 0;
     {
         std::lock_guard lock(m_slotLock);
-        if (!m_writePending) {
-            if (bWoken)
-                ResetEvent(m_writeEvent);
+        if (!m_writePending)
             return true;
-        }
         m_writePending = false;
+        m_writeInFlight = true;
         length = m_writeLength;
         std::memcpy(m_sendBuffer, m_writeSlot, static_cast<std::size_t>(length));
     }
-    ResetEvent(m_writeEvent);
     tcflush(m_fd, TCIOFLUSH);
+    bInputQueued = false;
     int error = 0;
-    if (WriteAll(m_sendBuffer, static_cast<std::size_t>(length), error) || error == 0)
+    const bool bWritten = WriteAll(m_sendBuffer, static_cast<std::size_t>(length), error);
+    {
+        std::lock_guard lock(m_slotLock);
+        m_writeInFlight = false;
+    }
+    if (bWritten || error == 0)
         return true;
     if (IsHangUp(error)) {
         PortLost(error);
         return false;
     }
     return m_monitorOwner->DeliverError(std::strerror(error)) || !ShutdownRequested();
+}
+
+bool CSerialPort::WaitOutputSent(std::chrono::milliseconds bound) const
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + bound;
+    for (;;) {
+        int queued = 0;
+        // A device that keeps no count (or nothing left in it) leaves the
+        // transmitter's last bytes to tcdrain.
+        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return tcdrain(m_fd) == 0 || errno != EINTR;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return false;
+        // Wait about as long as the queued bytes take on the wire (10 bits a byte).
+        const auto wireTime = std::chrono::microseconds(
+            static_cast<long long>(queued) * 10 * 1000000 / std::max(m_baud, 1u));
+        std::this_thread::sleep_for(std::clamp<Clock::duration>(
+            wireTime, std::chrono::milliseconds(1), deadline - now));
+    }
 }
 
 // False with error 0 when a shutdown cut the write short.

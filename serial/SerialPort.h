@@ -5,12 +5,18 @@
 // OpenPort takes the device for exclusive use (see PortAvailability.h) and sets
 // it to raw 8N1 at the given speed with no flow control and RTS asserted.
 // StartMonitor then runs one monitor thread that does every read and every
-// write. It waits with poll() on three things and serves them in this order:
-// shutdown (ends at once, reading and writing nothing), input (reads what is
-// there and hands each read to the owner through the CSyncHandover, then reads
-// again while the device reports input queued), and the write request (purges
-// both directions, then writes the slot). A handler's RequestWrite is therefore
-// served after the drain that delivered the bytes it reacted to.
+// write. Each round of the monitor does, in this order:
+//   1. shutdown: ends at once, reading and writing nothing (unless the shutdown
+//      asked for the pending write first, see SignalShutdownAfterWrite);
+//   2. input: one read of what is queued, handed to the owner through the
+//      CSyncHandover;
+//   3. the write request: purges both directions, then writes the slot.
+// So a request is written after at most one read, however fast the terminal
+// talks, and a handler's RequestWrite is written right after the bytes it
+// reacted to and before any later byte is read. Bytes are handed over in
+// arrival order. The monitor waits with poll() only when nothing is queued and
+// no request waits; a request wakes it only then, so the requests a handler
+// makes while the terminal floods the line cost no system call.
 //
 // The write slot holds one request of up to 1024 bytes; a newer request
 // replaces one the monitor has not taken yet. Closing the line only stops the
@@ -20,6 +26,7 @@
 #include "serial/SyncHandover.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
@@ -46,29 +53,40 @@ public:
     int OpenError() const { return m_openError; }
     // Starts the monitor on the device that OpenPort opened.
     void StartMonitor();
-    // Asks the monitor to end at its next wait; returns at once.
+    // Asks the monitor to end before its next read or write; returns at once.
     void SignalShutdown();
+    // The same, but a request made before is still written first (a write
+    // the line cannot take at once is cut short): the window's Close, so
+    // that a command pressed just before reaches the terminal. Holds until
+    // the next StartMonitor.
+    void SignalShutdownAfterWrite();
     // SignalShutdown, then waits until the monitor has ended, serving its
     // deliveries meanwhile. Safe when no monitor runs.
     void StopMonitor();
     bool IsMonitorAlive() const { return m_monitorAlive.load(); }
-    // True while a request waits in the slot, so that a newer one would
-    // replace it; false once the monitor has taken it for writing.
-    bool IsWritePending() const
+    // True when no request waits and none is being written.
+    bool IsWriteIdle() const
     {
         std::lock_guard lock(m_slotLock);
-        return m_writePending;
+        return !m_writePending && !m_writeInFlight;
     }
+    // Waits until what was written has left the driver's output queue, for
+    // at most `bound`; false when bytes are still queued then. Call it while
+    // the write slot is idle.
+    bool WaitOutputSent(std::chrono::milliseconds bound) const;
 
-    // Copies the bytes into the write slot and wakes the monitor. A count
+    // Copies the bytes into the write slot, waking the monitor if it waits. A count
     // outside 1..1024 is refused and nothing is written.
     void RequestWrite(const uint8_t* bytes, int count) override;
 
 private:
     void MonitorLoop();
-    // Both return false when the monitor must end.
-    bool DrainInput(short revents);  // revents: what poll reported for the device
-    bool ServeWrite(bool bWoken);    // bWoken: poll reported the write event
+    // True when it ended for a shutdown, false for a lost port.
+    bool ServeUntilShutdown();
+    // The three return false when the monitor must end.
+    bool WaitForWork(short& revents);  // revents: what poll reported for the device
+    bool ReadOnce(short revents, bool& bInputQueued);
+    bool ServeWrite(bool& bInputQueued);  // a write's purge empties the input queue
     bool InputQueued() const;
     bool WriteAll(const uint8_t* bytes, std::size_t count, int& error);
     void PortLost(int error);
@@ -77,16 +95,21 @@ private:
     void DropWriteRequest();
     bool ShutdownRequested() const { return m_shutdown.load(); }
 
-    mutable std::mutex m_slotLock;  // guards the slot and its request flag
+    mutable std::mutex m_slotLock;  // guards the slot and the flags below it
     uint8_t m_writeSlot[WRITE_SLOT_SIZE] = {};
     int m_writeLength = 0;
     bool m_writePending = false;
+    bool m_writeInFlight = false;   // taken from the slot, not yet written
+    bool m_monitorWaiting = false;  // in poll(): a request must wake it
+    bool m_wakeSignalled = false;   // m_writeEvent is set
 
     int m_fd = -1;
     int m_openError = 0;
+    unsigned m_baud = 0;
     int m_shutdownEvent = -1;  // eventfd
     int m_writeEvent = -1;     // eventfd
     std::atomic<bool> m_shutdown{false};
+    std::atomic<bool> m_writeBeforeShutdown{false};
     std::atomic<bool> m_monitorAlive{false};
     std::thread m_monitorThread;
     CSyncHandover* m_owner = nullptr;          // given at the last OpenPort

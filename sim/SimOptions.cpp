@@ -19,6 +19,7 @@ const char* const SIM_USAGE =
     "  --echo                 echo every received line before answering it\n"
     "  --reply-fault F        wrong-checksum | missing-star | overlong PTER replies\n"
     "  --nak-every K          reject every K-th firmware block once\n"
+    "  --nak-flood            send NAK without pause while blocks are due; take none\n"
     "  --never-restart        boot text without the restart mark\n"
     "  --never-ready          update text without the ready mark\n"
     "  --wire-speed           answer and print at the pace of a real 115200 baud line\n"
@@ -121,6 +122,7 @@ std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, st
         {"--help", &options.help},           {"--silent", &options.silent},
         {"--echo", &options.echo},           {"--never-restart", &options.neverRestart},
         {"--never-ready", &options.neverReady}, {"--wire-speed", &options.wireSpeed},
+        {"--nak-flood", &options.nakFlood},
     };
     const std::map<std::string_view, Take> valued = {
         {"--rate", count(options.rate)},

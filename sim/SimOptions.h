@@ -20,6 +20,7 @@ struct SSimOptions {
     bool echo = false;
     SimReplyFault replyFault = SimReplyFault::None;
     std::size_t nakEvery = 0;
+    bool nakFlood = false;
     bool neverRestart = false;
     bool neverReady = false;
     bool wireSpeed = false;

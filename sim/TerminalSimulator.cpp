@@ -235,6 +235,11 @@ void CTerminalSimulator::SetBlockTimeout(std::chrono::milliseconds value)
     m_impl->Apply([&](CSimTerminalModel& model) { model.SetBlockTimeout(value); });
 }
 
+void CTerminalSimulator::SetNakFlood(bool flood)
+{
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNakFlood(flood); });
+}
+
 void CTerminalSimulator::SetNakEvery(std::size_t value)
 {
     m_impl->Apply([&](CSimTerminalModel& model) { model.SetNakEvery(value); });

@@ -86,6 +86,9 @@ public:
     std::vector<uint8_t> ReceivedImage() const;  // data bytes of accepted blocks, padding included
     std::vector<SSimBlockTiming> BlockTimings() const;
     void SetNakEvery(std::size_t k);              // NAK every k-th block once (0 = never)
+    // While blocks are due, send NAK without pause and take no block (each
+    // block that arrives counts as rejected).
+    void SetNakFlood(bool flood);
     void SetNeverRestart(bool never);             // boot text without the restart mark, past 3001 bytes
     void SetNeverReady(bool never);               // ready text without the ready mark, past 101 bytes
     void SetSilentAfterBlocks(std::size_t n);     // answer nothing after n accepted blocks (0 = off)

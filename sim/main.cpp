@@ -39,6 +39,7 @@ void Apply(const SSimOptions& options, CTerminalSimulator& sim)
     sim.SetEchoRequests(options.echo);
     sim.SetReplyFault(options.replyFault);
     sim.SetNakEvery(options.nakEvery);
+    sim.SetNakFlood(options.nakFlood);
     sim.SetNeverRestart(options.neverRestart);
     sim.SetNeverReady(options.neverReady);
     sim.SetWireSpeed(options.wireSpeed);

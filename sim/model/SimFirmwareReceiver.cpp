@@ -92,6 +92,10 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
 {
     if (SilentNow())
         return {};
+    if (m_nakFlood) {
+        ++m_rejected;
+        return {};
+    }
     const bool valid = sim_wire::IsValidBlock(m_block.data(), m_expected);
     const bool forced = valid && m_nakEvery != 0 && m_expected % static_cast<int>(m_nakEvery) == 0 &&
                         m_forcedNakBlock != m_expected;

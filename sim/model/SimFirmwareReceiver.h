@@ -47,6 +47,10 @@ public:
     void SetAnswerWritten(std::size_t timing, Clock::time_point when);
 
     void SetNakEvery(std::size_t k) { m_nakEvery = k; }
+    // A terminal stuck rejecting: blocks are counted as rejected and not
+    // answered (the owner floods NAKs meanwhile).
+    void SetNakFlood(bool flood) { m_nakFlood = flood; }
+    bool NakFlood() const { return m_nakFlood; }
     void SetSilentAfterBlocks(std::size_t n) { m_silentAfter = n; }
 
     ESimUpdate State() const { return m_state; }
@@ -78,5 +82,6 @@ private:
     std::size_t m_rejected = 0;
     std::size_t m_eots = 0;
     std::size_t m_nakEvery = 0;
+    bool m_nakFlood = false;
     std::size_t m_silentAfter = 0;
 };

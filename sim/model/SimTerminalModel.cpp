@@ -7,6 +7,11 @@
 
 using TimePoint = CSimTerminalModel::TimePoint;
 
+namespace {
+// NAKs offered as one item while the terminal floods them.
+constexpr std::size_t NAK_FLOOD_RUN = 64;
+}  // namespace
+
 std::vector<std::string> SSimTerminalValues::ParamFields() const
 {
     return {strIP, strPort, strAPN, strUser, strPassword, strRPM,
@@ -112,10 +117,15 @@ SSimCounts CSimTerminalModel::Counts() const
 
 std::optional<CSimOutput::SItem> CSimTerminalModel::NextSpontaneous(TimePoint now)
 {
-    if (PausedUntil(now))
-        return std::nullopt;
     CSimOutput::SItem item;
     item.due = now;
+    if (m_fw.NakFlood() && m_fw.State() == ESimUpdate::Receiving) {
+        item.bytes.assign(NAK_FLOOD_RUN, static_cast<char>(sim_wire::NAK));
+        item.rate = Paced(0);
+        return item;
+    }
+    if (PausedUntil(now))
+        return std::nullopt;
     if (m_statusEvery > Clock::duration::zero() && now >= m_nextStatus) {
         m_nextStatus = std::max(m_nextStatus + m_statusEvery, now);
         item.bytes = SimStatusLine(m_statusTick++);
@@ -144,6 +154,9 @@ std::optional<TimePoint> CSimTerminalModel::NextWake(TimePoint now, bool lineFul
     if (m_lineEnded)
         consider(m_lastInput + m_settle);
     consider(m_fw.BlockDeadline(m_blockTimeout));
+    if (m_lineUp && m_out.ReadyForSpontaneous(now) && m_fw.NakFlood() &&
+        m_fw.State() == ESimUpdate::Receiving)
+        consider(now);
     if (m_lineUp && m_out.ReadyForSpontaneous(now) && m_statusEvery > Clock::duration::zero()) {
         const std::optional<TimePoint> paused = PausedUntil(now);
         if (!paused)

@@ -96,6 +96,7 @@ public:
     const std::vector<std::uint8_t>& ReceivedImage() const { return m_fw.Image(); }
     const std::vector<SSimBlockTiming>& BlockTimings() const { return m_fw.Timings(); }
     void SetNakEvery(std::size_t k) { m_fw.SetNakEvery(k); }
+    void SetNakFlood(bool flood) { m_fw.SetNakFlood(flood); }
     void SetNeverRestart(bool never) { m_neverRestart = never; }
     void SetNeverReady(bool never) { m_neverReady = never; }
     void SetSilentAfterBlocks(std::size_t n) { m_fw.SetSilentAfterBlocks(n); }

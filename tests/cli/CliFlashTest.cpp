@@ -76,22 +76,29 @@ protected:
     std::string m_imagePath;
 };
 
-class CliFlashImageTest : public CliFlashTest,
-                          public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t>> {};
+class CliFlashImageTest
+    : public CliFlashTest,
+      public ::testing::WithParamInterface<std::tuple<std::size_t, std::size_t, bool>> {};
 
-TEST_P(CliFlashImageTest, EveryTerminalReceivesTheWholeImage)
+// The run ends only after the second EOT, with and without the version query
+// that follows it.
+TEST_P(CliFlashImageTest, EveryTerminalReceivesTheWholeImageAndBothEots)
 {
-    const auto [size, ports] = GetParam();
+    const auto [size, ports, bExpectVersion] = GetParam();
     Prepare(ports, size);
 
-    const SCliResult result = Flash();
+    const SCliResult result = Flash(bExpectVersion ? Strings{"--expect-version", "MARVANE-SIM"} : Strings{});
 
     ASSERT_EQ(result.exitCode, 0) << result.out << result.err;
     EXPECT_EQ(CountOf(result.out, ": ok: Firmware update successful!"), ports) << result.out;
+    const Strings lines = bExpectVersion ? Strings{"reboot\r", "ver\r"} : Strings{"reboot\r"};
     for (std::size_t i = 0; i < ports; ++i) {
         EXPECT_EQ(m_sims[i]->SimUpdateState(), ESimUpdate::Done) << m_ports[i];
         EXPECT_EQ(m_sims[i]->ReceivedImage(), Padded(m_image)) << m_ports[i];
-        EXPECT_EQ(m_sims[i]->Received(), Strings{"reboot\r"}) << m_ports[i];
+        EXPECT_TRUE(m_sims[i]->WaitUntil([&] { return m_sims[i]->Counts().eotsReceived == 2; }, 5s))
+            << m_ports[i] << ": EOTs " << m_sims[i]->Counts().eotsReceived;
+        EXPECT_TRUE(m_sims[i]->WaitForReceivedCount(lines.size(), 5s));
+        EXPECT_EQ(m_sims[i]->Received(), lines) << m_ports[i];
     }
     // Standard error is no terminal here: plain progress lines, no cursor codes.
     EXPECT_EQ(result.err.find("\x1b["), std::string::npos);
@@ -101,7 +108,7 @@ TEST_P(CliFlashImageTest, EveryTerminalReceivesTheWholeImage)
 
 INSTANTIATE_TEST_SUITE_P(SizesAndPorts, CliFlashImageTest,
                          ::testing::Combine(::testing::Values(300, FW_IMAGE_MAX),
-                                            ::testing::Values(1, 4)));
+                                            ::testing::Values(1, 4), ::testing::Bool()));
 
 TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
 {
@@ -120,6 +127,9 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
          {"--silence-timeout", "1"}, 9, "waiting for its restart"},
         {"silent mid-transfer", [](CTerminalSimulator& sim) { sim.SetSilentAfterBlocks(3); },
          {"--silence-timeout", "1"}, 9, "at block"},
+        // Never silent, so not told as silence; the blocks still leave.
+        {"NAKs without pause", [](CTerminalSimulator& sim) { sim.SetNakFlood(true); },
+         {"--silence-timeout", "1"}, 17, "no progress for 1 s at block 1"},
         {"other version", [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V1.0.0\r\n"); },
          {"--expect-version", "V2.0"}, 12, "V1.0.0"},
         {"expected version", [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V2.0.1\r\n"); },
@@ -138,6 +148,9 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
         EXPECT_NE(result.out.find(c.text), std::string::npos) << c.name << ": " << result.out;
         const bool checked = c.extra.size() == 2 && c.extra[0] == "--expect-version";
         EXPECT_EQ(CountOf(result.err, UNCHECKED_NOTE), checked ? 0u : 1u) << c.name << ": " << result.err;
+        if (c.exitCode == 17) {
+            EXPECT_GT(sim.Counts().blocksRejected, 1u) << c.name;
+        }
     }
 }
 

@@ -47,13 +47,41 @@ TEST_F(CliServiceTest, ServiceCommandsPrintTheAnswerLines)
     EXPECT_EQ(silent.exitCode, 5);
 }
 
+// A terminal that prints a status line every 20 ms: each command still
+// leaves at once and its answer comes back between the status lines.
+TEST_F(CliServiceTest, CommandsGoOutWhileTheTerminalTalks)
+{
+    m_sim.SetStatusEvery(20ms);
+    m_sim.SetVersionText("VER:TEST_V9.8.7\r\n");
+    m_sim.SetLoadText({"stored line 1\r\n", "stored line 2\r\n"});
+    CTempDir dir;
+    const std::string log = (dir.Path() / "capture.text").string();
+    const struct {
+        Strings args;
+        std::string command;
+        std::string answer;
+    } cases[] = {
+        {{"version", "--port", m_port, "--listen", "1"}, "ver\r", "VER:TEST_V9.8.7\n"},
+        {{"production-test", "--port", m_port, "--listen", "1"}, "$PECU005,0*00\r", "GPS:"},
+        {{"monitor", "--port", m_port, "--capture", log, "--listen", "1"}, "load\r", "stored line 2\n"},
+    };
+    for (const auto& c : cases) {
+        m_sim.ClearReceived();
+        const SCliResult result = RunCli(c.args);
+        EXPECT_EQ(result.exitCode, 0) << c.command << result.err;
+        EXPECT_TRUE(Contains(result.out, c.answer)) << c.command << result.out;
+        EXPECT_EQ(m_sim.Received(), Strings{c.command});
+    }
+    EXPECT_TRUE(Contains(ReadBytes(log), "stored line 2\r\r\n")) << ReadBytes(log);
+}
+
 TEST_F(CliServiceTest, MonitorWritesTheWindowsCaptureFormatAndEndsOnSigterm)
 {
+    m_sim.SetLoadText({"abc\r\n", "xyz\r\n"});
     CTempDir dir;
     const std::string log = (dir.Path() / "capture.text").string();
     CCliProcess monitor({"monitor", "--port", m_port, "--capture", log});
     ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
-    m_sim.InjectGarbage("abc\r\nxyz\r\n");
     ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "xyz\n"); }, 10s));
 
     monitor.Signal(SIGTERM);
@@ -61,6 +89,7 @@ TEST_F(CliServiceTest, MonitorWritesTheWindowsCaptureFormatAndEndsOnSigterm)
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
     EXPECT_EQ(result.out, "abc\nxyz\n");
+    EXPECT_EQ(m_sim.Received(), Strings{"load\r"});
     const std::regex format("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\r\r\n"
                             "abc\r\r\n\r\nxyz\r\r\n\r\r\n");
     EXPECT_TRUE(std::regex_match(ReadBytes(log), format)) << ReadBytes(log);

@@ -5,16 +5,56 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <thread>
 
+#include <poll.h>
 #include <termios.h>
+#include <unistd.h>
 
 namespace {
 
 using namespace std::chrono_literals;
 
 const std::string kReadParams = "$PTER001,0*23\r\n";
+
+// A terminal that never stops talking: writes status lines to the master as
+// fast as the line takes them, from its own thread, until destroyed.
+class CTalkingTerminal {
+public:
+    explicit CTalkingTerminal(CPty& pty) : m_thread([this, &pty] { Talk(pty.Master()); }) {}
+    ~CTalkingTerminal()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    std::size_t LinesWritten() const { return m_lines.load(); }
+    // What a slow owner (a window repainting) does: while it handles one
+    // read, more lines reach the device, so input is always queued.
+    void WaitForMoreLines(std::size_t more) const
+    {
+        const std::size_t target = LinesWritten() + more;
+        const auto deadline = std::chrono::steady_clock::now() + 1s;
+        while (LinesWritten() < target && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::yield();
+    }
+
+private:
+    void Talk(int master)
+    {
+        const std::string line = "$STATUS,RX_MONITOR,12.6V,speed 000,rpm 0000,gps fix*5A\r\n";
+        while (!m_stop) {
+            pollfd out{master, POLLOUT, 0};
+            if (poll(&out, 1, 10) > 0 && write(master, line.data(), line.size()) > 0)
+                ++m_lines;
+        }
+    }
+
+    std::atomic<bool> m_stop{false};
+    std::atomic<std::size_t> m_lines{0};
+    std::thread m_thread;
+};
 
 class SerialPortTest : public ::testing::Test {
 protected:
@@ -114,6 +154,66 @@ TEST_F(SerialPortTest, WriteDiscardsInputWaitingOnTheDevice)
     ASSERT_TRUE(ServeUntilReceived(1));
     host.handover.WaitAndServe(50ms);
     EXPECT_EQ(host.Received(), "Z");
+}
+
+// The owner's thread (a button) and a handler (a reply to what arrived) both
+// get their request written while the terminal keeps the input queue full.
+TEST_F(SerialPortTest, RequestIsWrittenWhileTheTerminalNeverStopsTalking)
+{
+    OpenAndMonitor();
+    CTalkingTerminal terminal(pty);
+    const auto slowOwner = [&](const uint8_t*, std::size_t) { terminal.WaitForMoreLines(2); };
+    host.onBytes = slowOwner;
+    ASSERT_TRUE(ServeUntilReceived(4096));
+
+    MostComman::Send(port, "ver\r");
+    std::string seen;
+    ASSERT_TRUE(host.ServeUntil([&] {
+        seen += pty.ReadMaster(1, 1ms);
+        return seen == "ver\r";
+    })) << seen;
+
+    bool bRequested = false;
+    host.onBytes = [&](const uint8_t* bytes, std::size_t count) {
+        if (!std::exchange(bRequested, true))
+            MostComman::Send(port, "load\r");
+        slowOwner(bytes, count);
+    };
+    seen.clear();
+    ASSERT_TRUE(host.ServeUntil([&] {
+        seen += pty.ReadMaster(1, 1ms);
+        return seen == "load\r";
+    })) << seen;
+    host.onBytes = nullptr;
+    EXPECT_TRUE(port.IsWriteIdle());
+    EXPECT_TRUE(port.WaitOutputSent(1s));
+    // Still talking: the request did not have to wait for a pause.
+    const std::size_t lines = terminal.LinesWritten();
+    ASSERT_TRUE(host.ServeUntil([&] { return terminal.LinesWritten() > lines + 10; }));
+    EXPECT_TRUE(host.errors.empty());
+}
+
+TEST_F(SerialPortTest, CloseThatAsksForThePendingWriteWritesItAndReadsNothing)
+{
+    OpenAndMonitor();
+    pty.WriteMaster("A");
+    ASSERT_TRUE(host.WaitForWakes(1));
+    // The monitor waits in the hand-over of "A"; the button's command and the
+    // Close come before it is served.
+    pty.WriteMaster("B");
+    MostComman::Send(port, "ver\r");
+    port.SignalShutdownAfterWrite();
+    ASSERT_TRUE(host.ServeUntil([&] { return !port.IsMonitorAlive(); }));
+    port.StopMonitor();
+    EXPECT_EQ(pty.ReadMaster(4), "ver\r");
+    EXPECT_EQ(host.Received(), "A");
+
+    // The next run starts with a plain shutdown that drops a request again.
+    port.StartMonitor();
+    port.SignalShutdown();
+    MostComman::Send(port, "load\r");
+    port.StopMonitor();
+    EXPECT_EQ(pty.ReadMaster(5, 100ms), "");
 }
 
 TEST_F(SerialPortTest, HandlerThatWaitsHoldsBackLaterBytes)
