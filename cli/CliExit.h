@@ -38,7 +38,7 @@ struct SCliExitInfo {
     const char* meaning;
 };
 
-inline constexpr std::array<SCliExitInfo, 17> CLI_EXIT_TABLE = {{
+inline constexpr std::array<SCliExitInfo, 18> CLI_EXIT_TABLE = {{
     {ECliExit::Ok, "success (for flash: every port succeeded)"},
     {ECliExit::Failed, "other failure"},
     {ECliExit::Usage, "usage error: unknown command or option, missing or bad argument"},

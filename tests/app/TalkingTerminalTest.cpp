@@ -22,10 +22,10 @@ protected:
     {
         CWindowTest::SetUp();
         m_sim.SetStatusEvery(20ms);
-            SStartOptions options;
+        SStartOptions options;
         options.commandLinePorts = {m_sim.Start()};
         StartWindow(options);
-        window->Capture().SetLogBase(QDir::currentPath().toStdString() + "/");
+        window->Capture().SetLogFolder(QDir::currentPath().toStdString() + "/UsrFiles/log/");
         window->OnOpenPort();
         ASSERT_TRUE(g_bPortOpen);
         // The terminal is talking before the first command.

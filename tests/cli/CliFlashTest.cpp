@@ -103,7 +103,7 @@ TEST_P(CliFlashImageTest, EveryTerminalReceivesTheWholeImageAndBothEots)
     // Standard error is no terminal here: plain progress lines, no cursor codes.
     EXPECT_EQ(result.err.find("\x1b["), std::string::npos);
     EXPECT_EQ(CountOf(result.err, ": 100%"), ports);
-    EXPECT_EQ(CountOf(result.err, UNCHECKED_NOTE), 1u) << result.err;
+    EXPECT_EQ(CountOf(result.err, UNCHECKED_NOTE), bExpectVersion ? 0u : 1u) << result.err;
 }
 
 INSTANTIATE_TEST_SUITE_P(SizesAndPorts, CliFlashImageTest,

@@ -108,6 +108,8 @@ TEST_F(CliServiceTest, ControlBytesFromTheTerminalArePrintedVisiblyRawPassesThem
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, "VER:\\x1b[2J\\x00V1\n");
 
+    // With --capture the monitor asks for the stored lines: they are the hostile ones.
+    m_sim.SetLoadText({hostile});
     CTempDir dir;
     const std::string log = (dir.Path() / "capture.text").string();
     for (const bool raw : {false, true}) {
@@ -117,7 +119,6 @@ TEST_F(CliServiceTest, ControlBytesFromTheTerminalArePrintedVisiblyRawPassesThem
             args.push_back("--raw");
         CCliProcess monitor(args);
         ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
-        m_sim.InjectGarbage(hostile);
         ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "end"); }, 10s));
         monitor.Signal(SIGTERM);
         const SCliResult result = monitor.Wait();
