@@ -27,6 +27,8 @@ class CButtonTabBar;
 class CCaptureControl;
 class COutputView;
 class CParset;
+class CPortListKeeper;
+class IPortLister;
 class CUpdata;
 class QAction;
 class QComboBox;
@@ -49,6 +51,10 @@ public:
     // The start-up sequence. Returns true, also when it stopped at a settings file.
     bool OnInitDialog();
     bool HasPages() const { return m_pParset && m_pUpdata; }
+
+    // Where the port list comes from and the folder whose tty entries tell
+    // of adapters plugged in or out; a test gives its own before OnInitDialog.
+    void SetPortSources(std::shared_ptr<IPortLister> lister, std::string ttyFolder);
 
     virtual void OnOpenPort();
     void OnClosePort();
@@ -98,6 +104,7 @@ private:
     void CreateControls(QWidget* client);
     void AddAboutItem();
     void FillPortList();
+    CPortListKeeper& PortListKeeper();
     bool LoadSettingsFiles();
     void CreatePages();
     void OnPageSwitch(int index);
@@ -123,4 +130,5 @@ private:
     QTimer m_gatherTimer;  // serves a text delivery after GATHER_MS
     std::chrono::steady_clock::time_point m_lastDelivery;
     bool m_bFastLine = false;  // the last delivery came faster than a serial line
+    CPortListKeeper* m_portList = nullptr;  // a child of the window
 };
