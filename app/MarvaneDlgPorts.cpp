@@ -12,7 +12,7 @@
 
 namespace {
 const STextPair PORT_NOT_OPENED = {"没有发现此串口或被占用", "This serial is occupied or not found!"};
-constexpr int DEVICE_PATH_ROLE = Qt::UserRole;
+constexpr int DEVICE_PATH_ROLE = CPortListKeeper::DEVICE_PATH_ROLE;
 }  // namespace
 
 void CMarvaneDlg::SetPortSources(std::shared_ptr<IPortLister> lister, std::string ttyFolder)

@@ -46,7 +46,7 @@ QString PortToolTip(const SSerInfo& info, int nLanguage)
 }
 
 SPortListing BuildPortListing(IPortLister& lister, const std::vector<std::string>& namedPaths,
-                              const std::string& heldDevice, int nLanguage)
+                              const std::string& heldDevice)
 {
     SPortListing listing;
     std::vector<SSerInfo> ports;
@@ -71,7 +71,7 @@ SPortListing BuildPortListing(IPortLister& lister, const std::vector<std::string
     }
 
     for (const SSerInfo& info : ports)
-        listing.items.push_back({PathText(PortListItem(info.friendlyName)), info.devicePath, PortToolTip(info, nLanguage)});
+        listing.items.push_back({PathText(PortListItem(info.friendlyName)), info});
     std::stable_sort(listing.items.begin(), listing.items.end(), [](const SPortItem& a, const SPortItem& b) {
         return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
     });

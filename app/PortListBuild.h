@@ -2,7 +2,7 @@
 
 // One build of the window's port list: the system's ports, then the named
 // paths (command line, demo port), each through the open test, as items
-// sorted as text with the device path each opens and its tooltip.
+// sorted as text, each with the port it stands for.
 
 #include "app/PortLister.h"
 
@@ -12,10 +12,8 @@
 #include <vector>
 
 struct SPortItem {
-    QString text;            // the port name the list shows: ttyUSB0, pts/7
-    std::string devicePath;  // what Open opens, as listed or given
-    QString toolTip;         // description, by-id link, serial number
-    bool operator==(const SPortItem&) const = default;
+    QString text;  // the port name the list shows: ttyUSB0, pts/7
+    SSerInfo port;  // its devicePath is what Open opens, as listed or given
 };
 
 struct SPortListing {
@@ -30,7 +28,7 @@ struct SPortListing {
 // (it stays open until the next Open). The open test finds it busy, but it
 // is the window's own and stays listed. Empty when the engine holds none.
 SPortListing BuildPortListing(IPortLister& lister, const std::vector<std::string>& namedPaths,
-                              const std::string& heldDevice, int nLanguage);
+                              const std::string& heldDevice);
 
 // The description; the by-id link and the serial number on lines of their
 // own where the port has them.

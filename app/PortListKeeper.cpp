@@ -2,7 +2,6 @@
 
 #include "app/MessageBoxes.h"
 #include "app/PortComboBox.h"
-#include "app/PortListBuild.h"
 #include "app/PortPermissionMessage.h"
 #include "app/ProgramState.h"
 #include "app/TtyWatcher.h"
@@ -12,8 +11,6 @@
 #include <cstdio>
 
 namespace {
-constexpr int DEVICE_PATH_ROLE = Qt::UserRole;
-
 // A device named on the command line that fails the open test is left out;
 // the one who named it is told why on the command line's own channel.
 void ReportUnlistedPaths(const SPortListing& listing)
@@ -25,20 +22,7 @@ void ReportUnlistedPaths(const SPortListing& listing)
 
 std::string DevicePathOf(const QComboBox& list, int index)
 {
-    return index < 0 ? std::string() : list.itemData(index, DEVICE_PATH_ROLE).toByteArray().toStdString();
-}
-
-bool ShowsItems(const QComboBox& list, const std::vector<SPortItem>& items)
-{
-    if (list.count() != static_cast<int>(items.size()))
-        return false;
-    for (int index = 0; index < list.count(); ++index) {
-        const SPortItem shown = {list.itemText(index), DevicePathOf(list, index),
-                                 list.itemData(index, Qt::ToolTipRole).toString()};
-        if (!(shown == items[static_cast<std::size_t>(index)]))
-            return false;
-    }
-    return true;
+    return index < 0 ? std::string() : list.itemData(index, CPortListKeeper::DEVICE_PATH_ROLE).toByteArray().toStdString();
 }
 }  // namespace
 
@@ -58,15 +42,16 @@ void CPortListKeeper::SetSources(std::shared_ptr<IPortLister> lister, std::strin
 void CPortListKeeper::Fill(std::vector<std::string> namedPaths)
 {
     m_namedPaths = std::move(namedPaths);
-    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_heldDevice, g_nLanguage);
+    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_heldDevice);
     if (!listing.error.isEmpty())
         ShowErrorBox(m_window, AppBoxTitle(), listing.error);
     ReportUnlistedPaths(listing);
     Show(listing);
 
     // The list is built before the settings files give the language; the
-    // message waits for the start-up to end, so that it comes in that
-    // language, over the window it explains.
+    // tooltips and the message wait for the start-up to end, so that they
+    // come in that language, the message over the window it explains.
+    QMetaObject::invokeMethod(this, &CPortListKeeper::WriteToolTips, Qt::QueuedConnection);
     std::vector<SSerInfo> refused = NewlyRefused(listing.leftOut);
     if (!refused.empty())
         QMetaObject::invokeMethod(
@@ -92,7 +77,7 @@ void CPortListKeeper::Rebuild()
         return;
     }
     m_bStale = false;
-    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_heldDevice, g_nLanguage);
+    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_heldDevice);
     if (!listing.error.isEmpty()) {
         std::fprintf(stderr, "marvane: the port list stays as it was: %s\n", listing.error.toLocal8Bit().constData());
         return;
@@ -119,24 +104,51 @@ void CPortListKeeper::NoteClosed()
 // it whatever the operator is doing in the box.
 void CPortListKeeper::Show(const SPortListing& listing)
 {
-    if (ShowsItems(*m_list, listing.items))
+    if (ShowsItems(listing.items)) {
+        WriteToolTips();
         return;
+    }
     const std::string selectedPath = DevicePathOf(*m_list, m_list->currentIndex());
+    m_items = listing.items;
     m_list->clear();
     int selected = -1;
     int preferred = -1;
-    for (const SPortItem& item : listing.items) {
+    for (const SPortItem& item : m_items) {
         const int index = m_list->count();
-        m_list->addItem(item.text, QByteArray::fromStdString(item.devicePath));
-        m_list->setItemData(index, item.toolTip, Qt::ToolTipRole);
-        if (selected < 0 && !selectedPath.empty() && item.devicePath == selectedPath)
+        const std::string& path = item.port.devicePath;
+        m_list->addItem(item.text, QByteArray::fromStdString(path));
+        if (selected < 0 && !selectedPath.empty() && path == selectedPath)
             selected = index;
-        if (preferred < 0 && !listing.preferredPath.empty() && item.devicePath == listing.preferredPath)
+        if (preferred < 0 && !listing.preferredPath.empty() && path == listing.preferredPath)
             preferred = index;
     }
     if (selected < 0)
-        selected = preferred >= 0 || listing.items.empty() ? preferred : 0;
+        selected = preferred >= 0 || m_items.empty() ? preferred : 0;
     m_list->setCurrentIndex(selected);
+    WriteToolTips();
+}
+
+// Whether the list shows these items already, with the ports they stand for.
+bool CPortListKeeper::ShowsItems(const std::vector<SPortItem>& items) const
+{
+    if (m_list->count() != static_cast<int>(items.size()) || m_items.size() != items.size())
+        return false;
+    for (std::size_t index = 0; index < items.size(); ++index) {
+        const SPortItem& shown = m_items[index];
+        if (m_list->itemText(static_cast<int>(index)) != items[index].text ||
+            DevicePathOf(*m_list, static_cast<int>(index)) != items[index].port.devicePath ||
+            PortToolTip(shown.port, g_nLanguage) != PortToolTip(items[index].port, g_nLanguage))
+            return false;
+    }
+    return true;
+}
+
+void CPortListKeeper::WriteToolTips()
+{
+    if (m_list->count() != static_cast<int>(m_items.size()))
+        return;
+    for (std::size_t index = 0; index < m_items.size(); ++index)
+        m_list->setItemData(static_cast<int>(index), PortToolTip(m_items[index].port, g_nLanguage), Qt::ToolTipRole);
 }
 
 std::vector<SSerInfo> CPortListKeeper::NewlyRefused(const std::vector<SSerInfo>& leftOut)

@@ -10,8 +10,13 @@
 // named paths left out (standard error). A later build that fails keeps the
 // list as it was. Ports refused for permission are named in a message once
 // each while the window runs: a build names only those not named before.
+//
+// Each item's tooltip (on its tooltip role, where screen readers find it
+// too) gives the port's description, by-id link and serial number in the
+// language of the moment: written again once the start-up has chosen the
+// language, and at every build.
 
-#include "app/PortLister.h"
+#include "app/PortListBuild.h"
 
 #include <QObject>
 
@@ -23,12 +28,13 @@
 class CTtyWatcher;
 class QComboBox;
 class QWidget;
-struct SPortListing;
 
 class CPortListKeeper : public QObject {
     Q_OBJECT
 public:
     static constexpr const char* TTY_FOLDER = "/dev";
+    // The item data that holds the device path Open opens, as bytes.
+    static constexpr int DEVICE_PATH_ROLE = Qt::UserRole;
 
     CPortListKeeper(QWidget* window, QComboBox* list);
     ~CPortListKeeper() override;
@@ -48,6 +54,8 @@ public:
 
 private:
     void Show(const SPortListing& listing);
+    bool ShowsItems(const std::vector<SPortItem>& items) const;
+    void WriteToolTips();
     std::vector<SSerInfo> NewlyRefused(const std::vector<SSerInfo>& leftOut);
 
     QWidget* m_window;
@@ -56,6 +64,7 @@ private:
     std::string m_ttyFolder = TTY_FOLDER;
     std::unique_ptr<CTtyWatcher> m_watcher;
     std::vector<std::string> m_namedPaths;
+    std::vector<SPortItem> m_items;  // what the list shows, in its order
     std::set<std::string> m_refusedNamed;  // device paths the permission message has named
     std::string m_heldDevice;
     bool m_bStale = false;  // a change was seen while a port was open
