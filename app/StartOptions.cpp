@@ -24,6 +24,7 @@ QString StartOptionsUsage()
     return QStringLiteral(
         "usage: marvane [--demo] [--open] [DEVICE...]\n"
         "  DEVICE   a serial device to list besides the system's ports, e.g. /dev/rfcomm0\n"
+        "           or /dev/serial/by-id/usb-...\n"
         "  --demo   start a simulated terminal and select its port\n"
         "  --open   open the selected port once the window is up\n");
 }
