@@ -7,6 +7,7 @@
 #include "app/Language.h"
 #include "app/OutputView.h"
 #include "app/PageControls.h"
+#include "app/PortComboBox.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
 #include "app/SettingsFiles.h"
@@ -103,7 +104,7 @@ void CMarvaneDlg::CreateControls(QWidget* client)
 {
     const CDialogUnits du(font());
 
-    m_cbPort = new QComboBox(client);
+    m_cbPort = new CPortComboBox(client);
     m_cbPort->setObjectName("1003");
     m_cbPort->setEditable(true);
     m_cbPort->setInsertPolicy(QComboBox::NoInsert);

@@ -27,6 +27,8 @@ class CButtonTabBar;
 class CCaptureControl;
 class COutputView;
 class CParset;
+class CPortListKeeper;
+class IPortLister;
 class CUpdata;
 class QAction;
 class QComboBox;
@@ -44,6 +46,10 @@ public:
     // The start-up sequence. Returns true, also when it stopped at a settings file.
     bool OnInitDialog();
     bool HasPages() const { return m_pParset && m_pUpdata; }
+
+    // Where the port list comes from and the folder whose tty entries tell
+    // of adapters plugged in or out; a test gives its own before OnInitDialog.
+    void SetPortSources(std::shared_ptr<IPortLister> lister, std::string ttyFolder);
 
     virtual void OnOpenPort();
     void OnClosePort();
@@ -94,6 +100,7 @@ private:
     void CreateControls(QWidget* client);
     void AddAboutItem();
     void FillPortList();
+    CPortListKeeper& PortListKeeper();
     bool LoadSettingsFiles();
     void CreatePages();
     void SetTabOrder();
@@ -119,4 +126,5 @@ private:
     CSyncHandover m_handover;
     CDeliveryPacing m_pacing;
     QTimer m_gatherTimer;  // ends the gathering m_pacing started
+    CPortListKeeper* m_portList = nullptr;  // a child of the window
 };

@@ -1,16 +1,13 @@
 #include "app/MarvaneDlg.h"
 
 #include "app/MessageBoxes.h"
-#include "app/PortPermissionMessage.h"
+#include "app/PortListKeeper.h"
 #include "app/ProgramState.h"
 #include "app/RxState.h"
 #include "app/TextPair.h"
-#include "serial/PortEnumeration.h"
-#include "serial/PortListItem.h"
 
 #include <QComboBox>
 #include <QEvent>
-#include <QFile>
 #include <QPushButton>
 
 #include <algorithm>
@@ -21,92 +18,32 @@
 
 namespace {
 const STextPair PORT_NOT_OPENED = {"没有发现此串口或被占用", "This serial is occupied or not found!"};
-constexpr int DEVICE_PATH_ROLE = Qt::UserRole;
-
-struct SPortItem {
-    QString text;
-    std::string devicePath;
-};
-
-// A device named on the command line that fails the open test is left out;
-// the one who named it is told why on the command line's own channel.
-void ReportUnlistedPaths(const std::vector<SSerInfo>& leftOut, std::size_t first)
-{
-    for (std::size_t index = first; index < leftOut.size(); ++index)
-        std::fprintf(stderr, "marvane: %s is not listed: %s\n", leftOut[index].devicePath.c_str(),
-                     PortStateName(leftOut[index].state));
-}
-
-std::vector<SSerInfo> RefusedForPermission(const std::vector<SSerInfo>& leftOut)
-{
-    std::vector<SSerInfo> refused;
-    std::copy_if(leftOut.begin(), leftOut.end(), std::back_inserter(refused),
-                 [](const SSerInfo& info) { return info.state == EPortState::NoPermission; });
-    return refused;
-}
-
-// The list is built before the settings files give the language; the
-// message waits for the start-up to end, so that it comes in that language,
-// over the window it explains.
-void ShowPermissionMessageLater(QWidget* window, std::vector<SSerInfo> refused)
-{
-    if (refused.empty())
-        return;
-    QMetaObject::invokeMethod(
-        window,
-        [window, refused = std::move(refused)] {
-            ShowMessageBox(window, PortPermissionMessage(refused, g_nLanguage));
-        },
-        Qt::QueuedConnection);
-}
-
-QString ItemText(const SSerInfo& info)
-{
-    return QFile::decodeName(QByteArray::fromStdString(PortListItem(info.friendlyName)));
-}
+constexpr int DEVICE_PATH_ROLE = CPortListKeeper::DEVICE_PATH_ROLE;
 }  // namespace
+
+void CMarvaneDlg::SetPortSources(std::shared_ptr<IPortLister> lister, std::string ttyFolder)
+{
+    PortListKeeper().SetSources(std::move(lister), std::move(ttyFolder));
+}
+
+CPortListKeeper& CMarvaneDlg::PortListKeeper()
+{
+    if (m_portList == nullptr)
+        m_portList = new CPortListKeeper(this, m_cbPort);
+    return *m_portList;
+}
 
 // The list holds what the system lists, then the ports named on the command
 // line and the demo port; each item keeps its device path for Open. The
 // items are sorted as text; the demo port, else the first command-line port,
-// else the first item is selected.
+// else the first item is selected. From then on the list follows the
+// adapters plugged in or out (PortListKeeper.h).
 void CMarvaneDlg::FillPortList()
 {
-    m_cbPort->clear();
-    std::vector<SSerInfo> ports;
-    std::vector<SSerInfo> leftOut;
-    try {
-        CollectSerialPorts(ports, &leftOut);
-    } catch (const std::exception& error) {
-        ports.clear();
-        leftOut.clear();
-        ShowErrorBox(this, AppBoxTitle(), QString::fromLocal8Bit(error.what()));
-    }
-    const std::size_t systemCount = ports.size();
-    const std::size_t firstExtraLeftOut = leftOut.size();
     std::vector<std::string> extraPaths = m_options.commandLinePorts;
     if (!m_options.demoPort.empty())
         extraPaths.insert(extraPaths.begin(), m_options.demoPort);
-    AddCommandLinePorts(ports, extraPaths, &leftOut);
-    ReportUnlistedPaths(leftOut, firstExtraLeftOut);
-    ShowPermissionMessageLater(this, RefusedForPermission(leftOut));
-
-    std::vector<SPortItem> items;
-    for (const SSerInfo& info : ports)
-        items.push_back({ItemText(info), info.devicePath});
-    const std::string preferred = ports.size() > systemCount ? ports[systemCount].devicePath : std::string();
-    std::stable_sort(items.begin(), items.end(),
-                     [](const SPortItem& a, const SPortItem& b) {
-                         return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
-                     });
-
-    int selected = -1;
-    for (const SPortItem& item : items) {
-        if (selected < 0 && !preferred.empty() && item.devicePath == preferred)
-            selected = m_cbPort->count();
-        m_cbPort->addItem(item.text, QByteArray::fromStdString(item.devicePath));
-    }
-    m_cbPort->setCurrentIndex(selected < 0 && !items.empty() ? 0 : selected);
+    PortListKeeper().Fill(std::move(extraPaths));
 }
 
 void CMarvaneDlg::OnOpenPort()
@@ -117,7 +54,9 @@ void CMarvaneDlg::OnOpenPort()
         return;
     }
     const std::string devicePath = m_cbPort->itemData(index, DEVICE_PATH_ROLE).toByteArray().toStdString();
-    if (!g_serialPort.OpenPort(m_handover, devicePath, static_cast<unsigned>(g_nBaudRate))) {
+    const bool bOpened = g_serialPort.OpenPort(m_handover, devicePath, static_cast<unsigned>(g_nBaudRate));
+    PortListKeeper().NoteOpen(devicePath, bOpened);
+    if (!bOpened) {
         ShowMessageBox(this, QString::fromUtf8(PickText(PORT_NOT_OPENED, g_nLanguage)));
         return;
     }
@@ -135,6 +74,7 @@ void CMarvaneDlg::OnClosePort()
         SetPortButtons();
     }
     g_nRxState = RX_HOLD;
+    PortListKeeper().NoteClosed();
 }
 
 void CMarvaneDlg::SetPortButtons()
@@ -201,4 +141,5 @@ void CMarvaneDlg::OnPortLost()
     g_bPortOpen = false;
     SetPortButtons();
     g_nRxState = RX_HOLD;
+    PortListKeeper().NoteClosed();
 }

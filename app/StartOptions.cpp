@@ -26,6 +26,7 @@ const char* StartOptionsUsage()
     return "usage: marvane [--demo] [--open] [DEVICE...]\n"
            "       marvane --help | --version\n"
            "  DEVICE     a serial device to list besides the system's ports, e.g. /dev/rfcomm0\n"
+           "             or /dev/serial/by-id/usb-...\n"
            "  --demo     start a simulated terminal and select its port\n"
            "  --open     open the selected port once the window is up\n"
            "  --help     this text\n"

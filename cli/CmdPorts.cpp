@@ -1,45 +1,12 @@
 #include "cli/CliCommands.h"
 
-#include "serial/PortEnumeration.h"
-
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
-#include <QString>
+#include "cli/PortListing.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <map>
 
 namespace {
-void PrintTable(const std::vector<SSerInfo>& ports)
-{
-    std::size_t pathWidth = 6;
-    for (const SSerInfo& port : ports)
-        pathWidth = std::max(pathWidth, port.devicePath.size());
-    std::printf("%-*s  %-17s  %-3s  %s\n", int(pathWidth), "DEVICE", "STATE", "USB", "DESCRIPTION");
-    for (const SSerInfo& port : ports)
-        std::printf("%-*s  %-17s  %-3s  %s\n", int(pathWidth), port.devicePath.c_str(),
-                    PortStateName(port.state), port.usbDevice ? "yes" : "no",
-                    port.portDescription.c_str());
-}
-
-void PrintJson(const std::vector<SSerInfo>& ports)
-{
-    QJsonArray list;
-    for (const SSerInfo& port : ports) {
-        QJsonObject entry;
-        entry.insert("device", QString::fromStdString(port.devicePath));
-        entry.insert("name", QString::fromStdString(port.portName));
-        entry.insert("friendly-name", QString::fromStdString(port.friendlyName));
-        entry.insert("description", QString::fromStdString(port.portDescription));
-        entry.insert("usb", port.usbDevice);
-        entry.insert("state", PortStateName(port.state));
-        list.append(entry);
-    }
-    std::fputs(QJsonDocument(list).toJson(QJsonDocument::Indented).constData(), stdout);
-}
-
 // The mend for ports the user may not open goes to standard error, once for
 // each remedy with the ports it mends, so that the listing itself stays a
 // table or JSON.
@@ -83,10 +50,7 @@ ECliExit RunPorts(const CParsedArgs& args)
 {
     RequirePositionals(args, 0, "");
     const std::vector<SSerInfo> ports = AllPorts(args.Values("port"));
-    if (args.Has("json"))
-        PrintJson(ports);
-    else
-        PrintTable(ports);
+    std::fputs((args.Has("json") ? PortJson(ports) : PortTable(ports)).c_str(), stdout);
     PrintPermissionRemedies(ports);
     return ECliExit::Ok;
 }
@@ -97,11 +61,13 @@ std::vector<SCliCommand> PortCommands()
     return {{
         "ports",
         "ports [--json] [--port DEV ...]",
-        "list the serial ports with their state: free (the window lists it), busy, no permission",
-        "  --json        print a JSON array (device, name, friendly-name, description, usb,\n"
-        "                state)\n"
-        "  --port DEV    also test and list this device path (a pty, an rfcomm port...);\n"
-        "                may be repeated; its state may also be missing or not a serial port\n"
+        "list the serial ports, their adapters and state: free (the window lists it), busy, no permission",
+        "  --json        print a JSON array (device, real-device, by-id, name, friendly-name,\n"
+        "                description, usb, vendor-id, product-id, serial-number, manufacturer,\n"
+        "                state); what the system does not know is an empty string\n"
+        "  --port DEV    also test and list this device path (a pty, an rfcomm port, a\n"
+        "                /dev/serial/by-id link...); may be repeated; its state may also be\n"
+        "                missing or not a serial port\n"
         "A port held by another program is busy; one the user may not open is listed as\n"
         "no permission, with the remedy on standard error.\n",
         {{"json"}, {"port", true, true}},

@@ -1,6 +1,7 @@
 #include "serial/PortAvailability.h"
 
 #include "app/RegularFile.h"
+#include "serial/PortIdentity.h"
 
 #include <cerrno>
 #include <csignal>
@@ -91,8 +92,9 @@ int OpenAndCheck(const std::string& devicePath)
 
 std::string LockFilePath(const std::string& devicePath)
 {
-    const auto slash = devicePath.find_last_of('/');
-    return LOCK_DIRECTORY + std::string("LCK..") + devicePath.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string device = ResolveDevicePath(devicePath);
+    const auto slash = device.find_last_of('/');
+    return LOCK_DIRECTORY + std::string("LCK..") + device.substr(slash == std::string::npos ? 0 : slash + 1);
 }
 
 bool HasLiveLockFile(const std::string& devicePath)

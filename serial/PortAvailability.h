@@ -7,7 +7,8 @@
 // (/var/lock/LCK..<device name>, holding a running process id) names it, when
 // another open file holds flock() on it, or when it is in exclusive mode
 // (TIOCEXCL; checked with TIOCGEXCL as well, since root may open such a
-// port anyway).
+// port anyway). A path may be a link (a by-id link, PortIdentity.h): the
+// open follows it, and the lock file is the one of the device it names.
 
 #include <string>
 
@@ -44,4 +45,5 @@ std::string PermissionRemedy(const std::string& devicePath);
 
 // True when a lock file for the device names a process that is alive.
 bool HasLiveLockFile(const std::string& devicePath);
+// /var/lock/LCK..ttyUSB0 for /dev/ttyUSB0 and for every link to it.
 std::string LockFilePath(const std::string& devicePath);

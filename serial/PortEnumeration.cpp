@@ -25,10 +25,26 @@ std::string DescriptionFrom(const std::string& friendlyName)
     return friendlyName;
 }
 
-// Fills in missing display texts of the ports from `first` on and moves
-// those that cannot be opened now out of the list (into `leftOut` if given).
-void KeepOpenable(std::vector<SSerInfo>& list, std::size_t first, std::vector<SSerInfo>* leftOut)
+// The description and adapter data the system has for the port.
+void TakeSystemData(SSerInfo& info, const QSerialPortInfo& port)
 {
+    info.portDescription = port.description().toStdString();
+    info.usbDevice = port.hasVendorIdentifier();
+    if (port.hasVendorIdentifier())
+        info.identity.vendorId = UsbIdText(port.vendorIdentifier());
+    if (port.hasProductIdentifier())
+        info.identity.productId = UsbIdText(port.productIdentifier());
+    info.identity.serialNumber = port.serialNumber().toStdString();
+    info.identity.manufacturer = port.manufacturer().toStdString();
+}
+
+// Fills in the by-id links and missing display texts of the ports from
+// `first` on, and moves those that cannot be opened now out of the list
+// (into `leftOut` if given).
+void KeepOpenable(std::vector<SSerInfo>& list, std::size_t first, std::vector<SSerInfo>* leftOut,
+                  const std::string& byIdFolder)
+{
+    const std::map<std::string, std::string> links = ByIdLinks(byIdFolder);
     std::size_t index = first;
     while (index < list.size()) {
         SSerInfo& info = list[index];
@@ -36,6 +52,9 @@ void KeepOpenable(std::vector<SSerInfo>& list, std::size_t first, std::vector<SS
             info.friendlyName = info.portName;
         if (info.portDescription.empty())
             info.portDescription = DescriptionFrom(info.friendlyName);
+        info.identity.realDevice = ResolveDevicePath(info.devicePath);
+        if (const auto link = links.find(info.identity.realDevice); link != links.end())
+            info.identity.byIdLink = link->second;
         info.state = ProbePort(info.devicePath);
         if (info.state != EPortState::Free) {
             if (leftOut != nullptr)
@@ -49,32 +68,35 @@ void KeepOpenable(std::vector<SSerInfo>& list, std::size_t first, std::vector<SS
 
 }  // namespace
 
-void CollectSerialPorts(std::vector<SSerInfo>& list, std::vector<SSerInfo>* leftOut)
+void CollectSerialPorts(std::vector<SSerInfo>& list, std::vector<SSerInfo>* leftOut, const std::string& byIdFolder)
 {
     list.clear();
     for (const QSerialPortInfo& port : QSerialPortInfo::availablePorts()) {
         SSerInfo info;
         info.devicePath = port.systemLocation().toStdString();
         info.portName = port.portName().toStdString();
-        info.portDescription = port.description().toStdString();
+        TakeSystemData(info, port);
         info.friendlyName = FriendlyName(info.portDescription, info.portName);
-        info.usbDevice = port.hasVendorIdentifier();
         list.push_back(std::move(info));
     }
-    KeepOpenable(list, 0, leftOut);
+    KeepOpenable(list, 0, leftOut, byIdFolder);
 }
 
 void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::string>& devicePaths,
-                         std::vector<SSerInfo>* leftOut)
+                         std::vector<SSerInfo>* leftOut, const std::string& byIdFolder)
 {
     const std::size_t first = list.size();
     for (const std::string& path : devicePaths) {
         SSerInfo info;
         info.devicePath = path;
         info.portName = std::string_view(path).starts_with(DEV_PREFIX) ? path.substr(DEV_PREFIX.size()) : path;
-        info.friendlyName = FriendlyName(COMMAND_LINE_DESCRIPTION, info.portName);
-        info.portDescription = COMMAND_LINE_DESCRIPTION;
+        const QSerialPortInfo known(QString::fromStdString(ResolveDevicePath(path)));
+        if (!known.isNull())
+            TakeSystemData(info, known);
+        if (info.portDescription.empty())
+            info.portDescription = COMMAND_LINE_DESCRIPTION;
+        info.friendlyName = FriendlyName(info.portDescription, info.portName);
         list.push_back(std::move(info));
     }
-    KeepOpenable(list, first, leftOut);
+    KeepOpenable(list, first, leftOut, byIdFolder);
 }

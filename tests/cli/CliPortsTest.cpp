@@ -3,6 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include "serial/PortAvailability.h"
+#include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <filesystem>
 #include <map>
 
 #include <sys/stat.h>
@@ -115,6 +117,38 @@ TEST(CliPortsTest, APortTheUserMayNotOpenIsListedAndRefusedWithTheGroupToJoin)
         EXPECT_EQ(result.exitCode, 16) << result.err;
         EXPECT_EQ(result.err, "marvane-cli: " + refused.SlavePath() + ": no permission to open it: " + remedy + "\n");
     }
+}
+
+// A port named by a link (a by-id link) is used and reported under that name,
+// and it is the device the link names that is opened and held.
+TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
+{
+    CTerminalSimulator sim;
+    const std::string device = sim.Start();
+    sim.SetVersionText("VER:LINKED_V1\r\n");
+    CTempDir dir;
+    const std::string link = (dir.Path() / "usb-Maker_Terminal_T1-if00-port0").string();
+    std::filesystem::create_symlink(device, link);
+
+    const SCliResult listed = RunCli({"ports", "--json", "--port", link});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).array();
+    ASSERT_FALSE(ports.isEmpty()) << listed.out;
+    const QJsonObject entry = ports.last().toObject();
+    EXPECT_EQ(entry.value("device").toString().toStdString(), link);
+    EXPECT_EQ(entry.value("real-device").toString().toStdString(), device);
+    EXPECT_EQ(entry.value("state").toString(), "free");
+
+    const SCliResult version = RunCli({"version", "--port", link, "--listen", "1.5"});
+    EXPECT_EQ(version.exitCode, 0) << version.err;
+    EXPECT_EQ(version.out, "VER:LINKED_V1\n");
+
+    const int holder = OpenExclusive(device);
+    ASSERT_GE(holder, 0);
+    const SCliResult busy = RunCli({"version", "--port", link});
+    CloseExclusive(holder);
+    EXPECT_EQ(busy.exitCode, 4);
+    EXPECT_TRUE(Contains(busy.err, link + ": cannot be opened: held by another program")) << busy.err;
 }
 
 }  // namespace

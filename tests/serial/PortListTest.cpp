@@ -1,10 +1,13 @@
 #include "tests/support/PtyTestSupport.h"
+#include "tests/support/TempDir.h"
 
 #include "serial/PortEnumeration.h"
 #include "serial/PortListItem.h"
 #include "serial/SerialPort.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 
 namespace {
 
@@ -60,6 +63,71 @@ TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
     EXPECT_FALSE(added.usbDevice);
     EXPECT_EQ(added.state, EPortState::Free);
     EXPECT_EQ(PortListItem(added.friendlyName), name);
+}
+
+// A by-id folder as udev keeps it, with links to ptys instead of adapters.
+class CFakeByIdFolder {
+public:
+    std::string Link(const std::string& name, const std::string& target)
+    {
+        const std::filesystem::path link = m_dir.Path() / name;
+        std::filesystem::create_symlink(target, link);
+        return link.string();
+    }
+    std::string Path() const { return m_dir.Path().string(); }
+
+private:
+    CTempDir m_dir;
+};
+
+TEST(PortIdentity, EachDeviceGetsTheFirstLinkByNameThatResolvesToIt)
+{
+    CPty first, second;
+    CFakeByIdFolder byId;
+    const std::string secondLink = byId.Link("usb-Maker_B-if00-port0", first.SlavePath());
+    const std::string firstLink = byId.Link("usb-Maker_A-if00-port0", first.SlavePath());
+    const std::string otherLink = byId.Link("usb-Maker_C-if00", second.SlavePath());
+    byId.Link("usb-Unplugged-if00", "/dev/marvane-absent");
+    WriteBytes(byId.Path() + "/notes", "not a link");
+
+    const std::map<std::string, std::string> expected = {{first.SlavePath(), firstLink},
+                                                         {second.SlavePath(), otherLink}};
+    EXPECT_EQ(ByIdLinks(byId.Path()), expected);
+    EXPECT_EQ(ResolveDevicePath(secondLink), first.SlavePath());
+    EXPECT_EQ(ResolveDevicePath("/dev/marvane-absent"), "/dev/marvane-absent");
+    // No adapter plugged in since boot: udev has made no folder.
+    EXPECT_TRUE(ByIdLinks(byId.Path() + "/absent").empty());
+}
+
+TEST(CommandLinePorts, ALinkIsListedAsGivenWithTheDeviceItNamesAndItsByIdLink)
+{
+    CPty pty;
+    CFakeByIdFolder byId;
+    const std::string link = byId.Link("usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", pty.SlavePath());
+    const std::string dangling = byId.Link("usb-Gone-if00", "/dev/marvane-absent");
+
+    std::vector<SSerInfo> list;
+    std::vector<SSerInfo> leftOut;
+    AddCommandLinePorts(list, {link, pty.SlavePath(), dangling}, &leftOut, byId.Path());
+
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0].devicePath, link);
+    EXPECT_EQ(list[0].portName, link);
+    EXPECT_EQ(PortListItem(list[0].friendlyName), link);
+    EXPECT_EQ(list[1].devicePath, pty.SlavePath());
+    for (const SSerInfo& info : list) {
+        EXPECT_EQ(info.identity.realDevice, pty.SlavePath());
+        EXPECT_EQ(info.identity.byIdLink, link);
+        // A pty is no USB device: the system knows nothing more of it.
+        EXPECT_FALSE(info.usbDevice);
+        EXPECT_EQ(info.identity.vendorId + info.identity.productId + info.identity.serialNumber +
+                      info.identity.manufacturer,
+                  "");
+    }
+    ASSERT_EQ(leftOut.size(), 1u);
+    EXPECT_EQ(leftOut[0].devicePath, dangling);
+    EXPECT_EQ(leftOut[0].state, EPortState::Missing);
+    EXPECT_EQ(leftOut[0].identity.byIdLink, "");
 }
 
 }  // namespace

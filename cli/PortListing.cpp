@@ -1,0 +1,73 @@
+#include "cli/PortListing.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QString>
+
+#include <algorithm>
+#include <array>
+
+namespace {
+constexpr std::size_t COLUMN_COUNT = 6;
+using Row = std::array<std::string, COLUMN_COUNT>;
+constexpr const char* UNKNOWN = "-";
+
+std::string OrUnknown(const std::string& value)
+{
+    return value.empty() ? UNKNOWN : value;
+}
+
+Row TableRow(const SSerInfo& port)
+{
+    const SPortIdentity& id = port.identity;
+    const std::string usbId = id.vendorId.empty() ? std::string() : id.vendorId + ":" + id.productId;
+    return {port.devicePath, PortStateName(port.state), OrUnknown(usbId), OrUnknown(id.serialNumber),
+            OrUnknown(port.portDescription), OrUnknown(id.byIdLink)};
+}
+}  // namespace
+
+std::string PortTable(const std::vector<SSerInfo>& ports)
+{
+    std::vector<Row> rows = {{"DEVICE", "STATE", "VID:PID", "SERIAL", "DESCRIPTION", "BY-ID"}};
+    for (const SSerInfo& port : ports)
+        rows.push_back(TableRow(port));
+    std::array<std::size_t, COLUMN_COUNT> widths{};
+    for (const Row& row : rows)
+        for (std::size_t column = 0; column < COLUMN_COUNT; ++column)
+            widths[column] = std::max(widths[column], row[column].size());
+
+    std::string table;
+    for (const Row& row : rows) {
+        std::string line;
+        for (std::size_t column = 0; column + 1 < COLUMN_COUNT; ++column)
+            line += row[column] + std::string(widths[column] - row[column].size() + 2, ' ');
+        line += row.back();
+        table += line + "\n";
+    }
+    return table;
+}
+
+std::string PortJson(const std::vector<SSerInfo>& ports)
+{
+    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    QJsonArray list;
+    for (const SSerInfo& port : ports) {
+        const SPortIdentity& id = port.identity;
+        QJsonObject entry;
+        entry.insert("device", text(port.devicePath));
+        entry.insert("real-device", text(id.realDevice));
+        entry.insert("by-id", text(id.byIdLink));
+        entry.insert("name", text(port.portName));
+        entry.insert("friendly-name", text(port.friendlyName));
+        entry.insert("description", text(port.portDescription));
+        entry.insert("usb", port.usbDevice);
+        entry.insert("vendor-id", text(id.vendorId));
+        entry.insert("product-id", text(id.productId));
+        entry.insert("serial-number", text(id.serialNumber));
+        entry.insert("manufacturer", text(id.manufacturer));
+        entry.insert("state", PortStateName(port.state));
+        list.append(entry);
+    }
+    return QJsonDocument(list).toJson(QJsonDocument::Indented).toStdString();
+}

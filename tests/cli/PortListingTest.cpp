@@ -1,0 +1,104 @@
+#include "cli/PortListing.h"
+
+#include <gtest/gtest.h>
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <sstream>
+
+namespace {
+
+// A USB adapter the system knows everything of, and a pty it knows nothing of.
+std::vector<SSerInfo> TwoPorts()
+{
+    SSerInfo adapter;
+    adapter.devicePath = "/dev/ttyUSB0";
+    adapter.portName = "ttyUSB0";
+    adapter.friendlyName = "FT232R USB UART (ttyUSB0)";
+    adapter.portDescription = "FT232R USB UART";
+    adapter.usbDevice = true;
+    adapter.identity = {"/dev/ttyUSB0", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0",
+                        "0403", "6001", "A50285BI", "FTDI"};
+    SSerInfo pty;
+    pty.devicePath = "/dev/pts/7";
+    pty.portName = "pts/7";
+    pty.friendlyName = "Serial device (pts/7)";
+    pty.portDescription = "Serial device";
+    pty.state = EPortState::NoPermission;
+    pty.identity.realDevice = "/dev/pts/7";
+    return {adapter, pty};
+}
+
+std::vector<std::string> Lines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+TEST(PortListing, TableColumnsLineUpAndAnUnknownValueIsADash)
+{
+    const std::vector<std::string> lines = Lines(PortTable(TwoPorts()));
+    ASSERT_EQ(lines.size(), 3u);
+    const std::string& header = lines[0];
+    const char* columns[] = {"STATE", "VID:PID", "SERIAL", "DESCRIPTION", "BY-ID"};
+    const struct {
+        const char* adapter;
+        const char* pty;
+    } cells[] = {
+        {"free", "no permission"},
+        {"0403:6001", "-"},
+        {"A50285BI", "-"},
+        {"FT232R USB UART", "Serial device"},
+        {"/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", "-"},
+    };
+    EXPECT_TRUE(header.starts_with("DEVICE  ")) << header;
+    for (std::size_t i = 0; i < std::size(columns); ++i) {
+        const std::size_t at = header.find(std::string("  ") + columns[i]) + 2;
+        ASSERT_NE(at, std::string::npos + 2) << columns[i];
+        EXPECT_EQ(lines[1].substr(at, std::strlen(cells[i].adapter)), cells[i].adapter) << columns[i];
+        EXPECT_EQ(lines[2].substr(at, std::strlen(cells[i].pty)), cells[i].pty) << columns[i];
+        EXPECT_EQ(lines[1][at - 1], ' ') << columns[i];
+        EXPECT_EQ(lines[2][at - 1], ' ') << columns[i];
+    }
+    EXPECT_TRUE(lines[1].starts_with("/dev/ttyUSB0  ")) << lines[1];
+    EXPECT_EQ(lines[2].back(), '-') << "no trailing blanks: " << lines[2];
+}
+
+TEST(PortListing, JsonHoldsEveryFieldAsAStringEmptyWhenUnknown)
+{
+    const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(PortJson(TwoPorts()))).array();
+    ASSERT_EQ(ports.size(), 2);
+    const QJsonObject adapter = ports[0].toObject();
+    const QJsonObject pty = ports[1].toObject();
+    const struct {
+        const char* key;
+        const char* adapter;
+        const char* pty;
+    } fields[] = {
+        {"device", "/dev/ttyUSB0", "/dev/pts/7"},
+        {"real-device", "/dev/ttyUSB0", "/dev/pts/7"},
+        {"by-id", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", ""},
+        {"name", "ttyUSB0", "pts/7"},
+        {"friendly-name", "FT232R USB UART (ttyUSB0)", "Serial device (pts/7)"},
+        {"description", "FT232R USB UART", "Serial device"},
+        {"vendor-id", "0403", ""},
+        {"product-id", "6001", ""},
+        {"serial-number", "A50285BI", ""},
+        {"manufacturer", "FTDI", ""},
+        {"state", "free", "no permission"},
+    };
+    for (const auto& field : fields) {
+        EXPECT_EQ(adapter.value(field.key), QString(field.adapter)) << field.key;
+        EXPECT_EQ(pty.value(field.key), QString(field.pty)) << field.key;
+    }
+    EXPECT_EQ(adapter.value("usb"), true);
+    EXPECT_EQ(pty.value("usb"), false);
+    EXPECT_EQ(adapter.size(), static_cast<qsizetype>(std::size(fields) + 1)) << "a field without a test";
+}
+
+}  // namespace
