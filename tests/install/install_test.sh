@@ -48,7 +48,7 @@ for program in marvane marvane-cli marvane-sim; do
     [ -x "$root/bin/$program" ] || fail "not executable: bin/$program"
 done
 for size in 16 22 24 32 48 64 128 256; do
-    identify -format '%wx%h' "$root/share/icons/hicolor/${size}x${size}/apps/marvane.png" | grep -qx "${size}x${size}" ||
+    [ "$(identify -format '%wx%h' "$root/share/icons/hicolor/${size}x${size}/apps/marvane.png")" = "${size}x${size}" ] ||
         fail "the ${size}x${size} icon has another size"
 done
 
@@ -82,9 +82,12 @@ echo "== cpack"
 deb=$(ls "$work"/package/marvane_"$version"_*.deb) || fail "no marvane_${version}_<arch>.deb"
 [ "$(basename "$deb")" = "marvane_${version}_$(dpkg --print-architecture).deb" ] || fail "package name $(basename "$deb")"
 for field in Package Version Architecture Maintainer Depends Section Priority Description; do
-    dpkg-deb -f "$deb" "$field" | grep -q . || fail "package field $field is empty"
+    # Read whole before testing: grep -q stops early, and under pipefail the
+    # writer's broken pipe would count as an empty field.
+    value=$(dpkg-deb -f "$deb" "$field")
+    [ -n "$value" ] || fail "package field $field is empty"
 done
-dpkg-deb -f "$deb" Depends | grep -q libqt6widgets6 || fail "Depends lacks the Qt libraries"
+grep -q libqt6widgets6 <<<"$(dpkg-deb -f "$deb" Depends)" || fail "Depends lacks the Qt libraries"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 2 ] || fail "no long description"
 
 # Names only: the package's files against the installation's files.
@@ -111,7 +114,7 @@ done
 kill -0 "$app_pid" || fail "the window ended"
 # A start-up that stopped at a file error shows a box titled "Marvane" (the
 # 1x1 window of that name without a class is Qt's own client leader).
-! xwininfo -root -tree | grep -q '"Marvane": ("marvane"' || { cat "$work/app.log"; fail "the window shows a message box"; }
+! grep -q '"Marvane": ("marvane"' <<<"$(xwininfo -root -tree)" || { cat "$work/app.log"; fail "the window shows a message box"; }
 [ ! -e "$work/elsewhere/UsrFiles" ] || fail "a UsrFiles folder appeared in the working directory"
 import -window root "$shot"
 echo "screenshot: $shot"
