@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "cli/JsonOutput.h"
 #include "serial/PortEnumeration.h"
 
 #include <QJsonArray>
@@ -37,7 +38,7 @@ void PrintJson(const std::vector<SSerInfo>& ports)
         entry.insert("state", PortStateName(port.state));
         list.append(entry);
     }
-    std::fputs(QJsonDocument(list).toJson(QJsonDocument::Indented).constData(), stdout);
+    PrintJson(QJsonDocument(list));
 }
 
 // The mend for ports the user may not open goes to standard error, once for
