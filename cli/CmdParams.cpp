@@ -111,15 +111,10 @@ void ApplyGivenValues(std::span<const SCliField> fields, const GivenValues& give
                             "; give it (\"--option=\" for an empty one), nothing was set");
 }
 
-// The success line without --json; with it, the values sent go into the
-// result object under `key`.
-std::string Done(const CPortSession& session, const std::string& what, QJsonObject* json,
-                 const char* key, std::span<const SCliField> fields, const SParsetMembers& values,
-                 const CParsedArgs& args)
+// The success message; without --json (`json` null) printed as its line.
+std::string Done(const CPortSession& session, const std::string& what, const QJsonObject* json)
 {
-    if (json)
-        json->insert(key, ValuesObject(fields, values, args));
-    else
+    if (!json)
         std::printf("%s: %s\n", session.DevicePath().c_str(), what.c_str());
     return what;
 }
@@ -157,6 +152,14 @@ const SValueGroup WIFI = {.fields = CLI_WIFI_FIELDS,
                           .setDone = "WIFI set success",
                           .readBeforeEverySet = false};
 
+// With --json, the values sent go into the result object under the group's key.
+void AddValues(QJsonObject* json, const SValueGroup& group, const SParsetMembers& values,
+               const CParsedArgs& args)
+{
+    if (json)
+        json->insert(group.jsonKey, ValuesObject(group.fields, values, args));
+}
+
 ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 {
     RequirePositionals(args, 0, "");
@@ -182,7 +185,8 @@ ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
         ApplyGivenValues(group.fields, given, client.Values());
         (client.*group.set)();
         session.Close();
-        return Done(session, group.setDone, json, group.jsonKey, group.fields, client.Values(), args);
+        AddValues(json, group, client.Values(), args);
+        return Done(session, group.setDone, json);
     });
 }
 
@@ -215,10 +219,9 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
         client.SetParams();
         client.SetWifi();
         session.Close();
-        if (json)
-            json->insert(WIFI.jsonKey, ValuesObject(WIFI.fields, profile, args));
-        return Done(session, "profile " + path + " written", json, PARAMS.jsonKey, PARAMS.fields,
-                    profile, args);
+        AddValues(json, PARAMS, profile, args);
+        AddValues(json, WIFI, profile, args);
+        return Done(session, "profile " + path + " written", json);
     });
 }
 
