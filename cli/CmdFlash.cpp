@@ -2,9 +2,16 @@
 
 #include "cli/CliError.h"
 #include "cli/FlashJob.h"
+#include "cli/JsonOutput.h"
+#include "cli/JsonResult.h"
 #include "firmware/FirmwareImage.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
+
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <cstdio>
 #include <memory>
@@ -68,11 +75,42 @@ SFlashOptions TakeOptions(const CParsedArgs& args)
     return options;
 }
 
-// The port's own messages start with its path; the result line names it already.
-std::string WithoutPort(const std::string& port, const std::string& text)
+// What a run is given; taken whole before anything is sent.
+struct SFlashPlan {
+    std::vector<std::string> ports;
+    SFlashOptions options;
+    std::unique_ptr<SFirmwareImage> image;
+};
+
+SFlashPlan TakePlan(const CParsedArgs& args)
 {
-    const std::string prefix = port + ": ";
-    return text.starts_with(prefix) ? text.substr(prefix.size()) : text;
+    RequirePositionals(args, 1, "the firmware IMAGE");
+    SFlashPlan plan;
+    plan.ports = TakePorts(args);
+    plan.options = TakeOptions(args);
+    plan.image = LoadImage(args.Positionals()[0]);
+    return plan;
+}
+
+// Every port at once, one thread each; the outcomes in the order given.
+std::vector<SFlashOutcome> FlashAll(const SFlashPlan& plan)
+{
+    CProgressBoard board(plan.ports, stderr, isatty(STDERR_FILENO) == 1);
+    std::vector<SFlashOutcome> outcomes(plan.ports.size());
+    std::vector<std::thread> workers;
+    for (std::size_t row = 0; row < plan.ports.size(); ++row)
+        workers.emplace_back([&, row] {
+            try {
+                CFlashJob job(plan.ports[row], *plan.image, plan.options, board, row);
+                outcomes[row] = job.Run();
+            } catch (const std::exception& error) {
+                outcomes[row] = {.code = ECliExit::Failed, .text = error.what()};
+            }
+        });
+    for (std::thread& worker : workers)
+        worker.join();
+    board.Finish();
+    return outcomes;
 }
 
 void PrintOutcome(const std::string& port, const SFlashOutcome& outcome, int imageLen)
@@ -85,37 +123,58 @@ void PrintOutcome(const std::string& port, const SFlashOutcome& outcome, int ima
                     WithoutPort(port, outcome.text).c_str());
 }
 
+QJsonObject OutcomeObject(const std::string& port, const SFlashOutcome& outcome, int imageLen,
+                          bool bVersionChecked)
+{
+    QJsonObject object = ResultObject(port, outcome.code, outcome.text);
+    object.insert("image_bytes", imageLen);
+    object.insert("blocks", outcome.blocks);
+    object.insert("resends", outcome.resends);
+    object.insert("seconds", std::round(outcome.seconds * 1000) / 1000);
+    object.insert("version_checked", bVersionChecked);
+    if (bVersionChecked)
+        object.insert("version", outcome.version ? QJsonValue(QString::fromStdString(*outcome.version))
+                                                 : QJsonValue(QJsonValue::Null));
+    return object;
+}
+
 ECliExit RunFlash(const CParsedArgs& args)
 {
-    RequirePositionals(args, 1, "the firmware IMAGE");
-    const std::vector<std::string> ports = TakePorts(args);
-    const SFlashOptions options = TakeOptions(args);
-    const std::unique_ptr<SFirmwareImage> image = LoadImage(args.Positionals()[0]);
+    const bool bJson = args.Has("json");
+    SFlashPlan plan;
+    const SCommandResult planned = CatchResult([&] {
+        plan = TakePlan(args);
+        return std::string();
+    });
+    if (planned.error) {
+        if (bJson) {
+            // Nothing was sent; every port given fails alike.
+            QJsonArray list;
+            for (const std::string& port : args.Values("port"))
+                list.append(OutcomeObject(port, {.code = planned.code, .text = planned.text}, 0,
+                                          args.Has("expect-version")));
+            PrintJson(QJsonDocument(list));
+        }
+        planned.PassOn();
+    }
 
-    CProgressBoard board(ports, stderr, isatty(STDERR_FILENO) == 1);
-    std::vector<SFlashOutcome> outcomes(ports.size());
-    std::vector<std::thread> workers;
-    for (std::size_t row = 0; row < ports.size(); ++row)
-        workers.emplace_back([&, row] {
-            try {
-                CFlashJob job(ports[row], *image, options, board, row);
-                outcomes[row] = job.Run();
-            } catch (const std::exception& error) {
-                outcomes[row] = {ECliExit::Failed, error.what()};
-            }
-        });
-    for (std::thread& worker : workers)
-        worker.join();
-    board.Finish();
-    if (!options.expectVersion)
+    const std::vector<SFlashOutcome> outcomes = FlashAll(plan);
+    if (!plan.options.expectVersion)
         std::fputs(UNCHECKED_UPDATE_NOTE, stderr);
 
     ECliExit result = ECliExit::Ok;
-    for (std::size_t row = 0; row < ports.size(); ++row) {
-        PrintOutcome(ports[row], outcomes[row], image->nFirmwareLen);
+    QJsonArray list;
+    for (std::size_t row = 0; row < plan.ports.size(); ++row) {
+        if (bJson)
+            list.append(OutcomeObject(plan.ports[row], outcomes[row], plan.image->nFirmwareLen,
+                                      plan.options.expectVersion.has_value()));
+        else
+            PrintOutcome(plan.ports[row], outcomes[row], plan.image->nFirmwareLen);
         if (result == ECliExit::Ok)
             result = outcomes[row].code;
     }
+    if (bJson)
+        PrintJson(QJsonDocument(list));
     std::fflush(stdout);
     return result;
 }
@@ -126,7 +185,7 @@ std::vector<SCliCommand> FlashCommands()
     return {{
         "flash",
         "flash --port DEV [--port DEV2 ...] [--silence-timeout S] [--expect-version TEXT]\n"
-        "       [--listen S] IMAGE.bin",
+        "       [--listen S] [--json] IMAGE.bin",
         "update the firmware of one or more terminals in parallel",
         "  --port DEV             a terminal to update; repeat for several, updated at once\n"
         "  --silence-timeout S    give a terminal up after S seconds without a byte (default 10,\n"
@@ -139,8 +198,18 @@ std::vector<SCliCommand> FlashCommands()
         "standard output. Exit 0 only when every port succeeded, otherwise the exit code of the\n"
         "first failed port in the order given. Only --expect-version shows that a terminal took\n"
         "the image: the update advances on every acknowledge byte, so without it the success\n"
-        "is the terminal's word alone (a note on standard error says so).\n",
-        {{"port", true, true}, {"silence-timeout", true}, {"expect-version", true}, {"listen", true}},
+        "is the terminal's word alone (a note on standard error says so).\n"
+        "  --json                 standard output holds only one JSON array instead, an object\n"
+        "                         per port in the order given: port, exit_code, result,\n"
+        "                         image_bytes, blocks (acknowledged), resends (NAKs answered),\n"
+        "                         seconds, version_checked and, with --expect-version, version\n"
+        "                         (the matching answer line, null when none matched); also\n"
+        "                         when the run fails before anything is sent\n",
+        {{"port", true, true},
+         {"silence-timeout", true},
+         {"expect-version", true},
+         {"listen", true},
+         {"json"}},
         RunFlash,
     }};
 }

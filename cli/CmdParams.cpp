@@ -4,6 +4,8 @@
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
 #include "cli/FieldValueCheck.h"
+#include "cli/JsonOutput.h"
+#include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/ParamClient.h"
 #include "cli/ParamProfile.h"
@@ -24,25 +26,36 @@ constexpr const char* MASK = "********";
 // Keyed by option name.
 using GivenValues = std::map<std::string, std::string>;
 
+// A value as shown: the terminal's text, or the mask for a password.
+std::string ShownValue(const SCliField& field, const SParsetMembers& values, bool showSecrets)
+{
+    const std::string& bytes = values.*field.member;
+    if (field.secret && !showSecrets && !bytes.empty())
+        return MASK;
+    return LineToUtf8Lossy(bytes);
+}
+
+// Keyed by option name, the exact text in JSON's escapes.
+QJsonObject ValuesObject(std::span<const SCliField> fields, const SParsetMembers& values,
+                         const CParsedArgs& args)
+{
+    QJsonObject object;
+    for (const SCliField& field : fields)
+        object.insert(field.option,
+                      QString::fromStdString(ShownValue(field, values, args.Has("show-secrets"))));
+    return object;
+}
+
 void PrintValues(std::span<const SCliField> fields, const SParsetMembers& values,
                  const CParsedArgs& args)
 {
-    const bool showSecrets = args.Has("show-secrets");
-    const auto shown = [&](const SCliField& field) {
-        const std::string& bytes = values.*field.member;
-        if (field.secret && !showSecrets && !bytes.empty())
-            return std::string(MASK);
-        return VisibleText(LineToUtf8Lossy(bytes));
-    };
     if (args.Has("json")) {
-        QJsonObject object;
-        for (const SCliField& field : fields)
-            object.insert(field.option, QString::fromStdString(shown(field)));
-        std::fputs(QJsonDocument(object).toJson(QJsonDocument::Indented).constData(), stdout);
+        PrintJson(QJsonDocument(ValuesObject(fields, values, args)));
         return;
     }
     for (const SCliField& field : fields)
-        std::printf("%-20s %s\n", field.label, shown(field).c_str());
+        std::printf("%-20s %s\n", field.label,
+                    VisibleText(ShownValue(field, values, args.Has("show-secrets"))).c_str());
 }
 
 // Where a value came from, as a refusal names it: its option, or for a
@@ -98,14 +111,23 @@ void ApplyGivenValues(std::span<const SCliField> fields, const GivenValues& give
                             "; give it (\"--option=\" for an empty one), nothing was set");
 }
 
-void PrintDone(const CPortSession& session, const char* what)
+// The success message; without --json (`json` null) printed as its line.
+std::string Done(const CPortSession& session, const std::string& what, const QJsonObject* json)
 {
-    std::printf("%s: %s\n", session.DevicePath().c_str(), what);
+    if (!json)
+        std::printf("%s: %s\n", session.DevicePath().c_str(), what.c_str());
+    return what;
+}
+
+ECliExit RunWithResult(const CParsedArgs& args, const PortCommandBody& body)
+{
+    return RunPortCommand(args.Has("json"), args.Value("port").value_or(""), body);
 }
 
 // The parameters or the Wi-Fi settings, each with its own read and set request.
 struct SValueGroup {
     std::span<const SCliField> fields;
+    const char* jsonKey;  // of the values in a --json result
     void (CParamClient::*read)();
     void (CParamClient::*set)();
     const char* passwordPrompt;
@@ -116,17 +138,27 @@ struct SValueGroup {
 };
 
 const SValueGroup PARAMS = {.fields = CLI_PARAM_FIELDS,
+                            .jsonKey = "params",
                             .read = &CParamClient::ReadParams,
                             .set = &CParamClient::SetParams,
                             .passwordPrompt = "Terminal password: ",
                             .setDone = "Params set success",
                             .readBeforeEverySet = true};
 const SValueGroup WIFI = {.fields = CLI_WIFI_FIELDS,
+                          .jsonKey = "wifi",
                           .read = &CParamClient::ReadWifi,
                           .set = &CParamClient::SetWifi,
                           .passwordPrompt = "Wi-Fi password: ",
                           .setDone = "WIFI set success",
                           .readBeforeEverySet = false};
+
+// With --json, the values sent go into the result object under the group's key.
+void AddValues(QJsonObject* json, const SValueGroup& group, const SParsetMembers& values,
+               const CParsedArgs& args)
+{
+    if (json)
+        json->insert(group.jsonKey, ValuesObject(group.fields, values, args));
+}
 
 ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 {
@@ -142,18 +174,20 @@ ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 
 ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
 {
-    RequirePositionals(args, 0, "");
-    const GivenValues given = TakeGivenValues(args, group.fields, group.passwordPrompt);
-    CPortSession session(RequirePort(args));
-    session.Open();
-    CParamClient client(session);
-    if (group.readBeforeEverySet || given.size() < group.fields.size())
-        (client.*group.read)();
-    ApplyGivenValues(group.fields, given, client.Values());
-    (client.*group.set)();
-    session.Close();
-    PrintDone(session, group.setDone);
-    return ECliExit::Ok;
+    return RunWithResult(args, [&](QJsonObject* json) {
+        RequirePositionals(args, 0, "");
+        const GivenValues given = TakeGivenValues(args, group.fields, group.passwordPrompt);
+        CPortSession session(RequirePort(args));
+        session.Open();
+        CParamClient client(session);
+        if (group.readBeforeEverySet || given.size() < group.fields.size())
+            (client.*group.read)();
+        ApplyGivenValues(group.fields, given, client.Values());
+        (client.*group.set)();
+        session.Close();
+        AddValues(json, group, client.Values(), args);
+        return Done(session, group.setDone, json);
+    });
 }
 
 ECliExit RunParamsSave(const CParsedArgs& args)
@@ -173,24 +207,27 @@ ECliExit RunParamsSave(const CParsedArgs& args)
 
 ECliExit RunParamsLoad(const CParsedArgs& args)
 {
-    RequirePositionals(args, 1, "the profile FILE");
-    const std::string path = args.Positionals()[0];
-    SParsetMembers profile;
-    LoadProfileFile(path, profile);
-    CPortSession session(RequirePort(args));
-    session.Open();
-    CParamClient client(session);
-    client.Values() = profile;
-    client.SetParams();
-    client.SetWifi();
-    session.Close();
-    std::printf("%s: profile %s written\n", session.DevicePath().c_str(), path.c_str());
-    return ECliExit::Ok;
+    return RunWithResult(args, [&](QJsonObject* json) {
+        RequirePositionals(args, 1, "the profile FILE");
+        const std::string path = args.Positionals()[0];
+        SParsetMembers profile;
+        LoadProfileFile(path, profile);
+        CPortSession session(RequirePort(args));
+        session.Open();
+        CParamClient client(session);
+        client.Values() = profile;
+        client.SetParams();
+        client.SetWifi();
+        session.Close();
+        AddValues(json, PARAMS, profile, args);
+        AddValues(json, WIFI, profile, args);
+        return Done(session, "profile " + path + " written", json);
+    });
 }
 
 std::vector<SOptionDef> ValueOptions(std::span<const SCliField> fields)
 {
-    std::vector<SOptionDef> options = {{"port", true}};
+    std::vector<SOptionDef> options = {{"port", true}, {"json"}, {"show-secrets"}};
     for (const SCliField& field : fields) {
         options.push_back({field.option, true});
         if (field.secret) {
@@ -203,8 +240,13 @@ std::vector<SOptionDef> ValueOptions(std::span<const SCliField> fields)
 
 const char* const READ_OPTIONS =
     "  --port DEV       the terminal's device path\n"
-    "  --json           print a JSON object keyed by the option names of the set command\n"
+    "  --json           print a JSON object keyed by the option names of the set command,\n"
+    "                   the exact text with control characters as JSON escapes (\\u001b)\n"
     "  --show-secrets   print passwords instead of ********\n";
+const char* const RESULT_OPTIONS =
+    "  --json                   print one JSON object instead: port, exit_code, result and\n"
+    "                           the values sent, on failure too (port, exit_code, result)\n"
+    "  --show-secrets           show passwords in it instead of ********\n";
 const char* const PASSWORD_OPTIONS =
     "  --password TEXT          (stands in the shell history and the process list)\n"
     "  --password-file FILE     the first line of FILE\n"
@@ -214,7 +256,8 @@ const char* const PASSWORD_OPTIONS =
 std::vector<SCliCommand> ParamCommands()
 {
     const std::vector<SOptionDef> readOptions = {{"port", true}, {"json"}, {"show-secrets"}};
-    const std::vector<SOptionDef> fileOptions = {{"port", true}};
+    const std::vector<SOptionDef> saveOptions = {{"port", true}};
+    const std::vector<SOptionDef> loadOptions = {{"port", true}, {"json"}, {"show-secrets"}};
     return {
         {"params read", "params read --port DEV [--json] [--show-secrets]",
          "read the eleven operating parameters", READ_OPTIONS, readOptions,
@@ -222,7 +265,8 @@ std::vector<SCliCommand> ParamCommands()
         {"params set",
          "params set --port DEV [--ip TEXT] [--server-port TEXT] [--apn TEXT] [--user TEXT]\n"
          "       [--password TEXT | --password-file FILE | --password-stdin] [--rpm N]\n"
-         "       [--temperature N] [--interval N] [--angle N] [--over-speed N] [--over-speed-time N]",
+         "       [--temperature N] [--interval N] [--angle N] [--over-speed N] [--over-speed-time N]\n"
+         "       [--json [--show-secrets]]",
          "set operating parameters; omitted ones keep the terminal's value",
          std::string("  --port DEV               the terminal's device path\n"
                      "  --ip TEXT                server IP address\n"
@@ -235,7 +279,8 @@ std::vector<SCliCommand> ParamCommands()
              "  --interval N             upload interval\n"
              "  --angle N                turning angle\n"
              "  --over-speed N           over-speed speed\n"
-             "  --over-speed-time N      over-speed duration\n"
+             "  --over-speed-time N      over-speed duration\n" +
+             std::string(RESULT_OPTIONS) +
              "The parameters are read first; the options given replace their values and all\n"
              "eleven are set. N is a whole number (digits, \"-\" allowed before them); ranges as\n"
              "in the window: --rpm 1000~15000, --temperature 0~150, --interval 5~1000,\n"
@@ -247,22 +292,23 @@ std::vector<SCliCommand> ParamCommands()
          "save the parameters and Wi-Fi settings to a JSON profile",
          "  --port DEV    the terminal's device path\n"
          "FILE holds passwords and is written readable by its owner only (mode 0600).\n",
-         fileOptions, RunParamsSave},
-        {"params load", "params load --port DEV FILE",
+         saveOptions, RunParamsSave},
+        {"params load", "params load --port DEV [--json [--show-secrets]] FILE",
          "write a JSON profile's parameters and Wi-Fi settings to the terminal",
-         "  --port DEV    the terminal's device path\n"
-         "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
-         "(exit 13) or holds a value params set or wifi set would refuse (exit 6).\n",
-         fileOptions, RunParamsLoad},
+         std::string("  --port DEV               the terminal's device path\n") + RESULT_OPTIONS +
+             "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
+             "(exit 13) or holds a value params set or wifi set would refuse (exit 6).\n",
+         loadOptions, RunParamsLoad},
         {"wifi read", "wifi read --port DEV [--json] [--show-secrets]",
          "read the Wi-Fi SSID and password", READ_OPTIONS, readOptions,
          [](const CParsedArgs& args) { return RunRead(args, WIFI); }},
         {"wifi set",
-         "wifi set --port DEV [--ssid TEXT] [--password TEXT | --password-file FILE | --password-stdin]",
+         "wifi set --port DEV [--ssid TEXT] [--password TEXT | --password-file FILE | --password-stdin]\n"
+         "       [--json [--show-secrets]]",
          "set the Wi-Fi settings; an omitted one keeps the terminal's value",
          std::string("  --port DEV               the terminal's device path\n"
                      "  --ssid TEXT\n") +
-             PASSWORD_OPTIONS +
+             PASSWORD_OPTIONS + RESULT_OPTIONS +
              "Neither value may hold , * $ CR or LF, which the set sentence cannot carry\n"
              "(exit 6 before the port is opened).\n",
          ValueOptions(CLI_WIFI_FIELDS),

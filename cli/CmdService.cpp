@@ -3,9 +3,14 @@
 #include "app/CaptureLog.h"
 #include "app/RxState.h"
 #include "cli/CliError.h"
+#include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/PortSession.h"
 #include "firmware/UpdateCommands.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QString>
 
 #include <cerrno>
 #include <cstdio>
@@ -18,21 +23,29 @@ using Clock = std::chrono::steady_clock;
 constexpr double DEFAULT_LISTEN_S = 2.0;
 constexpr std::string_view CAPTURE_COMMAND = "load\r";
 
-// Prints every line the dispatcher shows and, when capturing, appends it to
-// the log in the window's capture format. Raw, a line goes out as the bytes
-// received: without the LF the dispatcher adds after its CR.
+// How the lines the dispatcher shows leave: printed visibly, printed as the
+// bytes received (without the LF the dispatcher adds after its CR), or kept
+// as text for a JSON document.
+enum class ELineShow { Visible, Raw, Kept };
+
+// Shows every line the dispatcher shows and, when capturing, appends it to
+// the log in the window's capture format.
 class CLinePrinter final : public IOutputView, public ICaptureHooks {
 public:
-    explicit CLinePrinter(bool bRaw = false) : m_bRaw(bRaw) {}
+    explicit CLinePrinter(ELineShow show) : m_show(show) {}
 
     void OnLineShown(std::string_view line) override
     {
-        if (m_bRaw)
+        ++m_nLines;
+        if (m_show == ELineShow::Kept) {
+            m_kept.append(QString::fromStdString(DecodedLine(line)));
+            return;
+        }
+        if (m_show == ELineShow::Raw)
             std::fwrite(line.data(), 1, line.size() - 1, stdout);
         else
             std::printf("%s\n", PrintableLine(line).c_str());
         std::fflush(stdout);
-        ++m_nLines;
     }
     void OnOutputCleared() override {}
 
@@ -66,9 +79,11 @@ public:
                             "cannot write capture file " + m_path + ": " + std::strerror(m_nError));
     }
     int Lines() const { return m_nLines; }
+    const QJsonArray& KeptLines() const { return m_kept; }
 
 private:
-    const bool m_bRaw;
+    const ELineShow m_show;
+    QJsonArray m_kept;
     CCaptureLog m_log;
     std::string m_path;
     int m_nError = 0;
@@ -82,23 +97,29 @@ Clock::time_point ListenUntil(const CParsedArgs& args, double defaultSeconds)
     return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-// Sends the command and prints the answer lines until the listening time is over.
+// Sends the command and prints the answer lines until the listening time is
+// over; with --json they go into the result object as "lines".
 ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
 {
-    RequirePositionals(args, 0, "");
-    const Clock::time_point until = ListenUntil(args, DEFAULT_LISTEN_S);
-    CPortSession session(RequirePort(args));
-    CLinePrinter printer;
-    session.Dispatcher().SetOutputView(&printer);
-    session.Open();
-    MostComman::Send(session.Port(), command);
-    const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
-    if (stop != CPortSession::EStop::Deadline)
-        session.ThrowForStop(stop, "");
-    session.Close();
-    if (printer.Lines() == 0)
-        throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no answer line");
-    return ECliExit::Ok;
+    const auto body = [&](QJsonObject* json) {
+        RequirePositionals(args, 0, "");
+        const Clock::time_point until = ListenUntil(args, DEFAULT_LISTEN_S);
+        CPortSession session(RequirePort(args));
+        CLinePrinter printer(json ? ELineShow::Kept : ELineShow::Visible);
+        session.Dispatcher().SetOutputView(&printer);
+        session.Open();
+        MostComman::Send(session.Port(), command);
+        const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
+        if (stop != CPortSession::EStop::Deadline)
+            session.ThrowForStop(stop, "");
+        session.Close();
+        if (json)
+            json->insert("lines", printer.KeptLines());
+        if (printer.Lines() == 0)
+            throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no answer line");
+        return std::to_string(printer.Lines()) + (printer.Lines() == 1 ? " answer line" : " answer lines");
+    };
+    return RunPortCommand(args.Has("json"), args.Value("port").value_or(""), body);
 }
 
 ECliExit RunMonitor(const CParsedArgs& args)
@@ -107,7 +128,7 @@ ECliExit RunMonitor(const CParsedArgs& args)
     const Clock::time_point until =
         args.Has("listen") ? ListenUntil(args, DEFAULT_LISTEN_S) : Clock::time_point::max();
     CPortSession session(RequirePort(args));
-    CLinePrinter printer(args.Has("raw"));
+    CLinePrinter printer(args.Has("raw") ? ELineShow::Raw : ELineShow::Visible);
     session.Dispatcher().SetOutputView(&printer);
     session.Dispatcher().SetCaptureHooks(&printer);
     session.Open();
@@ -129,17 +150,20 @@ ECliExit RunMonitor(const CParsedArgs& args)
 const char* const LISTEN_OPTIONS =
     "  --port DEV    the terminal's device path\n"
     "  --listen S    print the answer lines for S seconds (default 2)\n"
+    "  --json        print one JSON object instead: port, exit_code, result and the\n"
+    "                answer \"lines\" (exact text, control characters as JSON escapes);\n"
+    "                on failure too\n"
     "Exit 5 when no line came in that time.\n";
 }  // namespace
 
 std::vector<SCliCommand> ServiceCommands()
 {
-    const std::vector<SOptionDef> listenOptions = {{"port", true}, {"listen", true}};
+    const std::vector<SOptionDef> listenOptions = {{"port", true}, {"listen", true}, {"json"}};
     return {
-        {"version", "version --port DEV [--listen S]",
+        {"version", "version --port DEV [--listen S] [--json]",
          "send the version query \"ver\\r\" and print the answer lines", LISTEN_OPTIONS,
          listenOptions, [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_VERSION); }},
-        {"production-test", "production-test --port DEV [--listen S]",
+        {"production-test", "production-test --port DEV [--listen S] [--json]",
          "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_OPTIONS,
          listenOptions,
          [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_PRODUCTION_TEST); }},

@@ -3,6 +3,7 @@
 #include "app/RxState.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
+#include "firmware/FirmwareBlock.h"
 #include "firmware/UpdateCommands.h"
 
 #include <cstdio>
@@ -44,6 +45,9 @@ SFlashOutcome CFlashJob::Run()
     m_session.Dispatcher().SetFirmwareHandler(nullptr);
     m_session.Dispatcher().SetOutputView(nullptr);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.blocks = m_nBlocksTaken;
+    outcome.resends = m_nResends;
+    outcome.version = m_version;
     return outcome;
 }
 
@@ -134,7 +138,8 @@ void CFlashJob::CheckVersion()
     };
     const auto stop = m_session.RunUntil(seen, Clock::now() + m_options.listen);
     if (stop == CPortSession::EStop::Done) {
-        m_status += " Version: " + PrintableLine(*matched);
+        m_version = DecodedLine(*matched);
+        m_status += " Version: " + VisibleText(*m_version);
         return;
     }
     if (stop != CPortSession::EStop::Deadline)
@@ -177,8 +182,25 @@ void CFlashJob::OnReadyWaitByte(uint8_t byte)
 
 void CFlashJob::OnBlockByte(uint8_t byte)
 {
+    CountBlockAnswer(byte);
     m_engine.OnBlockByte(byte);
     EndIfBackToMonitor(ECliExit::Ok);
+}
+
+// An ACK at a data block acknowledges it (the one after the last block
+// acknowledges the EOT); the terminal's first answer asks for block 1, any
+// later NAK has a block sent again.
+void CFlashJob::CountBlockAnswer(uint8_t byte)
+{
+    if (byte != FW_ACK && byte != FW_NAK)
+        return;
+    if (m_nBlockAnswers++ == 0)
+        return;
+    const int lastBlock = m_image.nFirmwareLen / static_cast<int>(FW_BLOCK_DATA) + 1;
+    if (byte == FW_NAK)
+        ++m_nResends;
+    else if (m_engine.BlockCounter() <= lastBlock)
+        ++m_nBlocksTaken;
 }
 
 void CFlashJob::EndIfBackToMonitor(ECliExit code)

@@ -37,6 +37,9 @@ struct SFlashOutcome {
     ECliExit code = ECliExit::Ok;
     std::string text;  // UTF-8, one line
     double seconds = 0;
+    int blocks = 0;   // blocks the terminal acknowledged
+    int resends = 0;  // NAKs answered after the first block went out
+    std::optional<std::string> version = std::nullopt;  // the answer line that matched, exact UTF-8
 };
 
 class CFlashJob final : public IUpdateView, public IFirmwareByteHandler, public IOutputView {
@@ -67,6 +70,7 @@ private:
     void NoteProgress();
     std::string NoProgressText() const;
     void CheckVersion();
+    void CountBlockAnswer(uint8_t byte);
 
     const SFirmwareImage& m_image;
     SFlashOptions m_options;
@@ -80,4 +84,9 @@ private:
     int m_progressBlock = -1;  // the block counter in RX_FW_BLOCKS, -1 before
     std::chrono::steady_clock::time_point m_lastProgress;
     std::vector<std::string> m_versionLines;
+    std::optional<std::string> m_version;
+    // Counted from the bytes passed to the engine in RX_FW_BLOCKS.
+    int m_nBlockAnswers = 0;
+    int m_nBlocksTaken = 0;
+    int m_nResends = 0;
 };

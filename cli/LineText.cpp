@@ -20,11 +20,16 @@ std::string VisibleText(std::string_view utf8)
     return text;
 }
 
-std::string PrintableLine(std::string_view lineBytes)
+std::string DecodedLine(std::string_view lineBytes)
 {
     if (!lineBytes.empty() && lineBytes.front() == '\n')
         lineBytes.remove_prefix(1);
     while (!lineBytes.empty() && (lineBytes.back() == '\n' || lineBytes.back() == '\r'))
         lineBytes.remove_suffix(1);
-    return VisibleText(LineToUtf8Lossy(lineBytes));
+    return LineToUtf8Lossy(lineBytes);
+}
+
+std::string PrintableLine(std::string_view lineBytes)
+{
+    return VisibleText(DecodedLine(lineBytes));
 }

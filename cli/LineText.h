@@ -12,7 +12,10 @@
 // written as "\x" and two lower-case hex digits ("\x1b", "\x00", "\x0d").
 std::string VisibleText(std::string_view utf8);
 
-// A shown line for printing on its own: decoded for display, without the LF
-// that a CR LF line end leaves at the start of the next line and without its
-// own CR LF, control characters made visible.
+// A shown line as text: decoded for display, without the LF that a CR LF line
+// end leaves at the start of the next line and without its own CR LF. Its
+// control characters are kept, for output that escapes them itself (JSON).
+std::string DecodedLine(std::string_view lineBytes);
+
+// DecodedLine for printing on its own, control characters made visible.
 std::string PrintableLine(std::string_view lineBytes);

@@ -1,5 +1,7 @@
 #include "cli/PortListing.h"
 
+#include "cli/JsonOutput.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -69,5 +71,5 @@ std::string PortJson(const std::vector<SSerInfo>& ports)
         entry.insert("state", PortStateName(port.state));
         list.append(entry);
     }
-    return QJsonDocument(list).toJson(QJsonDocument::Indented).toStdString();
+    return JsonDocumentText(QJsonDocument(list));
 }

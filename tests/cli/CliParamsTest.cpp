@@ -187,7 +187,7 @@ TEST_F(CliParamsTest, ControlBytesInTheTerminalsValuesArePrintedVisibly)
 {
     SSimTerminalValues values = m_sim.Values();
     values.strUser = std::string("a\0b\x1b]0;owned\x07", 13);
-    values.strSSID = "\x1b[2J\tyard";
+    values.strSSID = "\x1b[2J\tyard\x7f";
     m_sim.SetValues(values);
 
     const SCliResult text = Run({"params", "read"});
@@ -196,9 +196,11 @@ TEST_F(CliParamsTest, ControlBytesInTheTerminalsValuesArePrintedVisibly)
     const SCliResult json = Run({"wifi", "read", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
     const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
-    EXPECT_EQ(object.value("ssid").toString().toStdString(), "\\x1b[2J\tyard") << json.out;
+    // JSON carries the exact value in its own escapes.
+    EXPECT_EQ(object.value("ssid").toString().toStdString(), values.strSSID) << json.out;
+    EXPECT_NE(json.out.find(R"("\u001b[2J\tyard\u007f")"), std::string::npos) << json.out;
     for (const std::string& out : {text.out, json.out})
-        EXPECT_EQ(out.find_first_of(std::string("\0\x1b\x07", 3)), std::string::npos) << out;
+        EXPECT_EQ(out.find_first_of(std::string("\0\x1b\x07\x7f", 4)), std::string::npos) << out;
 }
 
 TEST_F(CliParamsTest, AValueMissingFromTheTerminalsAnswerMustBeGiven)
