@@ -1,5 +1,6 @@
 #include "cli/CliCommands.h"
 
+#include "serial/LatencyTimer.h"
 #include "serial/PortEnumeration.h"
 
 #include <QJsonArray>
@@ -24,6 +25,13 @@ void PrintTable(const std::vector<SSerInfo>& ports)
                     port.portDescription.c_str());
 }
 
+// The adapter's latency timer in milliseconds; null where no driver shows one.
+QJsonValue LatencyTimerJson(const SSerInfo& port)
+{
+    const std::optional<int> ms = AdapterLatencyTimerMs(port.devicePath);
+    return ms ? QJsonValue(*ms) : QJsonValue(QJsonValue::Null);
+}
+
 void PrintJson(const std::vector<SSerInfo>& ports)
 {
     QJsonArray list;
@@ -35,6 +43,7 @@ void PrintJson(const std::vector<SSerInfo>& ports)
         entry.insert("description", QString::fromStdString(port.portDescription));
         entry.insert("usb", port.usbDevice);
         entry.insert("state", PortStateName(port.state));
+        entry.insert("latency-timer-ms", LatencyTimerJson(port));
         list.append(entry);
     }
     std::fputs(QJsonDocument(list).toJson(QJsonDocument::Indented).constData(), stdout);
@@ -99,7 +108,7 @@ std::vector<SCliCommand> PortCommands()
         "ports [--json] [--port DEV ...]",
         "list the serial ports with their state: free (the window lists it), busy, no permission",
         "  --json        print a JSON array (device, name, friendly-name, description, usb,\n"
-        "                state)\n"
+        "                state, latency-timer-ms: a USB adapter's latency timer, or null)\n"
         "  --port DEV    also test and list this device path (a pty, an rfcomm port...);\n"
         "                may be repeated; its state may also be missing or not a serial port\n"
         "A port held by another program is busy; one the user may not open is listed as\n"
