@@ -1,11 +1,14 @@
-// The command line tool flashing four simulated terminals at once against
-// flashing one: the real marvane-cli binary, a 122,880-byte image, every
-// terminal played by its own simulator over its own pty. Each figure is the
-// median of several runs, so one slow run does not decide the ratio.
+// The command line tool flashing four and sixteen simulated terminals at once
+// against flashing one: the real marvane-cli binary, a 122,880-byte image,
+// every terminal played by its own simulator over its own pty. Each figure is
+// the median of several runs, so one slow run does not decide the ratio.
 //
 // Paced: the simulators answer and print at the pace of a 115200 baud line,
-// as real terminals do; that is the figure the goal is set on. Unpaced: they
-// answer at once, so the run measures what the tool itself costs per port.
+// as real terminals do; that is the figure the goals are set on. With it, the
+// CPU time the tool used per port (user and system, of the whole process,
+// divided by the ports) and its peak resident memory, for sixteen ports.
+// Unpaced: they answer at once, so the run measures what the tool itself
+// costs per port.
 
 #include "BenchLine.h"
 
@@ -22,6 +25,7 @@
 #include <memory>
 #include <spawn.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -31,8 +35,13 @@ extern char** environ;
 namespace {
 using Clock = std::chrono::steady_clock;
 
-// Seconds one flash of `ports` terminals takes; negative when it failed.
-double FlashSeconds(const std::string& image, int ports, bool bWireSpeed)
+struct SFlash {
+    double seconds = -1;     // negative when the flash failed
+    double cpuSeconds = 0;   // user and system time of the tool
+    double maxRssMb = 0;
+};
+
+SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
 {
     std::vector<std::unique_ptr<CTerminalSimulator>> sims;
     std::vector<std::string> args = {MARVANE_CLI_PATH, "flash"};
@@ -57,10 +66,16 @@ double FlashSeconds(const std::string& image, int ports, bool bWireSpeed)
     const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) ||
+    rusage usage{};
+    SFlash flash;
+    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
-        return -1;
-    return std::chrono::duration<double>(Clock::now() - start).count();
+        return flash;
+    flash.seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    flash.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    flash.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    return flash;
 }
 
 double Median(std::vector<double> values)
@@ -69,18 +84,29 @@ double Median(std::vector<double> values)
     return values[values.size() / 2];
 }
 
-// Median seconds for one port and for four, alternating so drift hits both alike.
-bool Measure(const std::string& image, bool bWireSpeed, int runs, double& one, double& four)
+struct SMedians {
+    double one = 0, four = 0, sixteen = 0;
+    double sixteenCpuPerPort = 0, sixteenMaxRssMb = 0;
+};
+
+// Medians for one port, four and (if asked) sixteen, alternating so drift hits
+// them alike.
+bool Measure(const std::string& image, bool bWireSpeed, int runs, bool bSixteen, SMedians& medians)
 {
-    std::vector<double> ones, fours;
+    std::vector<double> ones, fours, sixteens, cpuPerPort, rss;
     for (int run = 0; run < runs; ++run) {
-        ones.push_back(FlashSeconds(image, 1, bWireSpeed));
-        fours.push_back(FlashSeconds(image, 4, bWireSpeed));
-        if (ones.back() < 0 || fours.back() < 0)
+        const SFlash one = Flash(image, 1, bWireSpeed);
+        const SFlash four = Flash(image, 4, bWireSpeed);
+        const SFlash sixteen = bSixteen ? Flash(image, 16, bWireSpeed) : one;
+        if (one.seconds < 0 || four.seconds < 0 || sixteen.seconds < 0)
             return false;
+        ones.push_back(one.seconds);
+        fours.push_back(four.seconds);
+        sixteens.push_back(sixteen.seconds);
+        cpuPerPort.push_back(sixteen.cpuSeconds / 16);
+        rss.push_back(sixteen.maxRssMb);
     }
-    one = Median(ones);
-    four = Median(fours);
+    medians = {Median(ones), Median(fours), Median(sixteens), Median(cpuPerPort), Median(rss)};
     return true;
 }
 }  // namespace
@@ -95,19 +121,22 @@ int main()
         for (std::size_t i = 0; i < FW_IMAGE_MAX; ++i)
             file.put(static_cast<char>((i * 7 + 3) & 0xFF));
     }
-    double pacedOne = 0, pacedFour = 0, fastOne = 0, fastFour = 0;
-    const bool ok = Measure(image, false, 7, fastOne, fastFour) &&
-                    Measure(image, true, 3, pacedOne, pacedFour);
+    SMedians paced, fast;
+    const bool ok = Measure(image, false, 7, false, fast) && Measure(image, true, 3, true, paced);
     std::filesystem::remove(image);
     if (!ok) {
         std::fprintf(stderr, "a flash failed\n");
         return 1;
     }
-    PrintBench("cli_flash_one_s", pacedOne, "s");
-    PrintBench("cli_flash_four_s", pacedFour, "s");
-    PrintBench("cli_flash_four_ratio", pacedFour / pacedOne, "x");
-    PrintBench("cli_flash_one_unpaced_s", fastOne, "s");
-    PrintBench("cli_flash_four_unpaced_s", fastFour, "s");
-    PrintBench("cli_flash_four_unpaced_ratio", fastFour / fastOne, "x");
+    PrintBench("cli_flash_one_s", paced.one, "s");
+    PrintBench("cli_flash_four_s", paced.four, "s");
+    PrintBench("cli_flash_four_ratio", paced.four / paced.one, "x");
+    PrintBench("cli_flash_sixteen_s", paced.sixteen, "s");
+    PrintBench("cli_flash_sixteen_ratio", paced.sixteen / paced.one, "x");
+    PrintBench("cli_flash_sixteen_cpu_per_port_s", paced.sixteenCpuPerPort, "s");
+    PrintBench("cli_flash_sixteen_max_rss_mb", paced.sixteenMaxRssMb, "MB");
+    PrintBench("cli_flash_one_unpaced_s", fast.one, "s");
+    PrintBench("cli_flash_four_unpaced_s", fast.four, "s");
+    PrintBench("cli_flash_four_unpaced_ratio", fast.four / fast.one, "x");
     return 0;
 }

@@ -11,6 +11,9 @@
 // time (Start upgrade to the success text) against the wire time of 961
 // blocks of 132 bytes, with how late the simulator's answers were against
 // that model and what the PC added per block.
+// Behind a USB adapter: the paced update again with the simulator holding
+// every answer to its adapter's next latency tick, at the 16 ms many adapters
+// start with and at the 1 ms a low-latency request gets them.
 
 #include "BenchLine.h"
 
@@ -52,10 +55,11 @@ struct SRun {
 
 class CUpdateRig : public ISerialOwner {
 public:
-    explicit CUpdateRig(bool wireSpeed)
+    explicit CUpdateRig(bool wireSpeed, std::chrono::milliseconds usbLatency = {})
     {
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
         sim.SetWireSpeed(wireSpeed);
+        sim.SetUsbLatency(usbLatency);
         g_serialPort.OpenPort(handover, sim.Start(), 115200);
         g_serialPort.StartMonitor();
         g_bPortOpen = true;
@@ -207,12 +211,26 @@ bool RunPaced()
     return true;
 }
 
+bool RunBehindUsbAdapter(std::chrono::milliseconds latency)
+{
+    CUpdateRig rig(true, latency);
+    const SRun run = rig.Update(FW_IMAGE_MAX);
+    if (!run.ok) {
+        std::fprintf(stderr, "update behind a %lld ms adapter did not finish\n",
+                     static_cast<long long>(latency.count()));
+        return false;
+    }
+    const std::string name = "fw_usb_latency_" + std::to_string(latency.count()) + "ms_total_s";
+    PrintBench(name.c_str(), run.totalSeconds, "s");
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const bool ok = RunUnpaced() && RunPaced();
+    const bool ok = RunUnpaced() && RunPaced() && RunBehindUsbAdapter(16ms) && RunBehindUsbAdapter(1ms);
     return ok ? 0 : 1;
 }

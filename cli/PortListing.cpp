@@ -1,6 +1,7 @@
 #include "cli/PortListing.h"
 
 #include "cli/JsonOutput.h"
+#include "serial/LatencyTimer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -14,6 +15,13 @@ namespace {
 constexpr std::size_t COLUMN_COUNT = 6;
 using Row = std::array<std::string, COLUMN_COUNT>;
 constexpr const char* UNKNOWN = "-";
+
+// The adapter's latency timer in milliseconds; null where no driver shows one.
+QJsonValue LatencyTimerJson(const SSerInfo& port)
+{
+    const std::optional<int> ms = AdapterLatencyTimerMs(port.devicePath);
+    return ms ? QJsonValue(*ms) : QJsonValue(QJsonValue::Null);
+}
 
 std::string OrUnknown(const std::string& value)
 {
@@ -69,6 +77,7 @@ std::string PortJson(const std::vector<SSerInfo>& ports)
         entry.insert("serial-number", text(id.serialNumber));
         entry.insert("manufacturer", text(id.manufacturer));
         entry.insert("state", PortStateName(port.state));
+        entry.insert("latency-timer-ms", LatencyTimerJson(port));
         list.append(entry);
     }
     return JsonDocumentText(QJsonDocument(list));

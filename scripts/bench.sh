@@ -20,6 +20,7 @@ param_reply_p99_ms < 5
 fw_turnaround_p99_us < 200
 fw_paced_deviation_pct <= 2
 cli_flash_four_ratio <= 1.2
+cli_flash_sixteen_ratio <= 1.1
 write_latency_line_rate_p99_ms < 5
 write_latency_full_speed_p99_ms < 5'
 

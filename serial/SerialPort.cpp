@@ -1,5 +1,6 @@
 #include "serial/SerialPort.h"
 
+#include "serial/LowLatency.h"
 #include "serial/PortAvailability.h"
 
 #include <algorithm>
@@ -93,9 +94,11 @@ bool CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, 
 
 // Raw 8N1 without flow control, the receiver on, modem lines ignored for
 // opening, RTS held asserted. The first step that fails is reported and the
-// rest is skipped; the line stays usable as far as it got.
+// rest is skipped; the line stays usable as far as it got. Low latency is
+// asked for first and apart: a device that has no such setting is no fault.
 void CSerialPort::ConfigureLine(unsigned baud)
 {
+    RequestLowLatency(m_fd);
     int error = 0;
     termios tio{};
     speed_t speed = B0;

@@ -3,7 +3,8 @@
 // The program's serial line on POSIX termios.
 //
 // OpenPort takes the device for exclusive use (see PortAvailability.h) and sets
-// it to raw 8N1 at the given speed with no flow control and RTS asserted.
+// it to raw 8N1 at the given speed with no flow control and RTS asserted,
+// asking the driver for low latency where it has that (LowLatency.h).
 // StartMonitor then runs one monitor thread that does every read and every
 // write. Each round of the monitor does, in this order:
 //   1. shutdown: ends at once, reading and writing nothing (unless the shutdown

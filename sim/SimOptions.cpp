@@ -30,6 +30,8 @@ const char* const SIM_USAGE =
     "  --fault-to M           first byte no longer hit (default: none, to the end)\n"
     "  --fault-seed S         which bit flips and which value replaces (default 1)\n"
     "  --fault-on D           sent (terminal to PC, default) | received (PC to terminal)\n"
+    "  --usb-latency MS       hold everything sent to the next multiple of MS milliseconds,\n"
+    "                         as a USB adapter's latency timer does (default 0: none)\n"
     "  --help                 this text\n";
 
 namespace {
@@ -154,6 +156,7 @@ std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, st
              options.faultOn = direction.value_or(ESimLineDirection::Sent);
              return direction.has_value();
          })},
+        {"--usb-latency", millis(options.usbLatency)},
     };
     std::vector<std::string_view> faultRangeGiven;
     for (int i = 1; i < argc; ++i) {

@@ -31,6 +31,7 @@ struct SSimOptions {
     std::optional<std::uint64_t> faultTo;
     std::uint64_t faultSeed = 1;
     ESimLineDirection faultOn = ESimLineDirection::Sent;
+    std::chrono::milliseconds usbLatency{0};
 
     // The line fault the options describe, if any.
     std::optional<SSimLineFault> LineFault() const;

@@ -230,6 +230,11 @@ void CTerminalSimulator::SetWireSpeed(bool value)
     m_impl->Apply([&](CSimTerminalModel& model) { model.SetWireSpeed(value); });
 }
 
+void CTerminalSimulator::SetUsbLatency(std::chrono::milliseconds value)
+{
+    m_impl->Apply([&](CSimTerminalModel& model) { model.SetUsbLatency(value); });
+}
+
 void CTerminalSimulator::SetBlockTimeout(std::chrono::milliseconds value)
 {
     m_impl->Apply([&](CSimTerminalModel& model) { model.SetBlockTimeout(value); });

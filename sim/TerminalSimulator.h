@@ -97,6 +97,10 @@ public:
     // when the last byte answered has arrived (a block's last byte 131 byte
     // times after its first) plus the answer's own wire time.
     void SetWireSpeed(bool wireSpeed);
+    // Plays a USB adapter with this latency timer (0 = none, the default):
+    // everything the terminal sends reaches the PC at the timer's next
+    // multiple of `latency`, as such adapters hand over what they received.
+    void SetUsbLatency(std::chrono::milliseconds latency);
     // A block cut short and then quiet for this long is dropped and NAKed (default 1 s).
     void SetBlockTimeout(std::chrono::milliseconds timeout);
 

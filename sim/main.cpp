@@ -44,6 +44,7 @@ void Apply(const SSimOptions& options, CTerminalSimulator& sim)
     sim.SetNeverReady(options.neverReady);
     sim.SetWireSpeed(options.wireSpeed);
     sim.SetLineFault(options.faultOn, options.LineFault());
+    sim.SetUsbLatency(options.usbLatency);
     if (options.streamLines > 0) {
         SSimStream stream;
         stream.count = options.streamLines;

@@ -54,6 +54,19 @@ std::string_view CSimTerminalModel::Due(TimePoint now)
 {
     if (!m_lineUp)
         return {};
+    if (!m_usb.Active())
+        return WireDue(now);
+    // The wire goes on into the adapter, whatever the PC's side takes.
+    for (std::string_view bytes; m_usb.Room() > 0 && !(bytes = WireDue(now)).empty();) {
+        bytes = bytes.substr(0, m_usb.Room());
+        m_usb.Take(bytes, now);
+        m_out.Sent(bytes.size(), now);
+    }
+    return m_usb.Due(now);
+}
+
+std::string_view CSimTerminalModel::WireDue(TimePoint now)
+{
     if (m_out.ReadyForSpontaneous(now)) {
         if (std::optional<CSimOutput::SItem> item = NextSpontaneous(now))
             m_out.StartSpontaneous(std::move(*item));
@@ -63,13 +76,17 @@ std::string_view CSimTerminalModel::Due(TimePoint now)
 
 void CSimTerminalModel::Sent(std::size_t count, TimePoint when)
 {
-    m_out.Sent(count, when);
+    if (m_usb.Active())
+        m_usb.Sent(count);
+    else
+        m_out.Sent(count, when);
 }
 
 void CSimTerminalModel::LineDown()
 {
     m_lineUp = false;
     m_out.Clear();
+    m_usb.Clear();
     m_streaming = false;
 }
 
@@ -149,8 +166,12 @@ std::optional<TimePoint> CSimTerminalModel::NextWake(TimePoint now, bool lineFul
         if (t && (!wake || *t < *wake))
             wake = t;
     };
-    if (!lineFull)
+    // Behind an adapter a full line stops the adapter, not the wire.
+    const bool wireStopped = m_usb.Active() ? m_usb.Room() == 0 : lineFull;
+    if (!wireStopped)
         consider(m_out.NextWake(m_lastInput, m_settle));
+    if (!lineFull)
+        consider(m_usb.NextRelease());
     if (m_lineEnded)
         consider(m_lastInput + m_settle);
     consider(m_fw.BlockDeadline(m_blockTimeout));

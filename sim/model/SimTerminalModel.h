@@ -16,12 +16,16 @@
 // a complete 132-byte block, to the byte 0x02 and to EOT are due at once (at
 // wire speed: when they would have reached the PC).
 //
+// Behind a USB adapter (SetUsbLatency) everything sent waits in the adapter
+// (SimUsbHold.h) until its timer's next tick.
+//
 // Driving it: OnInput() for every read, then OnTime(); take Due() and report
 // Sent() until Due() is empty or the line is full; sleep until NextWake().
 
 #include "sim/model/SimFirmwareReceiver.h"
 #include "sim/model/SimOutput.h"
 #include "sim/model/SimTerminalTypes.h"
+#include "sim/model/SimUsbHold.h"
 
 #include <chrono>
 #include <cstddef>
@@ -55,12 +59,16 @@ public:
     // line took less than offered, so the caller waits for room instead.
     std::optional<TimePoint> NextWake(TimePoint now, bool lineFull) const;
     // The due time of the next answer that must go out on time, not a wake-up late.
-    std::optional<TimePoint> NextOnTime() const { return m_out.NextOnTime(); }
+    // Behind an adapter none must: its tick decides when the PC sees them.
+    std::optional<TimePoint> NextOnTime() const
+    {
+        return m_usb.Active() ? std::nullopt : m_out.NextOnTime();
+    }
     // The line is gone (or back): nothing queued survives, and nothing is sent while down.
     void LineDown();
     void LineUp() { m_lineUp = true; }
     // Everything queued is sent, no line waits for its answer and no stream runs.
-    bool Drained() const { return !m_out.HasQueued() && !m_lineEnded && !m_streaming; }
+    bool Drained() const { return !m_out.HasQueued() && m_usb.Empty() && !m_lineEnded && !m_streaming; }
 
     // Terminal values
     const SSimTerminalValues& Values() const { return m_values; }
@@ -102,6 +110,10 @@ public:
     void SetSilentAfterBlocks(std::size_t n) { m_fw.SetSilentAfterBlocks(n); }
     void SetWireSpeed(bool wireSpeed) { m_wireSpeed = wireSpeed; }
     void SetBlockTimeout(Clock::duration timeout) { m_blockTimeout = timeout; }
+    // Plays a USB adapter whose latency timer runs out every `latency` (0 =
+    // none). Block timings then note when an answer left the wire; the PC
+    // sees it at the adapter's next tick.
+    void SetUsbLatency(Clock::duration latency) { m_usb.SetLatency(latency); }
 
 private:
     void OnTextByte(std::uint8_t byte, TimePoint now);
@@ -119,6 +131,8 @@ private:
     // When an update answer reaches the PC: at once, or on a wire the time the
     // last answered byte arrives there plus the answer's own bytes.
     TimePoint FwAnswerDue(const CSimFirmwareReceiver::SReaction& reaction, TimePoint now) const;
+    // What the wire may carry now: answers first, then spontaneous text.
+    std::string_view WireDue(TimePoint now);
     std::optional<CSimOutput::SItem> NextSpontaneous(TimePoint now);
     std::optional<TimePoint> PausedUntil(TimePoint now) const;
     std::size_t Paced(std::size_t rate) const;
@@ -163,4 +177,5 @@ private:
     CSimFirmwareReceiver m_fw;
     std::uint64_t m_updateGeneration = 0;
     CSimOutput m_out;
+    CSimUsbHold m_usb;
 };

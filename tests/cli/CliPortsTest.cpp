@@ -90,6 +90,21 @@ TEST(CliPortsTest, ABusyPortIsListedAsBusyAndRefusedWithItsOwnCode)
     EXPECT_TRUE(Contains(busy.err, pty.SlavePath() + ": cannot be opened: held by another program")) << busy.err;
 }
 
+TEST(CliPortsTest, APortWithoutAnAdapterLatencyTimerListsItAsNull)
+{
+    CPty pty;
+    const SCliResult listed = RunCli({"ports", "--json", "--port", pty.SlavePath()});
+    ASSERT_EQ(listed.exitCode, 0) << listed.err;
+    for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).array()) {
+        if (entry.toObject().value("device").toString().toStdString() != pty.SlavePath())
+            continue;
+        EXPECT_TRUE(entry.toObject().contains("latency-timer-ms")) << listed.out;
+        EXPECT_TRUE(entry.toObject().value("latency-timer-ms").isNull()) << listed.out;
+        return;
+    }
+    ADD_FAILURE() << "not listed: " << listed.out;
+}
+
 TEST(CliPortsTest, APortTheUserMayNotOpenIsListedAndRefusedWithTheGroupToJoin)
 {
     CRefusedPty refused;

@@ -18,7 +18,7 @@ TEST(SimOptions, EveryOptionIsTaken)
     const std::optional<SSimOptions> o =
         Parse({"--rate", "11520", "--status-every", "0", "--stream-lines", "50", "--line-length", "20", "--silent",
                "--echo", "--reply-fault", "missing-star", "--nak-every", "3", "--never-restart", "--never-ready",
-               "--wire-speed", "--hang-up-after", "250"},
+               "--wire-speed", "--hang-up-after", "250", "--usb-latency", "16"},
               error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->rate, 11520u);
@@ -31,6 +31,7 @@ TEST(SimOptions, EveryOptionIsTaken)
     EXPECT_EQ(o->nakEvery, 3u);
     ASSERT_TRUE(o->hangUpAfter);
     EXPECT_EQ(o->hangUpAfter->count(), 250);
+    EXPECT_EQ(o->usbLatency.count(), 16);
     EXPECT_FALSE(o->LineFault()) << "a sound line unless --fault is given";
 }
 
@@ -60,6 +61,7 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason)
         {{"--rate"}, "missing value for --rate"},
         {{"--rate", "-5"}, "invalid value for --rate: -5"},
         {{"--nak-every", "2x"}, "invalid value for --nak-every: 2x"},
+        {{"--usb-latency", "1.5"}, "invalid value for --usb-latency: 1.5"},
         {{"--reply-fault", "none"}, "invalid value for --reply-fault: none"},
         {{"--fault", "bend"}, "invalid value for --fault: bend"},
         {{"--fault-on", "both", "--fault", "flip"}, "invalid value for --fault-on: both"},

@@ -167,6 +167,99 @@ TEST_F(SimModelTest, AtWireSpeedAnswersGoOutWhenTheLineWouldDeliverThem)
     EXPECT_LE(in100ms, 1152u + 57);  // and the 5 ms burst the bucket starts with
 }
 
+TEST(SimUsbHoldTest, BytesGoOnAtTheFirstMultipleOfTheLatencyAtOrAfterTheirArrival)
+{
+    const TimePoint tick = TimePoint{} + 1h;  // a multiple of 16 ms and of 1 ms
+    const struct {
+        std::chrono::nanoseconds latency;
+        TimePoint arrival;
+        TimePoint release;
+    } cases[] = {
+        {16ms, tick, tick},
+        {16ms, tick + 1ns, tick + 16ms},
+        {16ms, tick + 16ms - 1ns, tick + 16ms},
+        {16ms, tick - 1ns, tick},
+        {1ms, tick + 11458us, tick + 12ms},
+        {0ms, tick + 5ns, tick + 5ns},
+    };
+    for (const auto& c : cases) {
+        CSimUsbHold hold;
+        hold.SetLatency(c.latency);
+        EXPECT_EQ(hold.ReleaseAt(c.arrival), c.release) << c.latency.count() << " ns after " << (c.arrival - tick).count();
+    }
+}
+
+TEST(SimUsbHoldTest, HeldBytesKeepTheirOrderAndTheirTimeWhenTheLatencyChanges)
+{
+    const TimePoint tick = TimePoint{} + 1h;
+    CSimUsbHold hold;
+    hold.SetLatency(10ms);
+    hold.Take("ab", tick + 1ms);
+    hold.Take("c", tick + 9ms);
+    hold.Take("d", tick + 11ms);
+    hold.SetLatency(0ms);
+    EXPECT_TRUE(hold.Active()) << "bytes are still held";
+    EXPECT_EQ(hold.NextRelease(), tick + 10ms);
+    EXPECT_EQ(hold.Due(tick + 10ms - 1ns), "");
+    EXPECT_EQ(hold.Due(tick + 10ms), "abc");
+    hold.Sent(2);
+    EXPECT_EQ(hold.Due(tick + 10ms), "c");
+    hold.Sent(1);
+    EXPECT_EQ(hold.Due(tick + 19ms), "");
+    EXPECT_EQ(hold.Due(tick + 20ms), "d");
+    hold.Sent(1);
+    EXPECT_FALSE(hold.Active());
+    EXPECT_EQ(hold.Room(), CSimUsbHold::CAPACITY);
+}
+
+TEST_F(SimModelTest, BehindAUsbAdapterEveryAnswerWaitsForTheAdaptersNextTick)
+{
+    model.SetWireSpeed(true);
+    model.SetUsbLatency(16ms);
+    const TimePoint at = EnterReceiving(t0);  // t0 and `at` are multiples of 16 ms
+    Feed(Block(1), at);
+    const TimePoint onWire = at + sim_wire::WireTime(132);  // 11.458 ms
+    EXPECT_EQ(model.NextOnTime(), std::nullopt) << "the tick decides, not the wire";
+    EXPECT_EQ(SendNow(onWire), "");
+    EXPECT_EQ(model.NextWake(onWire, false), at + 16ms);
+    EXPECT_EQ(SendNow(at + 16ms - 1ns), "");
+    EXPECT_EQ(SendNow(at + 16ms), ACK);
+    ASSERT_EQ(model.BlockTimings().size(), 1u);
+    EXPECT_EQ(model.BlockTimings()[0].answerWritten, onWire) << "when it left the wire";
+}
+
+TEST_F(SimModelTest, BehindAUsbAdapterTextComesInBurstsAtTheTicksAndKeepsItsRate)
+{
+    model.SetUsbLatency(16ms);
+    SSimStream stream;
+    stream.bytesPerSecond = 11520;
+    model.StreamLines(stream, t0 + 3ms);
+    std::size_t total = 0;
+    for (TimePoint when = t0 + 3ms; when <= t0 + 163ms;) {
+        const std::size_t sent = SendNow(when).size();
+        if (sent != 0) {
+            EXPECT_EQ((when - t0) % 16ms, 0ns) << "bytes out between ticks";
+        }
+        total += sent;
+        const std::optional<TimePoint> next = model.NextWake(when, false);
+        ASSERT_TRUE(next);
+        when = std::max(*next, when + 1ns);
+    }
+    EXPECT_GE(total, 1843u - 184);  // 160 ms worth, less what waits for the next tick
+    EXPECT_LE(total, 1843u + 57);   // and the 5 ms burst the bucket starts with
+}
+
+TEST_F(SimModelTest, BehindAUsbAdapterALineThatTakesNothingStopsTheWireWhenTheAdapterIsFull)
+{
+    model.SetUsbLatency(1ms);
+    SSimStream stream;  // as fast as the line takes it
+    model.StreamLines(stream, t0);
+    EXPECT_EQ(model.Due(t0 + 500us), "") << "held until the tick";
+    EXPECT_EQ(model.Counts().bytesSent, CSimUsbHold::CAPACITY);
+    EXPECT_EQ(model.NextWake(t0 + 500us, true), std::nullopt) << "waits for room, not for a time";
+    EXPECT_EQ(model.Due(t0 + 1ms).size(), CSimUsbHold::CAPACITY);
+}
+
 TEST_F(SimModelTest, StreamedLinesKeepTheirRate)
 {
     SSimStream stream;
