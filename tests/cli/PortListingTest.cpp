@@ -98,7 +98,10 @@ TEST(PortListing, JsonHoldsEveryFieldAsAStringEmptyWhenUnknown)
     }
     EXPECT_EQ(adapter.value("usb"), true);
     EXPECT_EQ(pty.value("usb"), false);
-    EXPECT_EQ(adapter.size(), static_cast<qsizetype>(std::size(fields) + 1)) << "a field without a test";
+    // No sysfs entry for either: the latency timer is unknown, not a string.
+    EXPECT_TRUE(adapter.value("latency-timer-ms").isNull());
+    EXPECT_TRUE(pty.value("latency-timer-ms").isNull());
+    EXPECT_EQ(adapter.size(), static_cast<qsizetype>(std::size(fields) + 2)) << "a field without a test";
 }
 
 }  // namespace
