@@ -9,11 +9,12 @@
 // with a repeat.
 //
 // With no operator to step in, a terminal that sends nothing for the silence
-// time ends the job, and so does one that keeps talking while the transfer
-// takes no step (only repeats) for as long. Whatever the outcome, the job lets go of
-// the port only once its last write has left the driver: the second EOT
-// always reaches the terminal. After a success the job can ask for the version and
-// check that the answer carries the expected text.
+// time ends the job, and so does one that keeps talking while the block
+// counter stands still for as long (only repeats go out). Whatever the
+// outcome, the job lets go of the port only once its last write has left the
+// driver: the second EOT always reaches the terminal. After a success the job
+// can ask for the version and check that the answer carries the expected
+// text.
 
 #include "app/ReceiveDispatcher.h"
 #include "cli/CliExit.h"
@@ -51,7 +52,7 @@ public:
     // Runs on the calling thread, which becomes the session's owner.
     SFlashOutcome Run();
 
-    // Of the last Run: data blocks sent (the padded last one included,
+    // Of Run: data blocks sent (the padded last one included,
     // repeats not), NAKs answered with a repeat (of a block or of the EOT).
     int Blocks() const { return m_nBlocks; }
     int Resends() const { return m_nResends; }

@@ -22,6 +22,8 @@ struct STransferEvent {
     int block = 0;       // BlockSent, EotSent: the block counter (the EOT's is N + 2)
     int fullBlocks = 0;  // BlockSent: the image's full blocks (the padded last block is none)
     bool resend = false; // BlockSent, EotSent: a NAK answered with what went out last
+
+    bool operator==(const STransferEvent&) const = default;
 };
 
 class ITransferListener {

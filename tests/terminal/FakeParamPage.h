@@ -24,10 +24,20 @@ public:
     }
 };
 
-// An outcome without what lives only during the call.
+// An outcome with its detail copied, as it lives only during the call.
 struct SKeptOutcome {
     EParamOutcome kind;
     ParamTimer request;
+    EParamRefusal refusal;
+    const SParamRange* range;
+    const ParamTexts::SFieldName* field;
+    std::string detail;
+
+    static SKeptOutcome Of(const SParamOutcome& outcome)
+    {
+        return {outcome.kind,  outcome.request, outcome.refusal,
+                outcome.range, outcome.field,   std::string(outcome.detail)};
+    }
     bool operator==(const SKeptOutcome&) const = default;
 };
 
@@ -52,7 +62,7 @@ public:
     SParsetMembers& Members() override { return members; }
     void OnOutcome(const SParamOutcome& outcome) override
     {
-        outcomes.push_back({outcome.kind, outcome.request});
+        outcomes.push_back(SKeptOutcome::Of(outcome));
         ShowParamOutcome(*this, outcome, language, codec);
     }
 
