@@ -4,6 +4,7 @@
 #include "cli/CliError.h"
 #include "cli/LineText.h"
 #include "firmware/FirmwareBlock.h"
+#include "firmware/TransferTexts.h"
 #include "firmware/UpdateCommands.h"
 
 #include <cstdio>
@@ -22,7 +23,7 @@ CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
       m_board(board),
       m_row(row),
       m_session(devicePath),
-      m_engine(m_session.RxState(), m_nLanguage, image, m_session.Port(), *this)
+      m_engine(m_session.RxState(), image, m_session.Port(), *this)
 {
 }
 
@@ -44,8 +45,9 @@ SFlashOutcome CFlashJob::Run()
     }
     m_session.Dispatcher().SetFirmwareHandler(nullptr);
     m_session.Dispatcher().SetOutputView(nullptr);
-    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.blocks = m_nBlocksTaken;
+    m_seconds = std::chrono::duration<double>(Clock::now() - start).count();
+    outcome.seconds = m_seconds;
+    outcome.blocks = m_nBlocks;
     outcome.resends = m_nResends;
     outcome.version = m_version;
     return outcome;
@@ -54,13 +56,12 @@ SFlashOutcome CFlashJob::Run()
 void CFlashJob::Update()
 {
     m_session.Open();
-    m_session.Dispatcher().SetFirmwareHandler(this);
+    m_session.Dispatcher().SetFirmwareHandler(&m_engine);
     BeginUpgrade(m_session.RxState(), m_session.Port());
     SetStatus("restart requested");
 
     m_lastProgress = Clock::now();
     const auto endedOrStuck = [this] {
-        NoteProgress();
         const Clock::time_point now = Clock::now();
         return m_ended || now - m_session.LastReceived() >= m_options.silenceTimeout ||
                now - m_lastProgress >= m_options.silenceTimeout;
@@ -74,18 +75,6 @@ void CFlashJob::Update()
     throw CCliError(bSilent ? ECliExit::Silent : ECliExit::NoProgress, text);
 }
 
-// The waits for the restart and the ready mark end by themselves after so
-// many bytes; only the blocks can go on without end, a NAK answered by the
-// same block again and again.
-void CFlashJob::NoteProgress()
-{
-    const int block = m_session.RxState() == RX_FW_BLOCKS ? m_engine.BlockCounter() : -1;
-    if (block != m_progressBlock) {
-        m_progressBlock = block;
-        m_lastProgress = Clock::now();
-    }
-}
-
 std::string CFlashJob::NoProgressText() const
 {
     char text[160];
@@ -96,21 +85,16 @@ std::string CFlashJob::NoProgressText() const
     return text;
 }
 
-std::string CFlashJob::SilenceText()
+std::string CFlashJob::SilenceText() const
 {
     const auto seconds = std::chrono::duration<double>(m_options.silenceTimeout).count();
     std::string stage;
-    switch (m_session.RxState()) {
-    case RX_FW_WAIT_RESTART:
+    if (!m_lastEvent)
         stage = "waiting for its restart";
-        break;
-    case RX_FW_WAIT_READY:
+    else if (*m_lastEvent == ETransferEvent::RestartSeen)
         stage = "waiting for it to be ready";
-        break;
-    default:
+    else
         stage = "at block " + std::to_string(m_engine.BlockCounter());
-        break;
-    }
     char text[160];
     std::snprintf(text, sizeof text, "terminal silent for %g s %s", seconds, stage.c_str());
     return text;
@@ -168,45 +152,44 @@ void CFlashJob::SetPercentText(const std::string& utf8)
     m_board.SetPercentText(m_row, utf8);
 }
 
-void CFlashJob::OnRestartWaitByte(uint8_t byte)
+// The waits for the restart and the ready mark end by themselves after so
+// many bytes; only the blocks can go on without end, a NAK answered by the
+// same block again and again. A step is reaching the blocks and every move
+// of the block counter after that.
+void CFlashJob::OnTransferEvent(const STransferEvent& event)
 {
-    m_engine.OnRestartWaitByte(byte);
-    EndIfBackToMonitor(ECliExit::NoRestart);
+    ShowTransferEvent(*this, event, m_nLanguage);
+    m_lastEvent = event.kind;
+    switch (event.kind) {
+    case ETransferEvent::RestartSeen:
+        break;
+    case ETransferEvent::RestartWaitExhausted:
+        m_ended = ECliExit::NoRestart;
+        break;
+    case ETransferEvent::ReadyWaitExhausted:
+        m_ended = ECliExit::NotReady;
+        break;
+    case ETransferEvent::Done:
+        m_ended = ECliExit::Ok;
+        break;
+    case ETransferEvent::ReadySeen:
+        NoteStep(1);
+        break;
+    case ETransferEvent::BlockSent:
+    case ETransferEvent::EotSent:
+        m_nResends += event.resend;
+        m_nBlocks += event.kind == ETransferEvent::BlockSent && !event.resend;
+        NoteStep(event.block);
+        break;
+    }
 }
 
-void CFlashJob::OnReadyWaitByte(uint8_t byte)
+void CFlashJob::NoteStep(int block)
 {
-    m_engine.OnReadyWaitByte(byte);
-    EndIfBackToMonitor(ECliExit::NotReady);
-}
-
-void CFlashJob::OnBlockByte(uint8_t byte)
-{
-    CountBlockAnswer(byte);
-    m_engine.OnBlockByte(byte);
-    EndIfBackToMonitor(ECliExit::Ok);
-}
-
-// An ACK at a data block acknowledges it (the one after the last block
-// acknowledges the EOT); the terminal's first answer asks for block 1, any
-// later NAK has a block sent again.
-void CFlashJob::CountBlockAnswer(uint8_t byte)
-{
-    if (byte != FW_ACK && byte != FW_NAK)
+    if (block == m_stepBlock)
         return;
-    if (m_nBlockAnswers++ == 0)
-        return;
-    const int lastBlock = m_image.nFirmwareLen / static_cast<int>(FW_BLOCK_DATA) + 1;
-    if (byte == FW_NAK)
-        ++m_nResends;
-    else if (m_engine.BlockCounter() <= lastBlock)
-        ++m_nBlocksTaken;
-}
-
-void CFlashJob::EndIfBackToMonitor(ECliExit code)
-{
-    if (m_session.RxState() == RX_MONITOR && !m_ended)
-        m_ended = code;
+    m_stepBlock = block;
+    m_lastProgress = Clock::now();
 }
 
 void CFlashJob::OnLineShown(std::string_view line)

@@ -3,16 +3,18 @@
 // The complete update of one terminal, as the update page runs it: "reboot\r"
 // with the receive state at RX_FW_WAIT_RESTART, then the window's transfer
 // engine answers the restart mark, the ready mark and every ACK/NAK. The job
-// stands between the dispatcher and the engine to learn how the update ended:
-// the engine returns the state to RX_MONITOR from the restart wait (never
-// restarted), the ready wait (never ready) or the block transfer (success).
+// listens to the engine's events: they show on its board row as on the
+// page, they tell how the update ended (the restart wait or the ready wait
+// exhausted, or done) and they count the blocks sent and the NAKs answered
+// with a repeat.
 //
 // With no operator to step in, a terminal that sends nothing for the silence
 // time ends the job, and so does one that keeps talking while the block
-// counter stands still for as long. Whatever the outcome, the job lets go of
-// the port only once its last write has left the driver: the second EOT
-// always reaches the terminal. After a success the job can ask for the version and
-// check that the answer carries the expected text.
+// counter stands still for as long (only repeats go out). Whatever the
+// outcome, the job lets go of the port only once its last write has left the
+// driver: the second EOT always reaches the terminal. After a success the job
+// can ask for the version and check that the answer carries the expected
+// text.
 
 #include "app/ReceiveDispatcher.h"
 #include "cli/CliExit.h"
@@ -20,6 +22,7 @@
 #include "cli/ProgressBoard.h"
 #include "firmware/FirmwareImage.h"
 #include "firmware/TransferEngine.h"
+#include "firmware/TransferEvent.h"
 #include "firmware/UpdateView.h"
 
 #include <chrono>
@@ -42,7 +45,7 @@ struct SFlashOutcome {
     std::optional<std::string> version = std::nullopt;  // the answer line that matched, exact UTF-8
 };
 
-class CFlashJob final : public IUpdateView, public IFirmwareByteHandler, public IOutputView {
+class CFlashJob final : public IUpdateView, public ITransferListener, public IOutputView {
 public:
     static constexpr int LANGUAGE = 1;  // the engine's English texts
 
@@ -52,22 +55,26 @@ public:
     // Runs on the calling thread, which becomes the session's owner.
     SFlashOutcome Run();
 
+    // Of Run: data blocks sent (the padded last one included,
+    // repeats not), NAKs answered with a repeat (of a block or of the EOT).
+    int Blocks() const { return m_nBlocks; }
+    int Resends() const { return m_nResends; }
+    int ImageBytes() const { return m_image.nFirmwareLen; }
+    double Seconds() const { return m_seconds; }
+
     void SetStatus(const std::string& utf8) override;
     void SetProgress(int percent) override;
     void SetPercentText(const std::string& utf8) override;
 
-    void OnRestartWaitByte(uint8_t byte) override;
-    void OnReadyWaitByte(uint8_t byte) override;
-    void OnBlockByte(uint8_t byte) override;
+    void OnTransferEvent(const STransferEvent& event) override;
 
     void OnLineShown(std::string_view line) override;
     void OnOutputCleared() override {}
 
 private:
     void Update();
-    void EndIfBackToMonitor(ECliExit code);
-    std::string SilenceText();
-    void NoteProgress();
+    void NoteStep(int block);
+    std::string SilenceText() const;
     std::string NoProgressText() const;
     void CheckVersion();
     void CountBlockAnswer(uint8_t byte);
@@ -81,12 +88,12 @@ private:
     CTransferEngine m_engine;
     std::string m_status;
     std::optional<ECliExit> m_ended;
-    int m_progressBlock = -1;  // the block counter in RX_FW_BLOCKS, -1 before
+    std::optional<ETransferEvent> m_lastEvent;  // none before the restart mark
+    int m_stepBlock = 0;                         // the block counter of the last step
+    int m_nBlocks = 0;
+    int m_nResends = 0;
+    double m_seconds = 0;
     std::chrono::steady_clock::time_point m_lastProgress;
     std::vector<std::string> m_versionLines;
     std::optional<std::string> m_version;
-    // Counted from the bytes passed to the engine in RX_FW_BLOCKS.
-    int m_nBlockAnswers = 0;
-    int m_nBlocksTaken = 0;
-    int m_nResends = 0;
 };

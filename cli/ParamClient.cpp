@@ -1,7 +1,7 @@
 #include "cli/ParamClient.h"
 
 #include "cli/CliError.h"
-#include "terminal/ParamTexts.h"
+#include "terminal/ParamOutcomeText.h"
 
 #include <chrono>
 
@@ -10,11 +10,24 @@ namespace {
 constexpr std::chrono::seconds REQUEST_GUARD{30};
 }  // namespace
 
+void CCliParamPage::OnOutcome(const SParamOutcome& outcome)
+{
+    if (outcome.kind == EParamOutcome::UnknownReply)
+        m_bUnknownSeen = true;
+    else if (outcome.request == m_awaited && !m_end)
+        m_end = SEnd{outcome.kind, ParamOutcomeText(outcome, LANGUAGE, m_codec)};
+}
+
+void CCliParamPage::Await(ParamTimer request)
+{
+    m_awaited = request;
+    m_end.reset();
+    m_bUnknownSeen = false;
+}
+
 struct CParamClient::SRequestRun {
     void (CParamRequests::*press)();
     ParamTimer timer;
-    bool onWifiLine;
-    STextPair success;
     const char* what;
     int limitMs;
 };
@@ -23,7 +36,7 @@ CParamClient::CParamClient(CPortSession& session)
     : m_session(session),
       m_page(session.Timers()),
       m_requests(m_page, session.Port(), m_bPortOpen, session.RxState(), m_nLanguage),
-      m_parser(m_page, m_nLanguage, m_codec)
+      m_parser(m_page)
 {
     m_session.Dispatcher().SetPterCollector(&m_parser);
     m_session.SetTimerHandler([this](int id) { m_requests.OnTimer(id); });
@@ -37,47 +50,42 @@ CParamClient::~CParamClient()
 
 void CParamClient::ReadParams()
 {
-    Run({&CParamRequests::OnReadParams, TIMER_PARAM_READ, false, ParamTexts::PARAMS_READ_SUCCESS,
-         "parameter read", 1000});
+    Run({&CParamRequests::OnReadParams, TIMER_PARAM_READ, "parameter read", 1000});
 }
 
 void CParamClient::SetParams()
 {
-    Run({&CParamRequests::OnSetParams, TIMER_PARAM_SET, false, ParamTexts::PARAMS_SET_SUCCESS,
-         "parameter set", 2000});
+    Run({&CParamRequests::OnSetParams, TIMER_PARAM_SET, "parameter set", 2000});
 }
 
 void CParamClient::ReadWifi()
 {
-    Run({&CParamRequests::OnReadWifi, TIMER_WIFI_READ, true, ParamTexts::WIFI_READ_SUCCESS,
-         "Wi-Fi read", 3000});
+    Run({&CParamRequests::OnReadWifi, TIMER_WIFI_READ, "Wi-Fi read", 3000});
 }
 
 void CParamClient::SetWifi()
 {
-    Run({&CParamRequests::OnSetWifi, TIMER_WIFI_SET, true, ParamTexts::WIFI_SET_SUCCESS,
-         "Wi-Fi set", 3000});
+    Run({&CParamRequests::OnSetWifi, TIMER_WIFI_SET, "Wi-Fi set", 3000});
 }
 
 void CParamClient::Run(const SRequestRun& request)
 {
-    const std::size_t messagesBefore = m_page.Messages().size();
-    m_page.ForgetUnknown(PickText(ParamTexts::UNKNOWN_COMMAND, m_nLanguage));
+    m_page.Await(request.timer);
     (m_requests.*request.press)();
-    if (m_page.Messages().size() != messagesBefore)
-        throw CCliError(ECliExit::ValueRefused, m_page.Messages().back());
+    const auto& end = m_page.End();
+    if (end && end->kind == EParamOutcome::Refused)
+        throw CCliError(ECliExit::ValueRefused, end->text);
 
-    CTickTimers& timers = m_session.Timers();
-    m_session.RunOrThrow([&] { return !timers.IsRunning(request.timer); },
+    m_session.RunOrThrow([&] { return end.has_value(); },
                          CPortSession::Clock::now() + REQUEST_GUARD,
                          std::string(request.what) + ": the request's countdown stalled");
-    const std::string& line = request.onWifiLine ? m_page.WifiStatus() : m_page.Note();
-    if (line == PickText(request.success, m_nLanguage))
+    if (end->kind == EParamOutcome::Success)
         return;
     const std::string cause = m_page.UnknownSeen()
                                   ? "the terminal answered with a sentence the tool does not know, "
                                     "then nothing it waits for, within "
                                   : "no answer within ";
-    throw CCliError(ECliExit::Timeout, m_session.DevicePath() + ": " + request.what + ": " + line +
-                                           " (" + cause + std::to_string(request.limitMs) + " ms)");
+    throw CCliError(ECliExit::Timeout, m_session.DevicePath() + ": " + request.what + ": " +
+                                           end->text + " (" + cause +
+                                           std::to_string(request.limitMs) + " ms)");
 }

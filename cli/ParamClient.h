@@ -3,62 +3,63 @@
 // The parameter page without a window: the same request logic and reply
 // parser as the window's page, on one port session. Each call presses one of
 // the page's four buttons and serves the line and the request's 100 ms timer
-// until the request has ended: answered (the success text stands in its
-// line) or timed out after its 10, 20, 30 or 30 ticks. Values are line bytes.
+// until the request has ended: answered or timed out after its 10, 20, 30 or
+// 30 ticks, as its outcome tells. Values are line bytes.
 
 #include "app/GbkCodec.h"
 #include "cli/PortSession.h"
+#include "terminal/ParamOutcome.h"
 #include "terminal/ParamPage.h"
 #include "terminal/ParamRequests.h"
 #include "terminal/PterReplyParser.h"
 
+#include <optional>
 #include <string>
-#include <vector>
 
+// The page keeps no lines: what the tool reports comes from the outcomes.
 class CCliParamPage final : public IParamPage {
 public:
+    // Messages are the English ones.
+    static constexpr int LANGUAGE = 1;
+
+    // How the awaited request ended, with the window's text for it.
+    struct SEnd {
+        EParamOutcome kind;
+        std::string text;
+    };
+
     explicit CCliParamPage(CTickTimers& timers) : m_timers(timers) {}
 
     SParsetMembers& Members() override { return m_members; }
     // The members are the only copy of the values: nothing to exchange.
     void UpdateValues() override {}
     void UpdateControls() override {}
-    void SetNote(std::string_view utf8) override
-    {
-        m_note = utf8;
-        m_bUnknownSeen = m_bUnknownSeen || utf8 == m_unknownText;
-    }
-    void SetWifiStatus(std::string_view utf8) override { m_wifiStatus = utf8; }
+    void OnOutcome(const SParamOutcome& outcome) override;
+    void SetNote(std::string_view) override {}
+    void SetWifiStatus(std::string_view) override {}
     void StartTimer(int id) override { m_timers.Start(id); }
     void KillTimer(int id) override { m_timers.Kill(id); }
-    void ShowMessage(std::string_view utf8) override { m_messages.emplace_back(utf8); }
+    void ShowMessage(std::string_view) override {}
 
-    const std::string& Note() const { return m_note; }
-    const std::string& WifiStatus() const { return m_wifiStatus; }
-    const std::vector<std::string>& Messages() const { return m_messages; }
+    // Forgets what earlier requests left and waits for this one's end.
+    void Await(ParamTimer request);
+    const std::optional<SEnd>& End() const { return m_end; }
     // Whether the terminal answered with a PTER sentence the parser does not
-    // know since the last ForgetUnknown (an echo of the request, for one).
+    // know since Await (an echo of the request, for one).
     bool UnknownSeen() const { return m_bUnknownSeen; }
-    void ForgetUnknown(std::string_view unknownText)
-    {
-        m_unknownText = unknownText;
-        m_bUnknownSeen = false;
-    }
 
 private:
     CTickTimers& m_timers;
     SParsetMembers m_members;
-    std::string m_note;
-    std::string m_wifiStatus;
-    std::vector<std::string> m_messages;
-    std::string m_unknownText;
+    CGbkCodec m_codec;
+    ParamTimer m_awaited = TIMER_PARAM_READ;
+    std::optional<SEnd> m_end;
     bool m_bUnknownSeen = false;
 };
 
 class CParamClient {
 public:
-    // Messages are the English ones.
-    static constexpr int LANGUAGE = 1;
+    static constexpr int LANGUAGE = CCliParamPage::LANGUAGE;
 
     explicit CParamClient(CPortSession& session);
     ~CParamClient();
@@ -81,7 +82,6 @@ private:
 
     CPortSession& m_session;
     CCliParamPage m_page;
-    CGbkCodec m_codec;
     const bool m_bPortOpen = true;
     const int m_nLanguage = LANGUAGE;
     CParamRequests m_requests;

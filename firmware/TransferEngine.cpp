@@ -1,27 +1,13 @@
 #include "firmware/TransferEngine.h"
 
 #include "app/RxState.h"
-#include "app/TextPair.h"
 #include "serial/CommandSender.h"
-
-#include <string>
 
 namespace {
 constexpr uint8_t RESTART_MARK_FIRST = '3';
 constexpr uint8_t RESTART_MARK_LAST = '2';
 constexpr uint8_t READY_MARK_DOT = '.';
 constexpr uint8_t READY_MARK_LAST = ':';
-
-constexpr STextPair RESTART_TEXT = {"终端重启成功，准备升级！",
-                                    "Terminal  restart successfully, ready to update!"};
-constexpr STextPair RESTART_TIMEOUT_TEXT = {"终端重启超时,请重新开始！",
-                                            "Terminal  restart timeout,PLZ restart!"};
-constexpr STextPair READY_TEXT = {"终端就绪，发送固件文件！",
-                                  "Terminal ready, send the firmware file!"};
-constexpr STextPair READY_TIMEOUT_TEXT = {"等待发送文件超时！",
-                                          "Wait for Send file command timeout!"};
-constexpr STextPair SENDING_TEXT = {"固件发送中!", "Sending firmware!"};
-constexpr STextPair SUCCESS_TEXT = {"固件升级成功!", "Firmware update successful!"};
 
 // The byte `back` places before the write position of a three-byte ring.
 uint8_t RingBefore(const std::array<uint8_t, 3>& ring, int pos, int back)
@@ -56,9 +42,9 @@ bool WaitBoundExceeded(int& count, int bound)
 }
 }  // namespace
 
-CTransferEngine::CTransferEngine(int& nRxState, const int& nLanguage, const SFirmwareImage& image,
-                                 IByteWriter& writer, IUpdateView& view)
-    : m_nRxState(nRxState), m_nLanguage(nLanguage), m_image(image), m_writer(writer), m_view(view)
+CTransferEngine::CTransferEngine(int& nRxState, const SFirmwareImage& image, IByteWriter& writer,
+                                 ITransferListener& listener)
+    : m_nRxState(nRxState), m_image(image), m_writer(writer), m_listener(listener)
 {
 }
 
@@ -90,13 +76,13 @@ bool CTransferEngine::DetectReady(uint8_t byte)
 void CTransferEngine::OnRestartWaitByte(uint8_t byte)
 {
     if (WaitBoundExceeded(m_nRestartWaitCount, RESTART_WAIT_BOUND)) {
-        m_view.SetStatus(PickText(RESTART_TIMEOUT_TEXT, m_nLanguage));
+        m_listener.OnTransferEvent({ETransferEvent::RestartWaitExhausted});
         m_nRxState = RX_MONITOR;
         return;
     }
     if (!DetectRestart(byte))
         return;
-    m_view.SetStatus(PickText(RESTART_TEXT, m_nLanguage));
+    m_listener.OnTransferEvent({ETransferEvent::RestartSeen});
     m_nRxState = RX_FW_WAIT_READY;
     const uint8_t answer = FW_RESTART_ANSWER;
     MostComman::Send(m_writer, &answer, 1);
@@ -105,15 +91,16 @@ void CTransferEngine::OnRestartWaitByte(uint8_t byte)
 void CTransferEngine::OnReadyWaitByte(uint8_t byte)
 {
     if (WaitBoundExceeded(m_nReadyWaitCount, READY_WAIT_BOUND)) {
-        m_view.SetStatus(PickText(READY_TIMEOUT_TEXT, m_nLanguage));
+        m_listener.OnTransferEvent({ETransferEvent::ReadyWaitExhausted});
         m_nRxState = RX_MONITOR;
         return;
     }
     if (!DetectReady(byte))
         return;
     m_nRxState = RX_FW_BLOCKS;
-    m_view.SetStatus(PickText(READY_TEXT, m_nLanguage));
+    m_listener.OnTransferEvent({ETransferEvent::ReadySeen});
     m_nFwBlock = 1;
+    m_nLastAnswered = 0;
 }
 
 void CTransferEngine::OnBlockByte(uint8_t byte)
@@ -122,36 +109,30 @@ void CTransferEngine::OnBlockByte(uint8_t byte)
         ++m_nFwBlock;
     else if (byte != FW_NAK)
         return;
-    AnswerBlockRequest();
+    AnswerBlockRequest(byte == FW_NAK);
 }
 
-void CTransferEngine::AnswerBlockRequest()
+void CTransferEngine::AnswerBlockRequest(bool bNak)
 {
     const int c = m_nFwBlock;
-    if (c == 1)
-        m_view.SetStatus(PickText(SENDING_TEXT, m_nLanguage));
     // Derived afresh on every answer: the image may have been replaced since
     // the last one. A counter past N + 3 (a shorter image loaded during the
     // transfer) has nothing left to send.
     const int n = m_image.nFirmwareLen / static_cast<int>(FW_BLOCK_DATA);
     if (c > n + 3)
         return;
-    if (c <= n)
-        SendFullBlock(c, n);
-    else if (c == n + 1)
+    const bool resend = bNak && c == m_nLastAnswered;
+    m_nLastAnswered = c;
+    if (c <= n + 1) {
+        m_listener.OnTransferEvent(
+            {.kind = ETransferEvent::BlockSent, .block = c, .fullBlocks = n, .resend = resend});
         SendBlock(c);
-    else if (c == n + 2)
+    } else if (c == n + 2) {
+        m_listener.OnTransferEvent({.kind = ETransferEvent::EotSent, .block = c, .resend = resend});
         SendEot();
-    else
+    } else {
         Finish();
-}
-
-void CTransferEngine::SendFullBlock(int nBlock, int nFullBlocks)
-{
-    const int percent = nBlock * 100 / nFullBlocks;
-    m_view.SetProgress(percent);
-    m_view.SetPercentText(std::to_string(percent) + "%");
-    SendBlock(nBlock);
+    }
 }
 
 void CTransferEngine::SendBlock(int nBlock)
@@ -169,8 +150,7 @@ void CTransferEngine::SendEot()
 
 void CTransferEngine::Finish()
 {
-    m_view.SetStatus(PickText(SUCCESS_TEXT, m_nLanguage));
-    m_view.SetProgress(100);
+    m_listener.OnTransferEvent({ETransferEvent::Done});
     m_nRxState = RX_MONITOR;
     SendEot();
 }

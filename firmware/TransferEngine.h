@@ -11,16 +11,18 @@
 //                       answer is block c, the padded last block, EOT, or (after
 //                       the EOT is acknowledged) success and a second EOT.
 //
-// No timer anywhere: both waits are bounded by received bytes. The detectors'
-// rings and byte counts are cleared only by a match or their own bound, so an
-// abandoned attempt leaves them to the next one. All state is held here and in
-// what the constructor is handed (receive state, language, image, writer,
-// view), so one engine serves one line and several can run side by side.
+// Each step is reported to the listener as an event (TransferEvent.h); the
+// engine writes no text. No timer anywhere: both waits are bounded by
+// received bytes. The detectors' rings and byte counts are cleared only by a
+// match or their own bound, so an abandoned attempt leaves them to the next
+// one. All state is held here and in what the constructor is handed (receive
+// state, image, writer, listener), so one engine serves one line and several
+// can run side by side.
 
 #include "app/ReceiveDispatcher.h"
 #include "firmware/FirmwareBlock.h"
 #include "firmware/FirmwareImage.h"
-#include "firmware/UpdateView.h"
+#include "firmware/TransferEvent.h"
 #include "serial/ByteWriter.h"
 
 #include <array>
@@ -32,8 +34,8 @@ public:
     static constexpr int RESTART_WAIT_BOUND = 3000;
     static constexpr int READY_WAIT_BOUND = 100;
 
-    CTransferEngine(int& nRxState, const int& nLanguage, const SFirmwareImage& image,
-                    IByteWriter& writer, IUpdateView& view);
+    CTransferEngine(int& nRxState, const SFirmwareImage& image, IByteWriter& writer,
+                    ITransferListener& listener);
 
     void OnRestartWaitByte(uint8_t byte) override;
     void OnReadyWaitByte(uint8_t byte) override;
@@ -48,17 +50,15 @@ public:
 private:
     bool DetectRestart(uint8_t byte);
     bool DetectReady(uint8_t byte);
-    void AnswerBlockRequest();
-    void SendFullBlock(int nBlock, int nFullBlocks);
+    void AnswerBlockRequest(bool bNak);
     void SendBlock(int nBlock);
     void SendEot();
     void Finish();
 
     int& m_nRxState;
-    const int& m_nLanguage;
     const SFirmwareImage& m_image;
     IByteWriter& m_writer;
-    IUpdateView& m_view;
+    ITransferListener& m_listener;
 
     std::array<uint8_t, 3> m_abRestartRing{};
     int m_nRestartRingPos = 0;
@@ -67,5 +67,7 @@ private:
     int m_nReadyRingPos = 0;
     int m_nReadyWaitCount = 0;
     int m_nFwBlock = 0;
+    // The counter of the last answer: a NAK at the same counter repeats it.
+    int m_nLastAnswered = 0;
     FwBlock m_abFwBlockBuf{};
 };

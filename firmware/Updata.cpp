@@ -5,6 +5,7 @@
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
 #include "firmware/StatusLine.h"
+#include "firmware/TransferTexts.h"
 #include "firmware/UpdateCommands.h"
 #include "firmware/UpperCaseEdit.h"
 
@@ -62,7 +63,7 @@ CUpdata::CUpdata(const SPageState& state, SFirmwareImage& image, QWidget* parent
       m_state(state),
       m_image(image),
       m_chooseFile(ChooseBinFile),
-      m_engine(state.nRxState, state.nLanguage, image, state.writer, *this)
+      m_engine(state.nRxState, image, state.writer, *this)
 {
     setFont(MainDialogFont());
     BuildControls();
@@ -199,6 +200,11 @@ void CUpdata::OnProductionTest()
 void CUpdata::OnTransferFile()
 {
     m_engine.SetFwBlock(1);
+}
+
+void CUpdata::OnTransferEvent(const STransferEvent& event)
+{
+    ShowTransferEvent(*this, event, m_state.nLanguage);
 }
 
 void CUpdata::SetStatus(const std::string& utf8)

@@ -20,6 +20,7 @@
 
 #include "app/PageState.h"
 #include "firmware/TransferEngine.h"
+#include "firmware/TransferEvent.h"
 #include "firmware/UpdateView.h"
 
 #include <QString>
@@ -34,7 +35,7 @@ class QBoxLayout;
 class QLabel;
 class QProgressBar;
 
-class CUpdata : public QWidget, private IUpdateView {
+class CUpdata : public QWidget, private IUpdateView, private ITransferListener {
     Q_OBJECT
 public:
     // Returns the chosen file's full path, or an empty string on cancel.
@@ -60,6 +61,8 @@ private:
     void ShowProgressNow(int percent, const QString& text);
     void RefreshProgress();
 
+    // The engine's events, shown on this page's own controls.
+    void OnTransferEvent(const STransferEvent& event) override;
     void SetStatus(const std::string& utf8) override;
     void SetProgress(int percent) override;
     void SetPercentText(const std::string& utf8) override;

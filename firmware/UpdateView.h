@@ -1,8 +1,9 @@
 #pragma once
 
-// What the transfer engine reports through: the update page's status line,
-// its progress bar (0 to 100) and its percentage text. The window's page, the
-// command line tool and the tests each implement it their own way.
+// Where the transfer's events are shown (ShowTransferEvent): the update
+// page's status line, its progress bar (0 to 100) and its percentage text.
+// The window's page, the command line tool and the tests each implement it
+// their own way.
 
 #include <string>
 

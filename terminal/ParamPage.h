@@ -2,14 +2,17 @@
 
 // What the parameter logic knows of a parameter page: its members (the values
 // of the edit boxes as line bytes, the Wi-Fi status text and the four tick
-// counters), its two status lines, its four request timers, a modal message
-// and the exchange between members and controls. The window's CParset is one
-// such page; the command line tool keeps another. CParamRequests (buttons and
-// timer ticks) and CPterReplyParser (the terminal's answers) both work on it.
+// counters), its two status lines, its four request timers, a modal message,
+// the exchange between members and controls, and where the requests'
+// outcomes go. The window's CParset is one such page; the command line tool
+// keeps another. CParamRequests (buttons and timer ticks) and
+// CPterReplyParser (the terminal's answers) both work on it.
 
 #include <array>
 #include <string>
 #include <string_view>
+
+struct SParamOutcome;
 
 enum ParamTimer : int {
     TIMER_PARAM_READ = 1,
@@ -65,6 +68,8 @@ public:
     // Controls into members, and back.
     virtual void UpdateValues() = 0;
     virtual void UpdateControls() = 0;
+    // How a request ended (ParamOutcome.h); the page decides what it shows.
+    virtual void OnOutcome(const SParamOutcome& outcome) = 0;
     // The note line 1187 and the Wi-Fi status line 1204, written directly.
     virtual void SetNote(std::string_view utf8) = 0;
     virtual void SetWifiStatus(std::string_view utf8) = 0;

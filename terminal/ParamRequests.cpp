@@ -2,6 +2,7 @@
 
 #include "app/RxState.h"
 #include "serial/CommandSender.h"
+#include "terminal/ParamOutcome.h"
 #include "terminal/ParamTexts.h"
 #include "terminal/PterSentence.h"
 
@@ -9,31 +10,24 @@
 
 using namespace ParamTexts;
 
-// A request with its countdown: the line it writes, its texts, its limit in
-// ticks and whether a time-out gives up waiting for the reply.
+// A request with its countdown: its texts while it runs, its limit in ticks
+// and whether a time-out gives up waiting for the reply.
 struct CParamRequests::SRequest {
     ParamTimer timer;
-    ELine line;
-    STextPair portMessage;
     STextPair progress;
     STextPair tick;
-    STextPair timeout;
     int limit;
     bool backToMonitor;
 };
 
 const CParamRequests::SRequest CParamRequests::READ_PARAMS = {
-    TIMER_PARAM_READ, ELine::Note, PORT_NOT_OPEN_READ, PARAMS_READING,
-    READ_TICK, READ_TIMEOUT, 10, false};
+    TIMER_PARAM_READ, PARAMS_READING, READ_TICK, 10, false};
 const CParamRequests::SRequest CParamRequests::SET_PARAMS = {
-    TIMER_PARAM_SET, ELine::Note, PORT_NOT_OPEN_SET, PARAMS_SETTING,
-    SET_TICK, SET_TIMEOUT, 20, true};
+    TIMER_PARAM_SET, PARAMS_SETTING, SET_TICK, 20, true};
 const CParamRequests::SRequest CParamRequests::READ_WIFI = {
-    TIMER_WIFI_READ, ELine::WifiStatus, PORT_NOT_OPEN_READ, WIFI_READING,
-    WIFI_READ_TICK, WIFI_READ_TIMEOUT, 30, false};
+    TIMER_WIFI_READ, WIFI_READING, WIFI_READ_TICK, 30, false};
 const CParamRequests::SRequest CParamRequests::SET_WIFI = {
-    TIMER_WIFI_SET, ELine::WifiStatus, PORT_NOT_OPEN_SET, WIFI_SETTING,
-    WIFI_SET_TICK, WIFI_SET_TIMEOUT, 30, true};
+    TIMER_WIFI_SET, WIFI_SETTING, WIFI_SET_TICK, 30, true};
 
 namespace {
 constexpr bool NamesFollowFieldOrder()
@@ -71,14 +65,14 @@ void CParamRequests::OnReadWifi()
 
 void CParamRequests::OnSetParams()
 {
-    if (!Begin(SET_PARAMS) || !CheckRanges() || !CheckSendable(PARAM_FIELD_NAMES))
+    if (!Begin(SET_PARAMS) || !CheckRanges() || !CheckSendable(SET_PARAMS, PARAM_FIELD_NAMES))
         return;
     SendSet(SET_PARAMS, BuildParamSetSentence(m_page.Members()));
 }
 
 void CParamRequests::OnSetWifi()
 {
-    if (!Begin(SET_WIFI) || !CheckSendable(WIFI_FIELD_NAMES))
+    if (!Begin(SET_WIFI) || !CheckSendable(SET_WIFI, WIFI_FIELD_NAMES))
         return;
     SendSet(SET_WIFI, BuildWifiSetSentence(m_page.Members()));
 }
@@ -90,12 +84,12 @@ void CParamRequests::OnTimer(int id)
         return;
     int& ticks = TickCounter(m_page.Members(), request->timer);
     ++ticks;
-    WriteLine(request->line,
+    WriteLine(*request,
               FormatTickText(PickText(request->tick, m_nLanguage), ticks * PARAM_TIMER_PERIOD_MS));
     if (ticks != request->limit)
         return;
     StopRequestTimer(m_page, request->timer);
-    WriteLine(request->line, PickText(request->timeout, m_nLanguage));
+    m_page.OnOutcome({.kind = EParamOutcome::Timeout, .request = request->timer});
     if (request->backToMonitor)
         m_nRxState = RX_MONITOR;
 }
@@ -126,7 +120,9 @@ std::optional<std::string> CParamRequests::BuildWifiSetSentence(const SParsetMem
 bool CParamRequests::Begin(const SRequest& request)
 {
     if (!m_bPortOpen) {
-        m_page.ShowMessage(PickText(request.portMessage, m_nLanguage));
+        m_page.OnOutcome({.kind = EParamOutcome::Refused,
+                          .request = request.timer,
+                          .refusal = EParamRefusal::PortNotOpen});
         return false;
     }
     m_page.UpdateValues();
@@ -139,20 +135,26 @@ bool CParamRequests::CheckRanges()
     for (const SParamRange& range : PARAM_RANGES) {
         const long value = ReadLeadingNumber(members.*range.field);
         if (value < range.min || value > range.max) {
-            m_page.ShowMessage(PickText(range.message, m_nLanguage));
+            m_page.OnOutcome({.kind = EParamOutcome::Refused,
+                              .request = SET_PARAMS.timer,
+                              .refusal = EParamRefusal::OutOfRange,
+                              .range = &range});
             return false;
         }
     }
     return true;
 }
 
-bool CParamRequests::CheckSendable(std::span<const SFieldName> fields)
+bool CParamRequests::CheckSendable(const SRequest& request, std::span<const SFieldName> fields)
 {
     const SParsetMembers& members = m_page.Members();
     for (const SFieldName& field : fields) {
         if (const auto character = FindUnsendableCharacter(members.*field.field)) {
-            m_page.ShowMessage(std::string(PickText(field.name, m_nLanguage)) +
-                               PickText(UNSENDABLE_CHARACTER, m_nLanguage) + std::string(*character));
+            m_page.OnOutcome({.kind = EParamOutcome::Refused,
+                              .request = request.timer,
+                              .refusal = EParamRefusal::UnsendableCharacter,
+                              .field = &field,
+                              .detail = *character});
             return false;
         }
     }
@@ -162,7 +164,9 @@ bool CParamRequests::CheckSendable(std::span<const SFieldName> fields)
 void CParamRequests::SendSet(const SRequest& request, const std::optional<std::string>& sentence)
 {
     if (!sentence) {
-        m_page.ShowMessage(PickText(SENTENCE_TOO_LONG, m_nLanguage));
+        m_page.OnOutcome({.kind = EParamOutcome::Refused,
+                          .request = request.timer,
+                          .refusal = EParamRefusal::TooLong});
         return;
     }
     Await(request);
@@ -172,17 +176,17 @@ void CParamRequests::SendSet(const SRequest& request, const std::optional<std::s
 
 void CParamRequests::Await(const SRequest& request)
 {
-    WriteLine(request.line, PickText(request.progress, m_nLanguage));
+    WriteLine(request, PickText(request.progress, m_nLanguage));
     m_nRxState = RX_PTER_REPLY;
     m_page.KillTimer(request.timer);
     TickCounter(m_page.Members(), request.timer) = 0;
     m_page.StartTimer(request.timer);
 }
 
-void CParamRequests::WriteLine(ELine line, std::string_view utf8)
+void CParamRequests::WriteLine(const SRequest& request, std::string_view utf8)
 {
-    if (line == ELine::Note)
-        m_page.SetNote(utf8);
-    else
+    if (IsWifiRequest(request.timer))
         m_page.SetWifiStatus(utf8);
+    else
+        m_page.SetNote(utf8);
 }

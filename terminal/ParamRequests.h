@@ -9,15 +9,16 @@
 // ranged values in field order and refuses at the first one out of range.
 // Both sets then refuse a value holding a byte the sentence cannot carry
 // (FindUnsendableCharacter; the first such value in field order is named),
-// and a set whose texts would not fit one sentence. A refusal shows its
-// message and changes nothing else.
+// and a set whose texts would not fit one sentence. A refusal is reported as
+// the request's outcome and changes nothing else.
 //
 // The host ticks every running timer into OnTimer every 100 ms. Each tick
-// writes the elapsed time; at its limit the timer stops and writes its
-// time-out text, and a timed-out set returns the state to RX_MONITOR (a
-// timed-out read leaves it waiting for any PTER sentence).
+// writes the elapsed time; at its limit the timer stops, the time-out is
+// reported as the request's outcome, and a timed-out set returns the state
+// to RX_MONITOR (a timed-out read leaves it waiting for any PTER sentence).
 
 #include "serial/ByteWriter.h"
+#include "terminal/ParamOutcome.h"
 #include "terminal/ParamPage.h"
 #include "terminal/ParamTexts.h"
 
@@ -60,7 +61,6 @@ public:
     static std::optional<std::string> BuildWifiSetSentence(const SParsetMembers& members);
 
 private:
-    enum class ELine { Note, WifiStatus };
     struct SRequest;
     static const SRequest READ_PARAMS;
     static const SRequest SET_PARAMS;
@@ -71,10 +71,10 @@ private:
     // The port check and the copy of the boxes that start every request.
     bool Begin(const SRequest& request);
     bool CheckRanges();
-    bool CheckSendable(std::span<const ParamTexts::SFieldName> fields);
+    bool CheckSendable(const SRequest& request, std::span<const ParamTexts::SFieldName> fields);
     void SendSet(const SRequest& request, const std::optional<std::string>& sentence);
     void Await(const SRequest& request);
-    void WriteLine(ELine line, std::string_view utf8);
+    void WriteLine(const SRequest& request, std::string_view utf8);
 
     IParamPage& m_page;
     IByteWriter& m_writer;

@@ -4,6 +4,7 @@
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
 #include "app/ProgramState.h"
+#include "terminal/ParamOutcomeText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -99,8 +100,9 @@ std::string_view SettingsText()
 
 CParset::CParset(const SPageState& state, QWidget* parent)
     : QWidget(parent),
+      m_nLanguage(state.nLanguage),
       m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
-      m_parser(*this, state.nLanguage, m_codec)
+      m_parser(*this)
 {
     LoadParamDefaults(m_members, SettingsText());
     BuildControls(state.nLanguage);
@@ -165,6 +167,11 @@ void CParset::UpdateControls()
     for (const auto& [edit, member] : m_exchanged)
         edit->setText(GbkToQString(m_members.*member));
     m_staticWifiStatus->setText(FromUtf8(m_members.m_strWifiStatus));
+}
+
+void CParset::OnOutcome(const SParamOutcome& outcome)
+{
+    ShowParamOutcome(*this, outcome, m_nLanguage, m_codec);
 }
 
 void CParset::SetNote(std::string_view utf8)

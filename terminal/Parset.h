@@ -6,10 +6,11 @@
 //
 // The page is the window's IParamPage: CParamRequests runs its buttons and
 // timers, CPterReplyParser (handed to the receive dispatcher through
-// ReplyCollector) writes the terminal's answers into it. The boxes' text is
-// kept in the members as GBK bytes, as it goes on the line. Defaults come from
-// the settings text in g_szPterInit, which must be loaded before the page is
-// built.
+// ReplyCollector) writes the terminal's answers into it, and the outcomes
+// both report are shown with the window's texts (ShowParamOutcome). The
+// boxes' text is kept in the members as GBK bytes, as it goes on the line.
+// Defaults come from the settings text in g_szPterInit, which must be loaded
+// before the page is built.
 //
 // The page writes its requests to the byte writer it is handed and reads and
 // moves the state handed with it (SPageState).
@@ -46,6 +47,7 @@ public:
 
 private:
     SParsetMembers& Members() override { return m_members; }
+    void OnOutcome(const SParamOutcome& outcome) override;
     void UpdateValues() override;
     void UpdateControls() override;
     void SetNote(std::string_view utf8) override;
@@ -58,6 +60,7 @@ private:
     QTimer* Timer(int id) const;
 
     SParsetMembers m_members;
+    const int& m_nLanguage;
     CGbkCodec m_codec;
     CParamRequests m_requests;
     CPterReplyParser m_parser;

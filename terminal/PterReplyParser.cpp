@@ -1,6 +1,6 @@
 #include "terminal/PterReplyParser.h"
 
-#include "terminal/ParamTexts.h"
+#include "terminal/ParamOutcome.h"
 
 namespace {
 constexpr uint8_t CR = 0x0D;
@@ -16,11 +16,7 @@ bool Contains(std::string_view text, std::string_view part)
 }
 }  // namespace
 
-CPterReplyParser::CPterReplyParser(IParamPage& page, const int& nLanguage,
-                                   const ITextCodec& codec)
-    : m_page(page), m_nLanguage(nLanguage), m_codec(codec)
-{
-}
+CPterReplyParser::CPterReplyParser(IParamPage& page) : m_page(page) {}
 
 int CPterReplyParser::CollectPterByte(uint8_t byte)
 {
@@ -60,24 +56,19 @@ void CPterReplyParser::Hunt()
 
 void CPterReplyParser::HandlePterReply()
 {
-    using namespace ParamTexts;
     const std::string_view sentence = Sentence();
     if (Contains(sentence, "$PTER004")) {
-        m_page.SetNote(PickText(PARAMS_SET_SUCCESS, m_nLanguage));
-        StopRequestTimer(m_page, TIMER_PARAM_SET);
+        Answered(TIMER_PARAM_SET);
     } else if (Contains(sentence, "$PTER008")) {
-        WriteWifiStatus(WIFI_SET_SUCCESS);
-        StopRequestTimer(m_page, TIMER_WIFI_SET);
+        Answered(TIMER_WIFI_SET);
     } else if (Contains(sentence, "$PTER002")) {
-        m_page.SetNote(PickText(PARAMS_READ_SUCCESS, m_nLanguage));
         TakeFields(sentence, PARAM_FIELDS);
-        StopRequestTimer(m_page, TIMER_PARAM_READ);
+        Answered(TIMER_PARAM_READ);
     } else if (Contains(sentence, "$PTER006")) {
-        WriteWifiStatus(WIFI_READ_SUCCESS);
         TakeFields(sentence, WIFI_FIELDS);
-        StopRequestTimer(m_page, TIMER_WIFI_READ);
+        Answered(TIMER_WIFI_READ);
     } else {
-        m_page.SetNote(UnknownCommandText(sentence));
+        m_page.OnOutcome({.kind = EParamOutcome::UnknownReply, .detail = sentence});
     }
     m_page.UpdateControls();
 }
@@ -91,21 +82,10 @@ void CPterReplyParser::TakeFields(std::string_view sentence, std::span<const Par
     }
 }
 
-// The status line is written directly and its exchanged text follows, so the
-// refresh that ends every later reply leaves the text standing.
-void CPterReplyParser::WriteWifiStatus(const STextPair& text)
+void CPterReplyParser::Answered(ParamTimer request)
 {
-    const char* utf8 = PickText(text, m_nLanguage);
-    m_page.SetWifiStatus(utf8);
-    m_page.Members().m_strWifiStatus = utf8;
-}
-
-std::string CPterReplyParser::UnknownCommandText(std::string_view sentence) const
-{
-    const char* text = PickText(ParamTexts::UNKNOWN_COMMAND, m_nLanguage);
-    if (m_nLanguage != 0)
-        return text;
-    return text + m_codec.LineToUtf8(sentence.substr(0, UNKNOWN_QUOTE));
+    StopRequestTimer(m_page, request);
+    m_page.OnOutcome({.kind = EParamOutcome::Success, .request = request});
 }
 
 std::optional<std::string_view> CPterReplyParser::GetPterField(std::string_view sentence, int k)

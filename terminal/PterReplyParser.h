@@ -4,16 +4,15 @@
 // RX_PTER_REPLY: one sentence at a time, from its "$" through its CR, at most
 // 256 bytes (a longer one is dropped unread). A sentence holding "PTER" is
 // handled: its tag is searched in the order PTER004, PTER008, PTER002,
-// PTER006; the values it carries go into the page's members, the success text
-// into the page's line, the request's countdown stops, and the page's
-// controls are refreshed. Checksums are not verified.
+// PTER006; the values it carries go into the page's members, the request's
+// countdown stops and its success is reported to the page (any other PTER
+// sentence is reported as an unknown reply), and the page's controls are
+// refreshed. Checksums are not verified.
 //
 // The collector's state lives as long as the parser: a sentence left half
 // collected when the state moved away is continued when it comes back.
 
 #include "app/ReceiveDispatcher.h"
-#include "app/TextCodec.h"
-#include "app/TextPair.h"
 #include "terminal/ParamPage.h"
 
 #include <array>
@@ -27,15 +26,13 @@ class CPterReplyParser final : public IPterReplyCollector {
 public:
     static constexpr std::size_t SENTENCE_MAX = 256;
     static constexpr std::size_t FIELD_MAX = 50;
-    // Bytes of an unknown sentence quoted in the Chinese note.
-    static constexpr std::size_t UNKNOWN_QUOTE = 10;
 
     // Results of CollectPterByte.
     static constexpr int REPLY_HANDLED = 0;
     static constexpr int SENTENCE_IGNORED = 1;  // no "PTER", or over-long
     static constexpr int MORE_WANTED = 2;
 
-    CPterReplyParser(IParamPage& page, const int& nLanguage, const ITextCodec& codec);
+    explicit CPterReplyParser(IParamPage& page);
 
     int CollectPterByte(uint8_t byte) override;
 
@@ -50,13 +47,11 @@ private:
     void HandlePterReply();
     // Field k of the sentence into members[k - 1], where present.
     void TakeFields(std::string_view sentence, std::span<const ParamField> members);
-    void WriteWifiStatus(const STextPair& text);
-    std::string UnknownCommandText(std::string_view sentence) const;
+    // Stops the request's countdown and reports its success.
+    void Answered(ParamTimer request);
     void Hunt();
 
     IParamPage& m_page;
-    const int& m_nLanguage;
-    const ITextCodec& m_codec;
 
     std::array<uint8_t, SENTENCE_MAX> m_abSentence{};
     int m_nPos = 0;

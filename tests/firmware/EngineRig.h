@@ -2,7 +2,7 @@
 
 // The transfer engine as the window runs it, for the engine's tests: behind
 // the receive dispatcher, whose routing follows the state the engine itself
-// moves, with a recording writer and view.
+// moves, with a recording writer, listener and view.
 
 #include "app/ReceiveDispatcher.h"
 #include "app/RxState.h"
@@ -41,6 +41,7 @@ struct SEngineRig {
         Feed("BOOT V32\r\nwaiting..:");
         ASSERT_EQ(state, RX_FW_BLOCKS);
         writer.writes.clear();
+        listener.events.clear();
         view.statuses.clear();
     }
     // What block `number` must carry, built here from the image by hand.
@@ -63,6 +64,7 @@ struct SEngineRig {
     std::unique_ptr<SFirmwareImage> image = std::make_unique<SFirmwareImage>();
     SRecordingWriter writer;
     SRecordingView view;
-    CTransferEngine engine{state, language, *image, writer, view};
+    SRecordingListener listener{view, language};
+    CTransferEngine engine{state, *image, writer, listener};
     CReceiveDispatcher dispatcher{state};
 };

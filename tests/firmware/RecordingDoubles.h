@@ -1,8 +1,11 @@
 #pragma once
 
-// Stand-ins for the line and the page: every write and every report is kept
-// in order, so a test can compare exactly what went out and what was shown.
+// Stand-ins for the line and the page: every write, every event and every
+// report is kept in order, so a test can compare exactly what went out, what
+// the engine told and what was shown.
 
+#include "firmware/TransferEvent.h"
+#include "firmware/TransferTexts.h"
 #include "firmware/UpdateView.h"
 #include "serial/ByteWriter.h"
 
@@ -27,4 +30,19 @@ struct SRecordingView : IUpdateView {
     void SetStatus(const std::string& utf8) override { statuses.push_back(utf8); }
     void SetProgress(int percent) override { progress.push_back(percent); }
     void SetPercentText(const std::string& utf8) override { percentTexts.push_back(utf8); }
+};
+
+// Keeps the events and shows them on the view as the update page does, in the
+// language `language` holds at the time.
+struct SRecordingListener : ITransferListener {
+    SRecordingListener(IUpdateView& view, const int& language) : view(view), language(language) {}
+    IUpdateView& view;
+    const int& language;
+    std::vector<STransferEvent> events;
+
+    void OnTransferEvent(const STransferEvent& event) override
+    {
+        events.push_back(event);
+        ShowTransferEvent(view, event, language);
+    }
 };

@@ -150,16 +150,16 @@ struct SHarness {
     int nLanguage = 1;
     CReceiveDispatcher dispatcher{nRxState};
     CModelView view;
-    CFuzzParamPage page;
     CLatin1Codec codec;
+    CFuzzParamPage page{nLanguage, codec};
     SFirmwareImage image;
-    CFuzzUpdateView updateView;
+    CFuzzUpdateView updateView{nLanguage};
     CTransferEngine engine;
     CCheckingWriter writer;
-    CPterReplyParser parser{page, nLanguage, codec};
+    CPterReplyParser parser{page};
     CParamRequests requests{page, writer, bPortOpen, nRxState, nLanguage};
 
-    SHarness() : engine(nRxState, nLanguage, image, writer, updateView), writer(image, engine)
+    SHarness() : engine(nRxState, image, writer, updateView), writer(image, engine)
     {
         dispatcher.SetOutputView(&view);
         dispatcher.SetCaptureHooks(&view);

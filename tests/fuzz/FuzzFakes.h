@@ -7,9 +7,12 @@
 
 #include "FuzzTarget.h"
 
+#include "firmware/TransferEvent.h"
+#include "firmware/TransferTexts.h"
 #include "firmware/UpdateView.h"
 #include "serial/ByteWriter.h"
 #include "app/TextCodec.h"
+#include "terminal/ParamOutcomeText.h"
 #include "terminal/ParamPage.h"
 
 #include <bitset>
@@ -62,8 +65,15 @@ public:
     std::vector<std::string> m_writes;
 };
 
-class CFuzzUpdateView final : public IUpdateView {
+// Shows the engine's events as the update page does.
+class CFuzzUpdateView final : public IUpdateView, public ITransferListener {
 public:
+    explicit CFuzzUpdateView(const int& nLanguage) : m_pLanguage(&nLanguage) {}
+
+    void OnTransferEvent(const STransferEvent& event) override
+    {
+        ShowTransferEvent(*this, event, *m_pLanguage);
+    }
     void SetStatus(const std::string& utf8) override
     {
         FUZZ_CHECK(IsUtf8(utf8));
@@ -82,13 +92,26 @@ public:
     std::string m_strStatus;
     std::string m_strPercent;
     int m_nProgress = 0;
+
+private:
+    const int* m_pLanguage;
 };
 
 // The page: members, the "controls" the operator types into, two lines, four
-// timers, and counts of the refreshes and messages.
+// timers, and counts of the refreshes and messages. Outcomes are shown as the
+// window's page shows them.
 class CFuzzParamPage final : public IParamPage {
 public:
+    CFuzzParamPage(const int& nLanguage, const ITextCodec& codec)
+        : m_pLanguage(&nLanguage), m_pCodec(&codec)
+    {
+    }
+
     SParsetMembers& Members() override { return m_members; }
+    void OnOutcome(const SParamOutcome& outcome) override
+    {
+        ShowParamOutcome(*this, outcome, *m_pLanguage, *m_pCodec);
+    }
     void UpdateValues() override { m_members = WithTicksOf(m_controls); }
     void UpdateControls() override
     {
@@ -131,6 +154,9 @@ public:
     int m_nMessages = 0;
 
 private:
+    const int* m_pLanguage;
+    const ITextCodec* m_pCodec;
+
     // The counters are no control: copying the boxes leaves them alone. The
     // Wi-Fi status is taken from what its line shows.
     SParsetMembers WithTicksOf(SParsetMembers values) const

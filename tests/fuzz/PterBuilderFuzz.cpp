@@ -79,12 +79,12 @@ void CheckRoundTrip(const std::vector<std::string>& fields)
     const auto sentence = BuildPterSentence("PTER002", fields);
     if (!sentence)
         return;
-    CFuzzParamPage page;
-    for (ParamField member : PARAM_FIELDS)
-        page.m_members.*member = "old";
     CLatin1Codec codec;
     const int nLanguage = 1;
-    CPterReplyParser parser(page, nLanguage, codec);
+    CFuzzParamPage page(nLanguage, codec);
+    for (ParamField member : PARAM_FIELDS)
+        page.m_members.*member = "old";
+    CPterReplyParser parser(page);
     int handled = 0;
     for (char c : *sentence)
         handled += parser.CollectPterByte(static_cast<uint8_t>(c)) == 0;

@@ -107,7 +107,8 @@ MARVANE_FUZZ_TARGET(fuzz_reply_parser)
 {
     CFuzzInput in(data, size);
     const int nLanguage = in.Byte() % 3;  // 2 stands for any other non-zero digit
-    CFuzzParamPage page;
+    CLatin1Codec codec;
+    CFuzzParamPage page(nLanguage, codec);
     // Every request awaited, with ticks counted, so each stop is visible.
     const auto awaitAll = [&page] {
         for (int id = TIMER_PARAM_READ; id <= TIMER_WIFI_SET; ++id) {
@@ -116,8 +117,7 @@ MARVANE_FUZZ_TARGET(fuzz_reply_parser)
         }
     };
     awaitAll();
-    CLatin1Codec codec;
-    CPterReplyParser parser(page, nLanguage, codec);
+    CPterReplyParser parser(page);
     CReferenceCollector reference;
 
     const std::string bytes = in.Rest();

@@ -2,18 +2,55 @@
 
 // A parameter page without widgets for the core tests: `boxes` stands for the
 // edit boxes and `wifiLine` / `note` for the two lines, so a test can tell
-// what the members hold from what the operator sees. Timers only record
-// whether they run; the test ticks them by calling OnTimer itself.
+// what the members hold from what the operator sees. Outcomes are kept and
+// shown as the window's page shows them, in the language the page was handed
+// (read at the time). Timers only record whether they run; the test ticks
+// them by calling OnTimer itself.
 
 #include "serial/ByteWriter.h"
+#include "terminal/ParamOutcomeText.h"
 #include "terminal/ParamPage.h"
 
 #include <set>
 #include <string>
 #include <vector>
 
+// Line bytes taken as they are.
+class CPlainCodec : public ITextCodec {
+public:
+    std::string LineToUtf8(std::string_view lineBytes) const override
+    {
+        return std::string(lineBytes);
+    }
+};
+
+// An outcome with its detail copied, as it lives only during the call.
+struct SKeptOutcome {
+    EParamOutcome kind;
+    ParamTimer request;
+    EParamRefusal refusal;
+    const SParamRange* range;
+    const ParamTexts::SFieldName* field;
+    std::string detail;
+
+    static SKeptOutcome Of(const SParamOutcome& outcome)
+    {
+        return {outcome.kind,  outcome.request, outcome.refusal,
+                outcome.range, outcome.field,   std::string(outcome.detail)};
+    }
+    bool operator==(const SKeptOutcome&) const = default;
+};
+
 class CFakeParamPage : public IParamPage {
 public:
+    explicit CFakeParamPage(const int& language, const ITextCodec& codec = PlainCodec())
+        : language(language), codec(codec)
+    {
+    }
+
+    const int& language;
+    const ITextCodec& codec;
+    std::vector<SKeptOutcome> outcomes;
     SParsetMembers members;
     SParsetMembers boxes;  // only the string values are used
     std::string note = "note";
@@ -23,6 +60,11 @@ public:
     int updateControlsCalls = 0;
 
     SParsetMembers& Members() override { return members; }
+    void OnOutcome(const SParamOutcome& outcome) override
+    {
+        outcomes.push_back(SKeptOutcome::Of(outcome));
+        ShowParamOutcome(*this, outcome, language, codec);
+    }
 
     void UpdateValues() override
     {
@@ -42,6 +84,11 @@ public:
     void ShowMessage(std::string_view utf8) override { messages.emplace_back(utf8); }
 
 private:
+    static const ITextCodec& PlainCodec()
+    {
+        static const CPlainCodec codec;
+        return codec;
+    }
     static void Exchange(const SParsetMembers& from, SParsetMembers& to)
     {
         for (ParamField field : PARAM_FIELDS)

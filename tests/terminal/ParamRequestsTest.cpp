@@ -33,11 +33,11 @@ protected:
         EXPECT_TRUE(page.running.empty());
     }
 
-    CFakeParamPage page;
+    int nLanguage = 1;
+    CFakeParamPage page{nLanguage};
     CRecordingWriter writer;
     bool bPortOpen = true;
     int nRxState = RX_MONITOR;
-    int nLanguage = 1;
     CParamRequests requests{page, writer, bPortOpen, nRxState, nLanguage};
 };
 
@@ -137,7 +137,7 @@ TEST_F(ParamRequestsTest, RangedValuesAreCheckedInFieldOrder)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text + " -> " + c.message);
-        CFakeParamPage casePage;
+        CFakeParamPage casePage{nLanguage};
         casePage.boxes = page.boxes;
         casePage.boxes.*c.field = c.text;
         CRecordingWriter caseWriter;
@@ -288,7 +288,7 @@ TEST_F(ParamRequestsTest, SetThatWouldNotFitOneSentenceIsRefused)
     for (int language : {0, 1}) {
         for (const Case& c : cases) {
             SCOPED_TRACE(std::to_string(c.length) + " language " + std::to_string(language));
-            CFakeParamPage casePage;
+            CFakeParamPage casePage{language};
             casePage.boxes = page.boxes;
             casePage.boxes.*c.box = std::string(c.length, 'x');
             CRecordingWriter caseWriter;

@@ -53,10 +53,10 @@ protected:
     }
     int FeedLast(const std::string& bytes) { return Feed(bytes).back(); }
 
-    CFakeParamPage page;
     int nLanguage = 1;
     CMarkingCodec codec;
-    CPterReplyParser parser{page, nLanguage, codec};
+    CFakeParamPage page{nLanguage, codec};
+    CPterReplyParser parser{page};
 };
 
 TEST_F(PterReplyParserTest, ReportFillsEveryParameterAndStopsTheReadCountdown)
@@ -141,11 +141,11 @@ TEST_F(PterReplyParserTest, FirstTagInSearchOrderDecides)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sentence);
-        CFakeParamPage casePage;
+        CFakeParamPage casePage{nLanguage, codec};
         casePage.members.m_strWifiStatus = "wifi";  // as the last press took it
         casePage.running = {TIMER_PARAM_READ, TIMER_PARAM_SET, TIMER_WIFI_READ, TIMER_WIFI_SET};
         TickCounter(casePage.members, static_cast<ParamTimer>(c.stoppedTimer)) = 3;
-        CPterReplyParser caseParser(casePage, nLanguage, codec);
+        CPterReplyParser caseParser(casePage);
         int result = -1;
         for (char ch : c.sentence)
             result = caseParser.CollectPterByte(static_cast<uint8_t>(ch));
