@@ -3,7 +3,6 @@
 #include "app/RxState.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
-#include "firmware/FirmwareBlock.h"
 #include "firmware/TransferTexts.h"
 #include "firmware/UpdateCommands.h"
 
