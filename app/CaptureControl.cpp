@@ -46,13 +46,13 @@ void CCaptureControl::OnCapture()
     std::tm start{};
     localtime_r(&now, &start);
     if (m_bMakeLogDir) {
-        if (const int error = MakeFolders(m_strLogDir)) {
+        if (const SSysError error = MakeFolders(m_strLogDir)) {
             ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strLogDir), error);
             return;
         }
     }
     m_strCaptureMsg = CCaptureLog::LogPath(m_strLogDir, start);
-    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
+    if (const SSysError error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;
     }
@@ -73,7 +73,7 @@ void CCaptureControl::OnStop()
 void CCaptureControl::EndCapture()
 {
     m_state.nRxState = RX_HOLD;
-    const int error = m_fileCapture.Close();
+    const SSysError error = m_fileCapture.Close();
     m_bCaptureOn = false;
     // A log whose end did not reach the disk is not reported as saved.
     if (error) {
@@ -95,7 +95,7 @@ void CCaptureControl::AppendCaptureLine(std::string_view line)
 {
     if (!m_bCaptureOn)
         return;
-    if (const int error = m_fileCapture.AppendCaptureLine(line))
+    if (const SSysError error = m_fileCapture.AppendCaptureLine(line))
         StopOnWriteError(error);
 }
 
@@ -103,7 +103,7 @@ void CCaptureControl::Sync()
 {
     if (!m_bCaptureOn)
         return;
-    if (const int error = m_fileCapture.Sync())
+    if (const SSysError error = m_fileCapture.Sync())
         StopOnWriteError(error);
 }
 
@@ -116,10 +116,10 @@ void CCaptureControl::ShowIdleButtons()
 
 // A log that can no longer be written (disk full, medium gone) would lose
 // every further line without a word: the capture ends with the file error.
-void CCaptureControl::StopOnWriteError(int nError)
+void CCaptureControl::StopOnWriteError(const SSysError& error)
 {
     m_fileCapture.Close();
     m_bCaptureOn = false;
-    ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), nError);
+    ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     ShowIdleButtons();
 }

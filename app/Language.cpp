@@ -80,12 +80,12 @@ void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPat
 {
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
     const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath.c_str(), nLanguage);
-    if (result.status == ELanguageSave::FileError) {
-        ShowFileErrorBox(parent, fileName, result.problem.Cause());
+    if (result.error) {
+        ShowFileErrorBox(parent, fileName, result.error);
         return;
     }
     KeepSettingsText(result.strHead);
-    if (result.status == ELanguageSave::NoLanguageEntry)
+    if (result.bNoLanguageEntry)
         ShowMessageBox(parent, QString::fromUtf8(PickText(kNoLanguageEntry, g_nLanguage))
                                    .arg(fileName));
 }

@@ -79,7 +79,7 @@ TEST_F(SettingsRewriteTest, SwitchChangesOneByteAndBackAgain)
 {
     WriteBytes(File(), kSettings);
     const SLanguageSaveResult english = RewriteLanguageDigit(File(), 1);
-    ASSERT_EQ(english.status, ELanguageSave::Saved);
+    ASSERT_FALSE(english.error);
     const std::string afterEnglish = ReadBytes(File());
     ASSERT_EQ(afterEnglish.size(), kSettings.size());
     EXPECT_EQ(Differences(kSettings, afterEnglish), std::vector<std::size_t>{DigitAt(kSettings)});
@@ -87,7 +87,7 @@ TEST_F(SettingsRewriteTest, SwitchChangesOneByteAndBackAgain)
     EXPECT_EQ(english.strHead, afterEnglish);
     EXPECT_EQ(ReadLanguage(english.strHead), 1);
 
-    ASSERT_EQ(RewriteLanguageDigit(File(), 0).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 0).error);
     EXPECT_EQ(ReadBytes(File()), kSettings);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"});
 }
@@ -101,7 +101,7 @@ TEST_F(SettingsRewriteTest, BytesBeyondTheReadLimitAreKept)
     WriteBytes(File(), text);
 
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-    ASSERT_EQ(result.status, ELanguageSave::Saved);
+    ASSERT_FALSE(result.error);
     const std::string after = ReadBytes(File());
     ASSERT_EQ(after.size(), 300u);
     EXPECT_EQ(after.substr(255), text.substr(255));
@@ -117,7 +117,8 @@ TEST_F(SettingsRewriteTest, FileWithoutLanguageEntryIsLeftUntouched)
     ::stat(File().c_str(), &before);
 
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-    EXPECT_EQ(result.status, ELanguageSave::NoLanguageEntry);
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(result.bNoLanguageEntry);
     EXPECT_EQ(result.strHead, text);
     struct stat after {};
     ::stat(File().c_str(), &after);
@@ -132,7 +133,7 @@ TEST_F(SettingsRewriteTest, ModeAndSymbolicLinkSurviveTheRename)
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(real, File());
 
-    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 1).error);
     EXPECT_TRUE(fs::is_symlink(File()));
     EXPECT_EQ(ReadBytes(real)[DigitAt(kSettings)], '1');
     EXPECT_EQ(fs::status(real).permissions(),
@@ -147,7 +148,7 @@ TEST_F(SettingsRewriteTest, OwnerAndGroupSurviveTheRename)
     ASSERT_EQ(::chown(File().c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
 
-    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 1).error);
     struct stat after {};
     ASSERT_EQ(::stat(File().c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, 4321u);
@@ -164,8 +165,8 @@ TEST_F(SettingsRewriteTest, AFileThatIsNotARegularOneOrTooLargeIsRefusedUntouche
         struct stat before {};
         ASSERT_EQ(::lstat(File().c_str(), &before), 0);
         const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-        EXPECT_EQ(result.status, ELanguageSave::FileError);
-        EXPECT_EQ(result.problem.Cause(), cause);
+        EXPECT_TRUE(result.error);
+        EXPECT_EQ(result.error.Cause(), cause);
         struct stat after {};
         ASSERT_EQ(::lstat(File().c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -180,7 +181,7 @@ TEST_F(SettingsRewriteTest, AFileOfExactlyTheBoundIsRewrittenWhole)
     std::string text = kSettings;
     text.resize(SETTINGS_FILE_MAX, 'k');
     WriteBytes(File(), text);
-    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 1).error);
     const std::string after = ReadBytes(File());
     ASSERT_EQ(after.size(), SETTINGS_FILE_MAX);
     EXPECT_EQ(Differences(text, after), std::vector<std::size_t>{DigitAt(text)});
@@ -234,8 +235,8 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
         fs::permissions(m_dir.Path(), c.folder);
         const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
         fs::permissions(m_dir.Path(), fs::perms::owner_all);
-        EXPECT_EQ(result.status, ELanguageSave::FileError) << c.name;
-        EXPECT_EQ(result.problem.nError, c.error) << c.name;
+        EXPECT_TRUE(result.error) << c.name;
+        EXPECT_EQ(result.error.nError, c.error) << c.name;
         EXPECT_EQ(ReadBytes(File()), kSettings) << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"}) << c.name;
         fs::permissions(File(), fs::perms::owner_all);
@@ -245,7 +246,7 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
 TEST_F(SettingsRewriteTest, MissingFileIsNotCreated)
 {
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-    EXPECT_EQ(result.status, ELanguageSave::FileError);
-    EXPECT_EQ(result.problem.nError, ENOENT);
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(result.error.nError, ENOENT);
     EXPECT_TRUE(FolderEntries().empty());
 }

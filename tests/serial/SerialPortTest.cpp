@@ -60,7 +60,7 @@ class SerialPortTest : public ::testing::Test {
 protected:
     void OpenAndMonitor()
     {
-        ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200));
+        ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened());
         ASSERT_TRUE(host.errors.empty()) << host.errors.front();
         port.StartMonitor();
     }
@@ -272,7 +272,7 @@ TEST_F(SerialPortTest, OpenWhileMonitorWaitsInUnservedHandOverDoesNotDeadlock)
     ASSERT_TRUE(host.WaitForWakes(1));
     port.SignalShutdown();  // Close, with the hand-over of "A" still unserved
     MostComman::Send(port, "load\r");
-    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200));
+    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened());
     EXPECT_EQ(host.Received(), "A");
     EXPECT_FALSE(port.IsMonitorAlive());
     // The reopened line works both ways, and the old request was dropped.
@@ -292,7 +292,7 @@ TEST_F(SerialPortTest, ReopenFromInsideAHandlerDoesNotDeadlock)
     host.onBytes = [&](const uint8_t*, std::size_t) {
         if (reopened)
             return;
-        reopened = port.OpenPort(host.handover, pty.SlavePath(), 115200);
+        reopened = port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened();
         port.StartMonitor();
     };
     pty.WriteMaster("A");
@@ -303,22 +303,24 @@ TEST_F(SerialPortTest, ReopenFromInsideAHandlerDoesNotDeadlock)
     EXPECT_EQ(host.Received(), "AB");
 }
 
-TEST_F(SerialPortTest, FailedConfigurationIsReportedOnceAndTheOpenGoesOn)
+TEST_F(SerialPortTest, FailedConfigurationIsReturnedAndTheOpenGoesOn)
 {
-    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 12345));
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors.front(), std::strerror(EINVAL));
+    const SPortOpen opened = port.OpenPort(host.handover, pty.SlavePath(), 12345);
+    ASSERT_TRUE(opened.Opened());
+    EXPECT_EQ(opened.lineSetup.nError, EINVAL);
     // The line keeps the settings it had, so a whole line gets through.
     port.StartMonitor();
     pty.WriteMaster("x\n");
     ASSERT_TRUE(ServeUntilReceived(2));
     EXPECT_EQ(host.Received(), "x\n");
-    EXPECT_EQ(host.errors.size(), 1u);
+    EXPECT_TRUE(host.errors.empty());
 }
 
 TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
 {
-    EXPECT_FALSE(port.OpenPort(host.handover, "/dev/marvane-no-such-port", 115200));
+    const SPortOpen opened = port.OpenPort(host.handover, "/dev/marvane-no-such-port", 115200);
+    EXPECT_EQ(opened.open.nError, ENOENT);
+    EXPECT_FALSE(opened.lineSetup);
     EXPECT_TRUE(host.errors.empty());
     port.StartMonitor();
     EXPECT_FALSE(port.IsMonitorAlive());
