@@ -10,10 +10,10 @@
 #include <QWidget>
 
 namespace {
-const STextPair kOpenPortFirst = {"请打开串口", "Please open the serial port"};
-const STextPair kSaved = {"保存成功\r\n", "Save Success\r\n"};
-const STextPair kCaptureIdle = {"捕获", "Capture"};
-const STextPair kCapturing = {"捕获中", "Capturing"};
+const STextPair OPEN_PORT_FIRST = {"请打开串口", "Please open the serial port"};
+const STextPair SAVED_TEXT = {"保存成功\r\n", "Save Success\r\n"};
+const STextPair CAPTURE_IDLE_TEXT = {"捕获", "Capture"};
+const STextPair CAPTURING_TEXT = {"捕获中", "Capturing"};
 constexpr uint8_t END_MARK = 'Z';
 
 QString Text(const STextPair& text, int nLanguage)
@@ -36,7 +36,7 @@ CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbs
 void CCaptureControl::OnCapture()
 {
     if (!m_state.bPortOpen) {
-        ShowMessageBox(&m_window, Text(kOpenPortFirst, m_state.nLanguage));
+        ShowMessageBox(&m_window, Text(OPEN_PORT_FIRST, m_state.nLanguage));
         return;
     }
     m_state.nRxState = RX_MONITOR;
@@ -59,7 +59,7 @@ void CCaptureControl::OnCapture()
     m_bCaptureOn = true;
     m_capture.setEnabled(false);
     m_stop.setEnabled(true);
-    m_capture.setText(Text(kCapturing, m_state.nLanguage));
+    m_capture.setText(Text(CAPTURING_TEXT, m_state.nLanguage));
 }
 
 void CCaptureControl::OnStop()
@@ -79,7 +79,7 @@ void CCaptureControl::EndCapture()
     if (error) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     } else {
-        m_strCaptureMsg = PickText(kSaved, m_state.nLanguage) + m_strCaptureMsg;
+        m_strCaptureMsg = PickText(SAVED_TEXT, m_state.nLanguage) + m_strCaptureMsg;
         ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
     }
     ShowIdleButtons();
@@ -111,7 +111,7 @@ void CCaptureControl::ShowIdleButtons()
 {
     m_capture.setEnabled(true);
     m_stop.setEnabled(false);
-    m_capture.setText(Text(kCaptureIdle, m_state.nLanguage));
+    m_capture.setText(Text(CAPTURE_IDLE_TEXT, m_state.nLanguage));
 }
 
 // A log that can no longer be written (disk full, medium gone) would lose

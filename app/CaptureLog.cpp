@@ -109,12 +109,12 @@ SSysError CCaptureLog::Close()
 
 SSysError CCaptureLog::WriteText(std::string_view text)
 {
-    m_diskBytes.clear();
+    m_strDiskBytes.clear();
     for (const char ch : text) {
         if (ch == '\n')
-            m_diskBytes.push_back('\r');
-        m_diskBytes.push_back(ch);
+            m_strDiskBytes.push_back('\r');
+        m_strDiskBytes.push_back(ch);
     }
     m_bUnsynced = true;
-    return WriteAll(m_fd, m_diskBytes.data(), m_diskBytes.size());
+    return WriteAll(m_fd, m_strDiskBytes.data(), m_strDiskBytes.size());
 }

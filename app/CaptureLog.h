@@ -60,5 +60,5 @@ private:
 
     int m_fd = -1;
     bool m_bUnsynced = false;
-    std::string m_diskBytes;  // scratch for the translated bytes of one write
+    std::string m_strDiskBytes;  // scratch for the translated bytes of one write
 };

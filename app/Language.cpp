@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace {
-const STextPair kNoLanguageEntry = {
+const STextPair NO_LANGUAGE_ENTRY = {
     "语言选择未保存：%1 中没有 m_BAUD 项或其后带引号的数字，文件未改动。",
     "The language choice was not saved: %1 has no m_BAUD entry with a quoted digit. "
     "The file was left unchanged.",
@@ -86,7 +86,7 @@ void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPat
     }
     KeepSettingsText(result.strHead);
     if (result.bNoLanguageEntry)
-        ShowMessageBox(parent, QString::fromUtf8(PickText(kNoLanguageEntry, g_nLanguage))
+        ShowMessageBox(parent, QString::fromUtf8(PickText(NO_LANGUAGE_ENTRY, g_nLanguage))
                                    .arg(fileName));
 }
 

@@ -21,7 +21,7 @@ void PrintLineError(const std::string& devicePath, const std::string& message)
 }  // namespace
 
 CPortSession::CPortSession(std::string devicePath)
-    : m_devicePath(std::move(devicePath)),
+    : m_strDevicePath(std::move(devicePath)),
       m_nRxState(RX_MONITOR),
       m_dispatcher(m_nRxState),
       // RunUntil waits inside WaitAndServe, so a delivery needs no wake-up call.
@@ -38,11 +38,11 @@ CPortSession::~CPortSession()
 
 void CPortSession::Open()
 {
-    const SPortOpen opened = m_port.OpenPort(m_handover, m_devicePath, BAUD);
+    const SPortOpen opened = m_port.OpenPort(m_handover, m_strDevicePath, BAUD);
     if (!opened.Opened())
-        throw PortRefusal(m_devicePath, opened.open.nError);
+        throw PortRefusal(m_strDevicePath, opened.open.nError);
     if (opened.lineSetup)
-        PrintLineError(m_devicePath, opened.lineSetup.Cause());
+        PrintLineError(m_strDevicePath, opened.lineSetup.Cause());
     m_port.StartMonitor();
     m_lastReceived = Clock::now();
 }
@@ -87,13 +87,13 @@ void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) c
     case EStop::Done:
         return;
     case EStop::Deadline:
-        throw CCliError(ECliExit::Timeout, m_devicePath + ": " + timeoutMessage);
+        throw CCliError(ECliExit::Timeout, m_strDevicePath + ": " + timeoutMessage);
     case EStop::Interrupted:
-        throw CCliError(ECliExit::Interrupted, m_devicePath + ": interrupted");
+        throw CCliError(ECliExit::Interrupted, m_strDevicePath + ": interrupted");
     case EStop::PortLost:
-        throw CCliError(ECliExit::PortLost, m_devicePath + ": the device disappeared");
+        throw CCliError(ECliExit::PortLost, m_strDevicePath + ": the device disappeared");
     case EStop::WriteFailed:
-        throw CCliError(ECliExit::Failed, m_devicePath + ": a command could not be written to the port");
+        throw CCliError(ECliExit::Failed, m_strDevicePath + ": a command could not be written to the port");
     }
 }
 
@@ -103,11 +103,11 @@ void CPortSession::FinishWrites()
     const EStop stop = RunUntil([this] { return m_port.IsWriteIdle(); }, Clock::now() + WRITE_OUT_BOUND);
     if (stop == EStop::Deadline)
         throw CCliError(ECliExit::Failed,
-                        m_devicePath + ": the last command was not written within " + bound);
+                        m_strDevicePath + ": the last command was not written within " + bound);
     ThrowForStop(stop, "");
     if (!m_port.WaitOutputSent(WRITE_OUT_BOUND))
         throw CCliError(ECliExit::Failed,
-                        m_devicePath + ": the last bytes written did not leave the driver within " +
+                        m_strDevicePath + ": the last bytes written did not leave the driver within " +
                             bound + "; the terminal may not have received them");
 }
 
@@ -134,7 +134,7 @@ void CPortSession::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 
 void CPortSession::OnSerialError(const std::string& message)
 {
-    PrintLineError(m_devicePath, message);
+    PrintLineError(m_strDevicePath, message);
     m_bLineFailed = true;
 }
 

@@ -36,7 +36,7 @@ public:
     // failed is named on standard error and the command goes on.
     void Open();
 
-    const std::string& DevicePath() const { return m_devicePath; }
+    const std::string& DevicePath() const { return m_strDevicePath; }
     int& RxState() { return m_nRxState; }
     CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
     CSerialPort& Port() { return m_port; }
@@ -77,7 +77,7 @@ private:
     // that may follow, and tells which of the two failures it was.
     EStop LineFailure();
 
-    std::string m_devicePath;
+    std::string m_strDevicePath;
     int m_nRxState;
     CReceiveDispatcher m_dispatcher;
     CSyncHandover m_handover;
