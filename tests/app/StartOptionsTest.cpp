@@ -53,6 +53,9 @@ TEST(StartOptionsTest, HelpAndVersionAnswerWithoutADisplay)
 // before main (the serial engine makes its descriptors when a port opens).
 TEST(StartOptionsTest, NothingBuiltBeforeMainNeedsADescriptor)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own to check memory";
+#endif
     const int lowestFree = dup(STDIN_FILENO);
     ASSERT_GE(lowestFree, 0);
     close(lowestFree);

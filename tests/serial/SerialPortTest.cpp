@@ -336,6 +336,9 @@ TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
 TEST(SerialPortIdle, EventsThatCannotBeMadeFailTheOpenAndAreMadeLater)
 {
     static_assert(std::is_nothrow_default_constructible_v<CSerialPort>);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own to check memory";
+#endif
     CPty pty;
     const pid_t child = fork();
     ASSERT_GE(child, 0);
