@@ -10,10 +10,10 @@
 #include <QWidget>
 
 namespace {
-const STextPair kOpenPortFirst = {"请打开串口", "Please open the serial port"};
-const STextPair kSaved = {"保存成功\r\n", "Save Success\r\n"};
-const STextPair kCaptureIdle = {"捕获", "Capture"};
-const STextPair kCapturing = {"捕获中", "Capturing"};
+const STextPair OPEN_PORT_FIRST = {"请打开串口", "Please open the serial port"};
+const STextPair SAVED_TEXT = {"保存成功\r\n", "Save Success\r\n"};
+const STextPair CAPTURE_IDLE_TEXT = {"捕获", "Capture"};
+const STextPair CAPTURING_TEXT = {"捕获中", "Capturing"};
 constexpr uint8_t END_MARK = 'Z';
 
 QString Text(const STextPair& text, int nLanguage)
@@ -36,7 +36,7 @@ CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbs
 void CCaptureControl::OnCapture()
 {
     if (!m_state.bPortOpen) {
-        ShowMessageBox(&m_window, Text(kOpenPortFirst, m_state.nLanguage));
+        ShowMessageBox(&m_window, Text(OPEN_PORT_FIRST, m_state.nLanguage));
         return;
     }
     m_state.nRxState = RX_MONITOR;
@@ -46,20 +46,20 @@ void CCaptureControl::OnCapture()
     std::tm start{};
     localtime_r(&now, &start);
     if (m_bMakeLogDir) {
-        if (const int error = MakeFolders(m_strLogDir)) {
+        if (const SSysError error = MakeFolders(m_strLogDir)) {
             ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strLogDir), error);
             return;
         }
     }
     m_strCaptureMsg = CCaptureLog::LogPath(m_strLogDir, start);
-    if (const int error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
+    if (const SSysError error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;
     }
     m_bCaptureOn = true;
     m_capture.setEnabled(false);
     m_stop.setEnabled(true);
-    m_capture.setText(Text(kCapturing, m_state.nLanguage));
+    m_capture.setText(Text(CAPTURING_TEXT, m_state.nLanguage));
 }
 
 void CCaptureControl::OnStop()
@@ -73,13 +73,13 @@ void CCaptureControl::OnStop()
 void CCaptureControl::EndCapture()
 {
     m_state.nRxState = RX_HOLD;
-    const int error = m_fileCapture.Close();
+    const SSysError error = m_fileCapture.Close();
     m_bCaptureOn = false;
     // A log whose end did not reach the disk is not reported as saved.
     if (error) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     } else {
-        m_strCaptureMsg = PickText(kSaved, m_state.nLanguage) + m_strCaptureMsg;
+        m_strCaptureMsg = PickText(SAVED_TEXT, m_state.nLanguage) + m_strCaptureMsg;
         ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
     }
     ShowIdleButtons();
@@ -95,7 +95,7 @@ void CCaptureControl::AppendCaptureLine(std::string_view line)
 {
     if (!m_bCaptureOn)
         return;
-    if (const int error = m_fileCapture.AppendCaptureLine(line))
+    if (const SSysError error = m_fileCapture.AppendCaptureLine(line))
         StopOnWriteError(error);
 }
 
@@ -103,7 +103,7 @@ void CCaptureControl::Sync()
 {
     if (!m_bCaptureOn)
         return;
-    if (const int error = m_fileCapture.Sync())
+    if (const SSysError error = m_fileCapture.Sync())
         StopOnWriteError(error);
 }
 
@@ -111,15 +111,15 @@ void CCaptureControl::ShowIdleButtons()
 {
     m_capture.setEnabled(true);
     m_stop.setEnabled(false);
-    m_capture.setText(Text(kCaptureIdle, m_state.nLanguage));
+    m_capture.setText(Text(CAPTURE_IDLE_TEXT, m_state.nLanguage));
 }
 
 // A log that can no longer be written (disk full, medium gone) would lose
 // every further line without a word: the capture ends with the file error.
-void CCaptureControl::StopOnWriteError(int nError)
+void CCaptureControl::StopOnWriteError(const SSysError& error)
 {
     m_fileCapture.Close();
     m_bCaptureOn = false;
-    ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), nError);
+    ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     ShowIdleButtons();
 }

@@ -51,7 +51,7 @@ public:
 
 private:
     void ShowIdleButtons();
-    void StopOnWriteError(int nError);
+    void StopOnWriteError(const SSysError& error);
 
     QWidget& m_window;
     QAbstractButton& m_capture;

@@ -1,5 +1,7 @@
 #include "app/CaptureLog.h"
 
+#include "app/FdWrite.h"
+
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
@@ -13,30 +15,15 @@ std::string FormatTime(const char* format, const std::tm& time)
     return std::string(text, length);
 }
 
-int WriteAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 // A new file's name only survives a power loss once its folder is synced.
-int SyncDirectoryOf(const std::string& path)
+SSysError SyncDirectoryOf(const std::string& path)
 {
     const std::size_t slash = path.rfind('/');
     const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
-        return errno;
-    const int result = ::fsync(fd) == 0 ? 0 : errno;
+        return SSysError::FromErrno(errno);
+    const SSysError result = SSysError::FromErrno(::fsync(fd) == 0 ? 0 : errno);
     ::close(fd);
     return result;
 }
@@ -68,66 +55,66 @@ std::string CCaptureLog::HeaderLine(const std::tm& start)
     return FormatTime("%Y/%m/%d %H:%M:%S\r\n", start);
 }
 
-int CCaptureLog::Create(const std::string& path, const std::tm& start, ELogCreate mode)
+SSysError CCaptureLog::Create(const std::string& path, const std::tm& start, ELogCreate mode)
 {
     if (m_fd >= 0)
         ::close(m_fd);
     const int how = mode == ELogCreate::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC;
     m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
     if (m_fd < 0)
-        return errno;
-    int result = WriteText(HeaderLine(start));
-    if (result == 0)
+        return SSysError::FromErrno(errno);
+    SSysError result = WriteText(HeaderLine(start));
+    if (!result)
         result = Sync();
-    if (result == 0)
+    if (!result)
         result = SyncDirectoryOf(path);
-    if (result != 0) {
+    if (result) {
         ::close(m_fd);
         m_fd = -1;
     }
     return result;
 }
 
-int CCaptureLog::AppendCaptureLine(std::string_view line)
+SSysError CCaptureLog::AppendCaptureLine(std::string_view line)
 {
     if (m_fd < 0)
-        return 0;
+        return {};
     return WriteText(line);
 }
 
-int CCaptureLog::Sync()
+SSysError CCaptureLog::Sync()
 {
     if (m_fd < 0 || !m_bUnsynced)
-        return 0;
+        return {};
     if (::fdatasync(m_fd) != 0)
-        return errno;
+        return SSysError::FromErrno(errno);
     m_bUnsynced = false;
-    return 0;
+    return {};
 }
 
-int CCaptureLog::Close()
+SSysError CCaptureLog::Close()
 {
     if (m_fd < 0)
-        return 0;
-    int result = WriteText("\r\n");
-    const int synced = Sync();
-    if (result == 0)
+        return {};
+    SSysError result = WriteText("\r\n");
+    const SSysError synced = Sync();
+    if (!result)
         result = synced;
-    if (::close(m_fd) != 0 && result == 0)
-        result = errno;
+    if (::close(m_fd) != 0 && !result)
+        result = SSysError::FromErrno(errno);
     m_fd = -1;
     m_bUnsynced = false;
     return result;
 }
 
-int CCaptureLog::WriteText(std::string_view text)
+SSysError CCaptureLog::WriteText(std::string_view text)
 {
-    m_diskBytes.clear();
+    m_strDiskBytes.clear();
     for (const char ch : text) {
         if (ch == '\n')
-            m_diskBytes.push_back('\r');
-        m_diskBytes.push_back(ch);
+            m_strDiskBytes.push_back('\r');
+        m_strDiskBytes.push_back(ch);
     }
     m_bUnsynced = true;
-    return WriteAll(m_fd, m_diskBytes.data(), m_diskBytes.size());
+    return WriteAll(m_fd, m_strDiskBytes.data(), m_strDiskBytes.size());
 }

@@ -11,8 +11,10 @@
 // (fdatasync); the window calls it before it paints new lines, so a line on
 // screen also survives a power loss. Create() syncs the directory entry.
 //
-// Plain C++ with POSIX calls. Failures return the errno value (0 on success)
-// so that the caller can show the file and the cause.
+// Plain C++ with POSIX calls. Each call returns an SSysError (empty on
+// success) so that the caller can show the file and the cause.
+
+#include "app/SysError.h"
 
 #include <ctime>
 #include <string>
@@ -43,20 +45,20 @@ public:
 
     // Creates the file (NewOnly), or replaces it (Replace), and writes the
     // header. The folder is not created: a missing log folder gives ENOENT.
-    int Create(const std::string& path, const std::tm& start, ELogCreate mode);
+    SSysError Create(const std::string& path, const std::tm& start, ELogCreate mode);
     // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
-    int AppendCaptureLine(std::string_view line);
-    int Sync();
+    SSysError AppendCaptureLine(std::string_view line);
+    SSysError Sync();
     // Writes the final CR LF, syncs and closes. The log is closed afterwards
     // even when that fails.
-    int Close();
+    SSysError Close();
 
     bool IsOpen() const { return m_fd >= 0; }
 
 private:
-    int WriteText(std::string_view text);
+    SSysError WriteText(std::string_view text);
 
     int m_fd = -1;
     bool m_bUnsynced = false;
-    std::string m_diskBytes;  // scratch for the translated bytes of one write
+    std::string m_strDiskBytes;  // scratch for the translated bytes of one write
 };

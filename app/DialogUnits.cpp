@@ -18,8 +18,8 @@ CDialogUnits::CDialogUnits(const QFont& font)
     const QFontMetrics metrics(font);
     static const QString sample =
         QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
-    m_baseX = (metrics.horizontalAdvance(sample) / 26 + 1) / 2;
-    m_baseY = metrics.height();
+    m_nBaseX = (metrics.horizontalAdvance(sample) / 26 + 1) / 2;
+    m_nBaseY = metrics.height();
 }
 
 QFont MainDialogFont()

@@ -12,8 +12,8 @@ class CDialogUnits {
 public:
     explicit CDialogUnits(const QFont& font);
 
-    int X(int du) const { return (du * m_baseX + 2) / 4; }
-    int Y(int du) const { return (du * m_baseY + 4) / 8; }
+    int X(int du) const { return (du * m_nBaseX + 2) / 4; }
+    int Y(int du) const { return (du * m_nBaseY + 4) / 8; }
     QRect Rect(int x, int y, int width, int height) const
     {
         return QRect(X(x), Y(y), X(width), Y(height));
@@ -22,8 +22,8 @@ public:
     QSize Size(int width, int height) const { return QSize(X(width), Y(height)); }
 
 private:
-    int m_baseX;
-    int m_baseY;
+    int m_nBaseX;
+    int m_nBaseY;
 };
 
 // The dialog fonts: "宋体" 9 pt for the main window and the update page,

@@ -15,7 +15,7 @@
 #include <cstring>
 
 namespace {
-const STextPair kNoLanguageEntry = {
+const STextPair NO_LANGUAGE_ENTRY = {
     "语言选择未保存：%1 中没有 m_BAUD 项或其后带引号的数字，文件未改动。",
     "The language choice was not saved: %1 has no m_BAUD entry with a quoted digit. "
     "The file was left unchanged.",
@@ -80,13 +80,13 @@ void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPat
 {
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
     const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath.c_str(), nLanguage);
-    if (result.status == ELanguageSave::FileError) {
-        ShowFileErrorBox(parent, fileName, result.problem.Cause());
+    if (result.error) {
+        ShowFileErrorBox(parent, fileName, result.error);
         return;
     }
     KeepSettingsText(result.strHead);
-    if (result.status == ELanguageSave::NoLanguageEntry)
-        ShowMessageBox(parent, QString::fromUtf8(PickText(kNoLanguageEntry, g_nLanguage))
+    if (result.bNoLanguageEntry)
+        ShowMessageBox(parent, QString::fromUtf8(PickText(NO_LANGUAGE_ENTRY, g_nLanguage))
                                    .arg(fileName));
 }
 

@@ -6,7 +6,7 @@ using W = ELanguageWindow;
 // Every space and colon belongs to the text: the temperature label is pushed
 // right by ten spaces, "keepTime" by three, and both note lines end in an
 // ASCII colon.
-constexpr SControlText kControlTexts[] = {
+constexpr SControlText CONTROL_TEXTS[] = {
     {W::Main, "1000", {"打开", "Open"}},
     {W::Main, "1001", {"关闭", "Close"}},
     {W::Main, "1192", {"输出", "Output"}},
@@ -40,5 +40,5 @@ constexpr SControlText kControlTexts[] = {
 
 std::span<const SControlText> ControlTexts()
 {
-    return kControlTexts;
+    return CONTROL_TEXTS;
 }

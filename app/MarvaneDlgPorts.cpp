@@ -54,12 +54,15 @@ void CMarvaneDlg::OnOpenPort()
         return;
     }
     const std::string devicePath = m_cbPort->itemData(index, DEVICE_PATH_ROLE).toByteArray().toStdString();
-    const bool bOpened = g_serialPort.OpenPort(m_handover, devicePath, static_cast<unsigned>(g_nBaudRate));
-    PortListKeeper().NoteOpen(devicePath, bOpened);
-    if (!bOpened) {
+    const SPortOpen opened = g_serialPort.OpenPort(m_handover, devicePath, static_cast<unsigned>(g_nBaudRate));
+    PortListKeeper().NoteOpen(devicePath, opened.Opened());
+    if (!opened.Opened()) {
         ShowMessageBox(this, QString::fromUtf8(PickText(PORT_NOT_OPENED, g_nLanguage)));
         return;
     }
+    // The engine's errors share one box, whether the open or the monitor met them.
+    if (opened.lineSetup)
+        OnSerialError(opened.lineSetup.Cause());
     g_serialPort.StartMonitor();
     g_bPortOpen = true;
     SetPortButtons();

@@ -75,8 +75,8 @@ bool CMarvaneDlg::OnInitDialog()
 bool CMarvaneDlg::LoadSettingsFiles()
 {
     const SFolderChoice folders = ChooseFolders(FolderInputsOfProcess());
-    if (folders.nError) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(folders.strErrorPath), folders.nError);
+    if (folders.error) {
+        ShowFileErrorBox(this, QString::fromLocal8Bit(folders.strErrorPath), folders.error);
         return false;
     }
     m_strSettingsDir = folders.strSettingsDir;

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 
-#include <cstring>
 
 namespace {
 CMessageBoxRecorder* g_recorder = nullptr;
@@ -55,9 +54,9 @@ void ShowErrorBox(QWidget* parent, const QString& title, const QString& text)
     RunBox(parent, EBoxIcon::Critical, title, text);
 }
 
-void ShowFileErrorBox(QWidget* parent, const QString& fileName, int nError)
+void ShowFileErrorBox(QWidget* parent, const QString& fileName, const SSysError& error)
 {
-    ShowFileErrorBox(parent, fileName, std::string(std::strerror(nError)));
+    ShowFileErrorBox(parent, fileName, error.Cause());
 }
 
 void ShowFileErrorBox(QWidget* parent, const QString& fileName, const std::string& cause)

@@ -8,6 +8,8 @@
 // box is run; each is appended to the recorder's list and the call returns at
 // once, as if the operator had pressed OK.
 
+#include "app/SysError.h"
+
 #include <QString>
 
 #include <functional>
@@ -32,8 +34,8 @@ void ShowMessageBox(QWidget* parent, const QString& text);
 // A box with the stop icon and the given title.
 void ShowErrorBox(QWidget* parent, const QString& title, const QString& text);
 // A file that cannot be opened, read or written: names the file and gives the
-// system's text for errno value `nError`.
-void ShowFileErrorBox(QWidget* parent, const QString& fileName, int nError);
+// cause of `error`.
+void ShowFileErrorBox(QWidget* parent, const QString& fileName, const SSysError& error);
 // The same box with the cause as text (a file refused for what it is).
 void ShowFileErrorBox(QWidget* parent, const QString& fileName, const std::string& cause);
 // A command handed an argument it cannot use (Open with an empty port list).

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstring>
 #include <unistd.h>
 
 namespace {
-SFileRead Refused(SFileProblem problem)
+SFileRead Refused(SSysError problem)
 {
     SFileRead result;
     result.problem = problem;
@@ -15,7 +14,7 @@ SFileRead Refused(SFileProblem problem)
 
 SFileRead TooLarge(std::size_t maxBytes)
 {
-    return Refused({EFileProblem::TooLarge, 0, maxBytes});
+    return Refused({ESysError::TooLarge, 0, maxBytes});
 }
 
 class CFdCloser {
@@ -30,37 +29,22 @@ private:
 };
 }  // namespace
 
-std::string SFileProblem::Cause() const
-{
-    switch (kind) {
-    case EFileProblem::None:
-        return {};
-    case EFileProblem::System:
-        return std::strerror(nError);
-    case EFileProblem::NotRegular:
-        return "not a regular file";
-    case EFileProblem::TooLarge:
-        return "larger than " + std::to_string(nLimit) + " bytes";
-    }
-    return {};
-}
-
 SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int accessMode)
 {
     // O_NONBLOCK lets the open of a FIFO without a writer return at once;
     // O_NOCTTY keeps a terminal device from becoming the controlling one.
     const int fd = ::open(path.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
-        return Refused(SFileProblem::FromErrno(errno));
+        return Refused(SSysError::FromErrno(errno));
     const CFdCloser closer(fd);
 
     SFileRead result;
     if (::fstat(fd, &result.info) != 0)
-        return Refused(SFileProblem::FromErrno(errno));
+        return Refused(SSysError::FromErrno(errno));
     if (S_ISDIR(result.info.st_mode))
-        return Refused(SFileProblem::FromErrno(EISDIR));
+        return Refused(SSysError::FromErrno(EISDIR));
     if (!S_ISREG(result.info.st_mode))
-        return Refused({EFileProblem::NotRegular, 0, 0});
+        return Refused({ESysError::NotRegular, 0, 0});
     if (static_cast<std::size_t>(result.info.st_size) > maxBytes)
         return TooLarge(maxBytes);
 
@@ -82,7 +66,7 @@ SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int acc
         if (n < 0 && errno == EINTR)
             continue;
         if (n < 0)
-            return Refused(SFileProblem::FromErrno(errno));
+            return Refused(SSysError::FromErrno(errno));
         got += static_cast<std::size_t>(n);
     }
     if (got > maxBytes)

@@ -6,33 +6,17 @@
 // without blocking (a FIFO with no writer or a device cannot stall the
 // window or the command), accepted only when it is a regular file, and read
 // only when it holds at most `maxBytes`. Anything else is refused before a
-// byte is read, with a cause that names the reason.
+// byte is read, with an SSysError that names the reason.
+
+#include "app/SysError.h"
 
 #include <cstddef>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 
-enum class EFileProblem {
-    None,
-    System,      // open, fstat or read failed: nError holds the errno value
-    NotRegular,  // a FIFO, a device, a socket
-    TooLarge,    // more than nLimit bytes
-};
-
-struct SFileProblem {
-    EFileProblem kind = EFileProblem::None;
-    int nError = 0;
-    std::size_t nLimit = 0;
-
-    static SFileProblem FromErrno(int nError) { return {EFileProblem::System, nError, 0}; }
-    explicit operator bool() const { return kind != EFileProblem::None; }
-    // The system's text for nError, "not a regular file" or "larger than N bytes".
-    std::string Cause() const;
-};
-
 struct SFileRead {
-    SFileProblem problem;
+    SSysError problem;      // empty, or why the file was refused
     std::string strBytes;   // the whole file when there is no problem
     struct stat info {};    // as fstat gave it for the open file (mode, owner)
 };

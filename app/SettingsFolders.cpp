@@ -1,6 +1,7 @@
 #include "app/SettingsFolders.h"
 
 #include "app/CaptureLog.h"
+#include "app/FdWrite.h"
 #include "app/SettingsFiles.h"
 
 #include <cerrno>
@@ -48,39 +49,24 @@ std::string BaseFolder(const char* variable, const char* defaultBelowHome)
     return WithSlash(HomeFolder()) + defaultBelowHome;
 }
 
-int WriteAll(int fd, const char* bytes, std::size_t count)
-{
-    while (count > 0) {
-        const ssize_t written = ::write(fd, bytes, count);
-        if (written < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        bytes += written;
-        count -= static_cast<std::size_t>(written);
-    }
-    return 0;
-}
-
 // Copies one default file; a copy that fails half-way is removed, so that
 // the next start reports the file as missing instead of reading a stump.
-// Returns the errno value and sets failedPath to the file concerned.
-int CopyFile(const std::string& from, const std::string& to, std::string& failedPath)
+// Sets failedPath to the file concerned when it fails.
+SSysError CopyFile(const std::string& from, const std::string& to, std::string& failedPath)
 {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) {
         failedPath = from;
-        return errno;
+        return SSysError::FromErrno(errno);
     }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (out < 0) {
         failedPath = to;
-        const int error = errno;
+        const SSysError error = SSysError::FromErrno(errno);
         ::close(in);
         return error;
     }
-    int error = 0;
+    SSysError error;
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
@@ -89,17 +75,17 @@ int CopyFile(const std::string& from, const std::string& to, std::string& failed
         if (got < 0) {
             if (errno == EINTR)
                 continue;
-            error = errno;
+            error = SSysError::FromErrno(errno);
             failedPath = from;
             break;
         }
-        if ((error = WriteAll(out, buffer, static_cast<std::size_t>(got))) != 0) {
+        if ((error = WriteAll(out, buffer, static_cast<std::size_t>(got)))) {
             failedPath = to;
             break;
         }
     }
-    if (::close(out) != 0 && error == 0) {
-        error = errno;
+    if (::close(out) != 0 && !error) {
+        error = SSysError::FromErrno(errno);
         failedPath = to;
     }
     ::close(in);
@@ -112,14 +98,14 @@ void SetUpUserFolder(const SFolderInputs& inputs, SFolderChoice& choice)
 {
     if (IsDirectory(choice.strSettingsDir))
         return;
-    if ((choice.nError = MakeFolders(choice.strSettingsDir)) != 0) {
+    if ((choice.error = MakeFolders(choice.strSettingsDir))) {
         choice.strErrorPath = choice.strSettingsDir;
         return;
     }
     for (const char* name : {INIT_TEXT_NAME, PTERINIT_TEXT_NAME}) {
-        choice.nError = CopyFile(inputs.strDefaultsDir + name, choice.strSettingsDir + name,
+        choice.error = CopyFile(inputs.strDefaultsDir + name, choice.strSettingsDir + name,
                                  choice.strErrorPath);
-        if (choice.nError)
+        if (choice.error)
             return;
     }
 }
@@ -145,7 +131,7 @@ SFolderChoice ChooseFolders(const SFolderInputs& inputs)
     } else {
         choice.strSettingsDir = inputs.strConfigHome + "marvane/";
         SetUpUserFolder(inputs, choice);
-        if (choice.nError)
+        if (choice.error)
             return choice;
     }
     const std::string besideProgram = inputs.strExeDir + "UsrFiles/log/";
@@ -158,14 +144,14 @@ SFolderChoice ChooseFolders(const SFolderInputs& inputs)
     return choice;
 }
 
-int MakeFolders(const std::string& path)
+SSysError MakeFolders(const std::string& path)
 {
     for (std::size_t end = path.find('/', 1);; end = path.find('/', end + 1)) {
         const std::string folder = path.substr(0, end);
         if (!folder.empty() && ::mkdir(folder.c_str(), 0777) != 0 && errno != EEXIST)
-            return errno;
+            return SSysError::FromErrno(errno);
         if (end == std::string::npos || end + 1 >= path.size())
             break;
     }
-    return IsDirectory(path) ? 0 : ENOTDIR;
+    return SSysError::FromErrno(IsDirectory(path) ? 0 : ENOTDIR);
 }

@@ -13,8 +13,10 @@
 // written, otherwise $XDG_DATA_HOME/marvane/log/ (~/.local/share/...), which
 // is only created when a capture needs it.
 //
-// Plain C++ with POSIX calls; failures carry the errno value and the path
-// they concern, so the caller can show the file-error box.
+// Plain C++ with POSIX calls; failures carry an SSysError and the path they
+// concern, so the caller can show the file-error box.
+
+#include "app/SysError.h"
 
 #include <string>
 
@@ -29,7 +31,7 @@ struct SFolderChoice {
     std::string strSettingsDir;  // "UsrFiles/" or the per-user folder, trailing '/'
     std::string strLogDir;       // trailing '/'
     bool bMakeLogDir = false;    // the per-user log folder, made by the first capture
-    int nError = 0;              // the per-user settings folder could not be set up
+    SSysError error;             // the per-user settings folder could not be set up
     std::string strErrorPath;    // the folder or file that failed
 };
 
@@ -42,5 +44,5 @@ SFolderInputs FolderInputsOfProcess();
 // one chosen and does not exist. Nothing is written when that fails.
 SFolderChoice ChooseFolders(const SFolderInputs& inputs);
 
-// Creates the folder and the missing folders above it; 0 or the errno value.
-int MakeFolders(const std::string& path);
+// Creates the folder and the missing folders above it.
+SSysError MakeFolders(const std::string& path);

@@ -1,5 +1,6 @@
 #include "app/SettingsRewrite.h"
 
+#include "app/FdWrite.h"
 #include "app/SettingsText.h"
 
 #include <cerrno>
@@ -20,9 +21,9 @@ public:
     CFd& operator=(const CFd&) = delete;
     ~CFd() { Close(); }
     int Get() const { return m_fd; }
-    int Close()
+    SSysError Close()
     {
-        const int result = m_fd >= 0 && ::close(m_fd) != 0 ? errno : 0;
+        const SSysError result = SSysError::FromErrno(m_fd >= 0 && ::close(m_fd) != 0 ? errno : 0);
         m_fd = -1;
         return result;
     }
@@ -30,20 +31,6 @@ public:
 private:
     int m_fd;
 };
-
-int WriteAll(int fd, const std::string& text)
-{
-    std::size_t done = 0;
-    while (done < text.size()) {
-        const ssize_t written = ::write(fd, text.data() + done, text.size() - done);
-        if (written < 0 && errno == EINTR)
-            continue;
-        if (written < 0)
-            return errno;
-        done += static_cast<std::size_t>(written);
-    }
-    return 0;
-}
 
 std::string DirectoryOf(const std::string& path)
 {
@@ -72,42 +59,37 @@ void KeepOwner(int fd, const struct stat& old)
 // Writes `text` to a new file beside `target` with the owner, group and mode
 // of `old` and renames it over `target`. On failure the temporary file is
 // removed and `target` is as it was.
-int ReplaceFile(const std::string& target, const std::string& text, const struct stat& old)
+SSysError ReplaceFile(const std::string& target, const std::string& text, const struct stat& old)
 {
     std::string temp = DirectoryOf(target) + std::string(TEMP_PREFIX) + std::string(TEMP_SUFFIX);
     CFd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0)
-        return errno;
+        return SSysError::FromErrno(errno);
     // Before the mode: a change of owner clears the set-ID bits.
     KeepOwner(fd.Get(), old);
-    int result = ::fchmod(fd.Get(), old.st_mode & 07777) == 0 ? 0 : errno;
-    if (result == 0)
-        result = WriteAll(fd.Get(), text);
-    if (result == 0 && ::fsync(fd.Get()) != 0)
-        result = errno;
-    const int closed = fd.Close();
-    if (result == 0)
+    SSysError result = SSysError::FromErrno(::fchmod(fd.Get(), old.st_mode & 07777) == 0 ? 0 : errno);
+    if (!result)
+        result = WriteAll(fd.Get(), text.data(), text.size());
+    if (!result && ::fsync(fd.Get()) != 0)
+        result = SSysError::FromErrno(errno);
+    const SSysError closed = fd.Close();
+    if (!result)
         result = closed;
-    if (result == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        result = errno;
-    if (result != 0) {
+    if (!result && ::rename(temp.c_str(), target.c_str()) != 0)
+        result = SSysError::FromErrno(errno);
+    if (result) {
         ::unlink(temp.c_str());
         return result;
     }
     // The new text is in place either way; the folder sync only makes the
     // rename itself last through a power loss.
     SyncDirectory(DirectoryOf(target));
-    return 0;
+    return {};
 }
 
-SLanguageSaveResult Failed(const SFileProblem& problem)
+SLanguageSaveResult Failed(const SSysError& error)
 {
-    return {ELanguageSave::FileError, problem, {}};
-}
-
-SLanguageSaveResult Failed(int nError)
-{
-    return Failed(SFileProblem::FromErrno(nError));
+    return {error, false, {}};
 }
 }  // namespace
 
@@ -126,7 +108,7 @@ SLanguageSaveResult RewriteLanguageDigit(const std::string& path, int nLanguage)
     // The rename replaces the file the name leads to, not a symbolic link.
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved))
-        return Failed(errno);
+        return Failed(SSysError::FromErrno(errno));
     const std::string target = resolved;
 
     // Opened for writing too, so that a read-only file is refused as it
@@ -137,10 +119,10 @@ SLanguageSaveResult RewriteLanguageDigit(const std::string& path, int nLanguage)
     std::string& text = file.strBytes;
 
     if (!SetLanguageDigit(text, nLanguage))
-        return {ELanguageSave::NoLanguageEntry, {}, text.substr(0, PTERINIT_READ_MAX)};
-    if (const int error = ReplaceFile(target, text, file.info))
+        return {{}, true, text.substr(0, PTERINIT_READ_MAX)};
+    if (const SSysError error = ReplaceFile(target, text, file.info))
         return Failed(error);
-    return {ELanguageSave::Saved, {}, text.substr(0, PTERINIT_READ_MAX)};
+    return {{}, false, text.substr(0, PTERINIT_READ_MAX)};
 }
 
 void RemoveRewriteLeftovers(const std::string& path)

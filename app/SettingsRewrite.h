@@ -18,17 +18,12 @@
 
 #include <string>
 
-enum class ELanguageSave {
-    Saved,
-    NoLanguageEntry,  // "m_BAUD" or the quote after it missing: file untouched
-    FileError,        // problem tells why: file untouched
-};
-
+// Saved when neither is set.
 struct SLanguageSaveResult {
-    ELanguageSave status = ELanguageSave::FileError;
-    SFileProblem problem;
+    SSysError error;                // the file could not be read or replaced: it is untouched
+    bool bNoLanguageEntry = false;  // "m_BAUD" or the quote after it missing: file untouched
     // The file's first PTERINIT_READ_MAX bytes as they are now on disk (for
-    // g_szPterInit); empty on FileError.
+    // g_szPterInit); empty after an error.
     std::string strHead;
 };
 

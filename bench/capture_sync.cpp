@@ -25,7 +25,7 @@ double MicrosecondsPerLine(bool syncEachLine, int lines)
     const std::string line = std::string(78, 'x') + "\r\n";
 
     CCaptureLog log;
-    if (log.Create(path, start, ELogCreate::NewOnly) != 0)
+    if (log.Create(path, start, ELogCreate::NewOnly))
         return -1;
     const auto begin = std::chrono::steady_clock::now();
     for (int i = 0; i < lines; ++i) {

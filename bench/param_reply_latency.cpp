@@ -116,7 +116,7 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(&page, [&] { handoverPtr->ServePending(); }, Qt::QueuedConnection);
     });
     handoverPtr = &handover;
-    if (!g_serialPort.OpenPort(handover, slave, 115200))
+    if (!g_serialPort.OpenPort(handover, slave, 115200).Opened())
         return Fail("cannot open the pty slave");
     g_serialPort.StartMonitor();
     g_bPortOpen = true;

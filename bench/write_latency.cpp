@@ -124,7 +124,7 @@ bool Measure(const char* name, std::size_t bytesPerSecond)
     CCountingOwner owner;
     CSyncHandover handover(owner, [] {});
     CSerialPort port;
-    if (!port.OpenPort(handover, ptsname(master), 115200)) {
+    if (!port.OpenPort(handover, ptsname(master), 115200).Opened()) {
         std::fprintf(stderr, "cannot open the pty\n");
         return false;
     }

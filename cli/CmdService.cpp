@@ -12,9 +12,7 @@
 #include <QJsonObject>
 #include <QString>
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <optional>
 
@@ -52,8 +50,8 @@ public:
     void CaptureEndTest(uint8_t) override {}
     void AppendCaptureLine(std::string_view line) override
     {
-        if (m_log.IsOpen() && m_nError == 0)
-            m_nError = m_log.AppendCaptureLine(line);
+        if (m_log.IsOpen() && !m_error)
+            m_error = m_log.AppendCaptureLine(line);
     }
 
     void StartCapture(const std::string& path)
@@ -61,9 +59,8 @@ public:
         const std::time_t now = std::time(nullptr);
         std::tm start{};
         localtime_r(&now, &start);
-        if (const int error = m_log.Create(path, start, ELogCreate::Replace))
-            throw CCliError(ECliExit::FileError,
-                            "cannot create capture file " + path + ": " + std::strerror(error));
+        if (const SSysError error = m_log.Create(path, start, ELogCreate::Replace))
+            throw CCliError(ECliExit::FileError, "cannot create capture file " + path + ": " + error.Cause());
         m_path = path;
     }
     // Ends the log with its closing CR LF; an earlier write error is reported here.
@@ -71,12 +68,11 @@ public:
     {
         if (!m_log.IsOpen())
             return;
-        const int error = m_log.Close();
-        if (m_nError == 0)
-            m_nError = error;
-        if (m_nError != 0)
-            throw CCliError(ECliExit::FileError,
-                            "cannot write capture file " + m_path + ": " + std::strerror(m_nError));
+        const SSysError error = m_log.Close();
+        if (!m_error)
+            m_error = error;
+        if (m_error)
+            throw CCliError(ECliExit::FileError, "cannot write capture file " + m_path + ": " + m_error.Cause());
     }
     int Lines() const { return m_nLines; }
     const QJsonArray& KeptLines() const { return m_kept; }
@@ -86,7 +82,7 @@ private:
     QJsonArray m_kept;
     CCaptureLog m_log;
     std::string m_path;
-    int m_nError = 0;
+    SSysError m_error;
     int m_nLines = 0;
 };
 

@@ -9,5 +9,5 @@
 
 #include <string>
 
-// `error` is the errno of the failed open (CSerialPort::OpenError).
+// `error` is the errno of the failed open (SPortOpen::open of CSerialPort::OpenPort).
 CCliError PortRefusal(const std::string& devicePath, int error);

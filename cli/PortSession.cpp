@@ -11,10 +11,17 @@
 
 namespace {
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
+
+// The engine's own words, at once: a command that goes on (a line setting)
+// or ends later (a failed line) still shows what the system said.
+void PrintLineError(const std::string& devicePath, const std::string& message)
+{
+    std::fprintf(stderr, "%s: %s\n", devicePath.c_str(), message.c_str());
+}
 }  // namespace
 
 CPortSession::CPortSession(std::string devicePath)
-    : m_devicePath(std::move(devicePath)),
+    : m_strDevicePath(std::move(devicePath)),
       m_nRxState(RX_MONITOR),
       m_dispatcher(m_nRxState),
       // RunUntil waits inside WaitAndServe, so a delivery needs no wake-up call.
@@ -31,8 +38,11 @@ CPortSession::~CPortSession()
 
 void CPortSession::Open()
 {
-    if (!m_port.OpenPort(m_handover, m_devicePath, BAUD))
-        throw PortRefusal(m_devicePath, m_port.OpenError());
+    const SPortOpen opened = m_port.OpenPort(m_handover, m_strDevicePath, BAUD);
+    if (!opened.Opened())
+        throw PortRefusal(m_strDevicePath, opened.open.nError);
+    if (opened.lineSetup)
+        PrintLineError(m_strDevicePath, opened.lineSetup.Cause());
     m_port.StartMonitor();
     m_lastReceived = Clock::now();
 }
@@ -40,9 +50,11 @@ void CPortSession::Open()
 CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
                                            Clock::time_point deadline)
 {
-    while (!done()) {
-        if (m_bPortLost)
-            return EStop::PortLost;
+    for (;;) {
+        if (m_bLineFailed)
+            return LineFailure();
+        if (done())
+            return EStop::Done;
         if (StopRequested())
             return EStop::Interrupted;
         const Clock::time_point now = Clock::now();
@@ -55,7 +67,12 @@ CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
         m_handover.WaitAndServe(std::max(slice, std::chrono::milliseconds(0)));
         FireDueTimers();
     }
-    return EStop::Done;
+}
+
+CPortSession::EStop CPortSession::LineFailure()
+{
+    m_port.StopMonitor();
+    return m_bPortLost ? EStop::PortLost : EStop::WriteFailed;
 }
 
 void CPortSession::RunOrThrow(const std::function<bool()>& done, Clock::time_point deadline,
@@ -70,11 +87,13 @@ void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) c
     case EStop::Done:
         return;
     case EStop::Deadline:
-        throw CCliError(ECliExit::Timeout, m_devicePath + ": " + timeoutMessage);
+        throw CCliError(ECliExit::Timeout, m_strDevicePath + ": " + timeoutMessage);
     case EStop::Interrupted:
-        throw CCliError(ECliExit::Interrupted, m_devicePath + ": interrupted");
+        throw CCliError(ECliExit::Interrupted, m_strDevicePath + ": interrupted");
     case EStop::PortLost:
-        throw CCliError(ECliExit::PortLost, m_devicePath + ": the device disappeared");
+        throw CCliError(ECliExit::PortLost, m_strDevicePath + ": the device disappeared");
+    case EStop::WriteFailed:
+        throw CCliError(ECliExit::Failed, m_strDevicePath + ": a command could not be written to the port");
     }
 }
 
@@ -84,11 +103,11 @@ void CPortSession::FinishWrites()
     const EStop stop = RunUntil([this] { return m_port.IsWriteIdle(); }, Clock::now() + WRITE_OUT_BOUND);
     if (stop == EStop::Deadline)
         throw CCliError(ECliExit::Failed,
-                        m_devicePath + ": the last command was not written within " + bound);
+                        m_strDevicePath + ": the last command was not written within " + bound);
     ThrowForStop(stop, "");
     if (!m_port.WaitOutputSent(WRITE_OUT_BOUND))
         throw CCliError(ECliExit::Failed,
-                        m_devicePath + ": the last bytes written did not leave the driver within " +
+                        m_strDevicePath + ": the last bytes written did not leave the driver within " +
                             bound + "; the terminal may not have received them");
 }
 
@@ -96,6 +115,8 @@ void CPortSession::Close()
 {
     FinishWrites();
     m_port.StopMonitor();
+    if (m_bLineFailed)
+        ThrowForStop(LineFailure(), "");
 }
 
 void CPortSession::FireDueTimers()
@@ -113,7 +134,8 @@ void CPortSession::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 
 void CPortSession::OnSerialError(const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", m_devicePath.c_str(), message.c_str());
+    PrintLineError(m_strDevicePath, message);
+    m_bLineFailed = true;
 }
 
 void CPortSession::OnPortLost()

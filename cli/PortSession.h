@@ -32,10 +32,11 @@ public:
     CPortSession& operator=(const CPortSession&) = delete;
 
     // Opens the device and starts the monitor. Throws the CCliError of
-    // PortRefusal.h when the device cannot be had.
+    // PortRefusal.h when the device cannot be had; a line setting that
+    // failed is named on standard error and the command goes on.
     void Open();
 
-    const std::string& DevicePath() const { return m_devicePath; }
+    const std::string& DevicePath() const { return m_strDevicePath; }
     int& RxState() { return m_nRxState; }
     CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
     CSerialPort& Port() { return m_port; }
@@ -43,10 +44,14 @@ public:
     void SetTimerHandler(std::function<void(int)> onTimer) { m_onTimer = std::move(onTimer); }
     Clock::time_point LastReceived() const { return m_lastReceived; }
 
-    enum class EStop { Done, Deadline, Interrupted, PortLost };
+    // WriteFailed: the engine could not write a request (the terminal did
+    // not get it) and the device is still there.
+    enum class EStop { Done, Deadline, Interrupted, PortLost, WriteFailed };
     // Serves received bytes and due timers until `done` holds (checked after
     // every delivery and tick, and at least every 100 ms), the deadline
-    // passes, a stop signal comes or the device disappears.
+    // passes, a stop signal comes, or the line fails: the device disappears
+    // or a write fails. A failed line stops the monitor and is reported by
+    // every later call, so no command that met one can end in success.
     EStop RunUntil(const std::function<bool()>& done, Clock::time_point deadline);
     // RunUntil with the end a command cannot go past: the deadline becomes a
     // time-out error, a stop signal Interrupted, a lost device PortLost.
@@ -59,7 +64,7 @@ public:
     // that passes throws CCliError Failed, naming what did not go out).
     void FinishWrites();
     // How every command lets go of its port: FinishWrites, then the monitor
-    // stops.
+    // stops; a line that failed meanwhile is thrown as by ThrowForStop.
     void Close();
 
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;
@@ -68,8 +73,11 @@ public:
 
 private:
     void FireDueTimers();
+    // After an OnSerialError: stops the monitor, which serves the OnPortLost
+    // that may follow, and tells which of the two failures it was.
+    EStop LineFailure();
 
-    std::string m_devicePath;
+    std::string m_strDevicePath;
     int m_nRxState;
     CReceiveDispatcher m_dispatcher;
     CSyncHandover m_handover;
@@ -78,4 +86,5 @@ private:
     std::function<void(int)> m_onTimer;
     Clock::time_point m_lastReceived;
     bool m_bPortLost = false;
+    bool m_bLineFailed = false;  // OnSerialError came
 };

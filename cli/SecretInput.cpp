@@ -23,8 +23,8 @@ class CEchoOff {
 public:
     CEchoOff()
     {
-        m_active = tcgetattr(STDIN_FILENO, &m_saved) == 0;
-        if (!m_active)
+        m_bActive = tcgetattr(STDIN_FILENO, &m_saved) == 0;
+        if (!m_bActive)
             return;
         termios quiet = m_saved;
         quiet.c_lflag &= static_cast<tcflag_t>(~ECHO);
@@ -32,7 +32,7 @@ public:
     }
     ~CEchoOff()
     {
-        if (m_active)
+        if (m_bActive)
             tcsetattr(STDIN_FILENO, TCSAFLUSH, &m_saved);
     }
     CEchoOff(const CEchoOff&) = delete;
@@ -40,7 +40,7 @@ public:
 
 private:
     termios m_saved{};
-    bool m_active = false;
+    bool m_bActive = false;
 };
 }  // namespace
 

@@ -7,7 +7,7 @@
 SFirmwareLoadResult LoadFirmwareFile(const std::string& path, SFirmwareImage& image)
 {
     const SFileRead file = ReadRegularFile(path, FW_IMAGE_MAX);
-    if (file.problem.kind == EFileProblem::TooLarge)
+    if (file.problem.kind == ESysError::TooLarge)
         return {EFirmwareLoad::TooLarge, file.problem};
     if (file.problem)
         return {EFirmwareLoad::CannotRead, file.problem};

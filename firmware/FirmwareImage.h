@@ -25,7 +25,7 @@ enum class EFirmwareLoad {
 
 struct SFirmwareLoadResult {
     EFirmwareLoad status = EFirmwareLoad::Ok;
-    SFileProblem problem;
+    SSysError problem;
 };
 
 // Reads the file as bytes. An empty file loads as "no image" (length 0).

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <system_error>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -20,23 +19,18 @@ namespace {
 // device that stops taking bytes must not keep the monitor from reading.
 constexpr int WRITE_STALL_MS = 1000;
 
-int MakeEvent()
-{
-    const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-    if (fd < 0)
-        throw std::system_error(errno, std::generic_category(), "eventfd");
-    return fd;
-}
-
+// Before the first OpenPort there are no events, and nothing waits on them.
 void SetEvent(int fd)
 {
-    eventfd_write(fd, 1);
+    if (fd >= 0)
+        eventfd_write(fd, 1);
 }
 
 void ResetEvent(int fd)
 {
     eventfd_t value;
-    eventfd_read(fd, &value);
+    if (fd >= 0)
+        eventfd_read(fd, &value);
 }
 
 bool SpeedFor(unsigned baud, speed_t& speed)
@@ -63,40 +57,50 @@ bool IsHangUp(int error)
 
 }  // namespace
 
-CSerialPort::CSerialPort()
-    : m_shutdownEvent(MakeEvent()), m_writeEvent(MakeEvent())
-{
-}
-
 CSerialPort::~CSerialPort()
 {
     StopMonitor();
     CloseDevice();
-    close(m_shutdownEvent);
-    close(m_writeEvent);
+    for (const int event : {m_shutdownEvent, m_writeEvent})
+        if (event >= 0)
+            close(event);
 }
 
-bool CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud)
+SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud)
 {
     StopMonitor();
     m_owner = &owner;
     CloseDevice();
     DropWriteRequest();
+    if (const SSysError error = MakeEvents())
+        return {error, {}};
     m_fd = OpenExclusive(devicePath);
-    m_openError = m_fd < 0 ? errno : 0;
     if (m_fd < 0)
-        return false;
+        return {SSysError::FromErrno(errno), {}};
     m_baud = baud;
-    ConfigureLine(baud);
+    const SSysError lineSetup = ConfigureLine(baud);
     tcflush(m_fd, TCIOFLUSH);
-    return true;
+    return {{}, lineSetup};
+}
+
+// Made once and kept; an event that could not be made is tried again at
+// the next OpenPort.
+SSysError CSerialPort::MakeEvents()
+{
+    for (int* event : {&m_shutdownEvent, &m_writeEvent}) {
+        if (*event < 0)
+            *event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (*event < 0)
+            return SSysError::FromErrno(errno);
+    }
+    return {};
 }
 
 // Raw 8N1 without flow control, the receiver on, modem lines ignored for
-// opening, RTS held asserted. The first step that fails is reported and the
+// opening, RTS held asserted. The first step that fails is returned and the
 // rest is skipped; the line stays usable as far as it got. Low latency is
 // asked for first and apart: a device that has no such setting is no fault.
-void CSerialPort::ConfigureLine(unsigned baud)
+SSysError CSerialPort::ConfigureLine(unsigned baud)
 {
     RequestLowLatency(m_fd);
     int error = 0;
@@ -123,8 +127,7 @@ void CSerialPort::ConfigureLine(unsigned baud)
                 error = errno;
         }
     }
-    if (error != 0)
-        m_owner->Owner().OnSerialError(std::strerror(error));
+    return SSysError::FromErrno(error);
 }
 
 void CSerialPort::CloseDevice()

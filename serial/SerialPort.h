@@ -22,7 +22,15 @@
 // The write slot holds one request of up to 1024 bytes; a newer request
 // replaces one the monitor has not taken yet. Closing the line only stops the
 // monitor: the device stays open until the next OpenPort or destruction.
+//
+// Failures: OpenPort returns them (SSysError, app/SysError.h); what fails
+// while the monitor runs reaches the owner through the hand-over
+// (ISerialOwner::OnSerialError, then OnPortLost when the device is gone).
+// The constructor needs no system resource, so the program-wide engine is
+// built before main without any failure to report: the wake-up events are
+// made by the first OpenPort.
 
+#include "app/SysError.h"
 #include "serial/ByteWriter.h"
 #include "serial/SyncHandover.h"
 
@@ -34,25 +42,37 @@
 #include <string>
 #include <thread>
 
+// What OpenPort found.
+struct SPortOpen {
+    // The device cannot be had, and nothing is open: the errno of
+    // OpenExclusive (PortAvailability.h), or of the engine's own wake-up
+    // events (EMFILE when the process is out of descriptors).
+    SSysError open;
+    // The device is open, but a line setting failed; the line is usable as
+    // far as the settings got.
+    SSysError lineSetup;
+
+    bool Opened() const { return !open; }
+};
+
 class CSerialPort : public IByteWriter {
 public:
     static constexpr int WRITE_SLOT_SIZE = 1024;
 
-    CSerialPort();
+    CSerialPort() noexcept = default;
     ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
     CSerialPort& operator=(const CSerialPort&) = delete;
 
-    // False only when the device cannot be opened (absent, no terminal, held
-    // by another program or refused to the user). A later configuration step that fails is reported once
-    // through owner.Owner().OnSerialError on the calling thread, and the open
-    // goes on. Stops a running monitor first (serving its deliveries while
-    // waiting), closes the device held before and drops a pending write.
-    bool OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud);
-    // Why the last OpenPort returned false: the errno of OpenExclusive
-    // (PortAvailability.h); 0 after an open that succeeded.
-    int OpenError() const { return m_openError; }
-    // Starts the monitor on the device that OpenPort opened.
+    // Fails only when the device cannot be opened (absent, no terminal, held
+    // by another program or refused to the user) or the engine cannot make
+    // its wake-up events. The first configuration step that fails is
+    // returned in lineSetup, and the open goes on. Stops a running monitor
+    // first (serving its deliveries while waiting), closes the device held
+    // before and drops a pending write.
+    SPortOpen OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud);
+    // Starts the monitor on the device that OpenPort opened; does nothing
+    // when the last OpenPort failed.
     void StartMonitor();
     // Asks the monitor to end before its next read or write; returns at once.
     void SignalShutdown();
@@ -91,7 +111,8 @@ private:
     bool InputQueued() const;
     bool WriteAll(const uint8_t* bytes, std::size_t count, int& error);
     void PortLost(int error);
-    void ConfigureLine(unsigned baud);
+    SSysError MakeEvents();
+    SSysError ConfigureLine(unsigned baud);
     void CloseDevice();
     void DropWriteRequest();
     bool ShutdownRequested() const { return m_shutdown.load(); }
@@ -105,10 +126,9 @@ private:
     bool m_wakeSignalled = false;   // m_writeEvent is set
 
     int m_fd = -1;
-    int m_openError = 0;
     unsigned m_baud = 0;
-    int m_shutdownEvent = -1;  // eventfd
-    int m_writeEvent = -1;     // eventfd
+    int m_shutdownEvent = -1;  // eventfd, from the first OpenPort on
+    int m_writeEvent = -1;     // eventfd, from the first OpenPort on
     std::atomic<bool> m_shutdown{false};
     std::atomic<bool> m_writeBeforeShutdown{false};
     std::atomic<bool> m_monitorAlive{false};

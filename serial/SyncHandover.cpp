@@ -12,7 +12,7 @@ CSyncHandover::CSyncHandover(ISerialOwner& owner, std::function<void()> wake)
 void CSyncHandover::ServePending()
 {
     std::unique_lock lock(m_mutex);
-    if (m_serving || m_pending == EKind::None)
+    if (m_bServing || m_pending == EKind::None)
         return;
     ServeLocked(lock);
 }
@@ -20,9 +20,9 @@ void CSyncHandover::ServePending()
 bool CSyncHandover::WaitAndServe(std::chrono::milliseconds timeout)
 {
     std::unique_lock lock(m_mutex);
-    if (m_serving)
+    if (m_bServing)
         return false;
-    if (!m_changed.wait_for(lock, timeout, [this] { return m_pending != EKind::None && !m_serving; }))
+    if (!m_changed.wait_for(lock, timeout, [this] { return m_pending != EKind::None && !m_bServing; }))
         return false;
     ServeLocked(lock);
     return true;
@@ -33,15 +33,15 @@ bool CSyncHandover::WaitAndServe(std::chrono::milliseconds timeout)
 void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
 {
     const EKind kind = std::exchange(m_pending, EKind::None);
-    m_serving = true;
+    m_bServing = true;
     m_servingThread = std::this_thread::get_id();
     lock.unlock();
     switch (kind) {
     case EKind::Bytes:
-        m_owner.OnSerialBytes(m_bytes, m_count);
+        m_owner.OnSerialBytes(m_bytes, m_nCount);
         break;
     case EKind::Error:
-        m_owner.OnSerialError(m_message);
+        m_owner.OnSerialError(m_strMessage);
         break;
     case EKind::PortLost:
         m_owner.OnPortLost();
@@ -50,9 +50,9 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
         break;
     }
     lock.lock();
-    m_serving = false;
+    m_bServing = false;
     m_servingThread = {};
-    ++m_served;
+    ++m_nServed;
     m_changed.notify_all();
 }
 
@@ -76,52 +76,52 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
     std::unique_lock lock(m_mutex);
     // A handler still running (a released monitor's last delivery) owns the
     // buffers until it returns.
-    m_changed.wait(lock, [this] { return Released() || (!m_serving && m_pending == EKind::None); });
+    m_changed.wait(lock, [this] { return Released() || (!m_bServing && m_pending == EKind::None); });
     if (Released())
         return false;
     if (bytes != nullptr)
         std::memcpy(m_bytes, bytes, count);
-    m_count = count;
+    m_nCount = count;
     if (message != nullptr)
-        m_message = *message;
+        m_strMessage = *message;
     m_pending = kind;
-    const unsigned long long ticket = ++m_delivered;
+    const unsigned long long ticket = ++m_nDelivered;
     m_changed.notify_all();
     lock.unlock();
     m_wake();
     lock.lock();
-    m_changed.wait(lock, [&] { return Released() || m_served >= ticket; });
-    return m_served >= ticket;
+    m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
+    return m_nServed >= ticket;
 }
 
 unsigned CSyncHandover::AttachMonitor()
 {
     std::lock_guard lock(m_mutex);
-    return ++m_generation;
+    return ++m_nGeneration;
 }
 
 void CSyncHandover::MonitorEnded()
 {
     std::lock_guard lock(m_mutex);
     // A delivery the released monitor left behind is never served.
-    if (!m_serving && m_served < m_delivered) {
+    if (!m_bServing && m_nServed < m_nDelivered) {
         m_pending = EKind::None;
-        m_served = m_delivered;
+        m_nServed = m_nDelivered;
     }
-    m_endedGeneration = m_generation;
+    m_nEndedGeneration = m_nGeneration;
     m_changed.notify_all();
 }
 
 void CSyncHandover::ServeUntilMonitorEnds(unsigned generation)
 {
     std::unique_lock lock(m_mutex);
-    while (m_endedGeneration < generation) {
-        if (m_pending != EKind::None && !m_serving) {
+    while (m_nEndedGeneration < generation) {
+        if (m_pending != EKind::None && !m_bServing) {
             ServeLocked(lock);
-        } else if (m_serving && m_servingThread == std::this_thread::get_id()) {
+        } else if (m_bServing && m_servingThread == std::this_thread::get_id()) {
             // We are inside the handler the monitor waits for: it can only
             // finish after we return, so let the monitor go instead.
-            m_releasedGeneration = generation;
+            m_nReleasedGeneration = generation;
             m_changed.notify_all();
             m_changed.wait(lock);
         } else {

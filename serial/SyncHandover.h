@@ -69,7 +69,7 @@ private:
 
     bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message);
     void ServeLocked(std::unique_lock<std::mutex>& lock);
-    bool Released() const { return m_releasedGeneration == m_generation; }
+    bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
 
     ISerialOwner& m_owner;
     std::function<void()> m_wake;
@@ -77,15 +77,15 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     EKind m_pending = EKind::None;
-    bool m_serving = false;
+    bool m_bServing = false;
     std::thread::id m_servingThread;
-    unsigned long long m_delivered = 0;  // deliveries made
-    unsigned long long m_served = 0;     // deliveries whose handler has returned
-    unsigned m_generation = 0;           // monitor attached last
-    unsigned m_endedGeneration = 0;      // monitor that ended last
-    unsigned m_releasedGeneration = 0;   // monitor told not to wait any more
+    unsigned long long m_nDelivered = 0;  // deliveries made
+    unsigned long long m_nServed = 0;     // deliveries whose handler has returned
+    unsigned m_nGeneration = 0;           // monitor attached last
+    unsigned m_nEndedGeneration = 0;      // monitor that ended last
+    unsigned m_nReleasedGeneration = 0;   // monitor told not to wait any more
 
     uint8_t m_bytes[MAX_DELIVERY] = {};
-    std::size_t m_count = 0;
-    std::string m_message;
+    std::size_t m_nCount = 0;
+    std::string m_strMessage;
 };

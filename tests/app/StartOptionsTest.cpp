@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -45,6 +46,23 @@ TEST(StartOptionsTest, HelpAndVersionAnswerWithoutADisplay)
         EXPECT_EQ(version.exitCode, 0) << "signal " << version.signal << "\n" << version.err;
         EXPECT_EQ(version.out, std::string("marvane ") + MARVANE_VERSION + "\n");
     }
+}
+
+// One descriptor beyond those the program inherits: enough for the loader,
+// which opens the libraries one at a time, and for nothing that is built
+// before main (the serial engine makes its descriptors when a port opens).
+TEST(StartOptionsTest, NothingBuiltBeforeMainNeedsADescriptor)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own to check memory";
+#endif
+    const int lowestFree = dup(STDIN_FILENO);
+    ASSERT_GE(lowestFree, 0);
+    close(lowestFree);
+    const std::string limit = "--nofile=" + std::to_string(lowestFree + 1);
+    const SChildResult version = CChildProcess("/usr/bin/prlimit", {limit, MARVANE_PATH, "--version"}).Wait();
+    EXPECT_EQ(version.exitCode, 0) << "signal " << version.signal << "\n" << version.err;
+    EXPECT_EQ(version.out, std::string("marvane ") + MARVANE_VERSION + "\n");
 }
 
 TEST(StartOptionsTest, UnknownOptionIsAUsageErrorWithoutADisplay)

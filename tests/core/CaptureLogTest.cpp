@@ -40,13 +40,13 @@ TEST_F(CaptureLogTest, NameAndHeaderComeFromTheStartTime)
 TEST_F(CaptureLogTest, SessionIsStoredWithEveryLfAsCrLf)
 {
     CCaptureLog log;
-    ASSERT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), 0);
+    ASSERT_FALSE(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly));
     // Lines as the dispatcher hands them over: the terminal's LF after its CR
     // opens the next line; a lone LF inside a line is translated too.
-    EXPECT_EQ(log.AppendCaptureLine("abc\r\n"), 0);
-    EXPECT_EQ(log.AppendCaptureLine("\ndef\r\n"), 0);
-    EXPECT_EQ(log.AppendCaptureLine("g\nh\r\n"), 0);
-    EXPECT_EQ(log.Close(), 0);
+    EXPECT_FALSE(log.AppendCaptureLine("abc\r\n"));
+    EXPECT_FALSE(log.AppendCaptureLine("\ndef\r\n"));
+    EXPECT_FALSE(log.AppendCaptureLine("g\nh\r\n"));
+    EXPECT_FALSE(log.Close());
     EXPECT_FALSE(log.IsOpen());
 
     EXPECT_EQ(ReadBytes(PathAt(m_start)),
@@ -60,21 +60,21 @@ TEST_F(CaptureLogTest, SessionIsStoredWithEveryLfAsCrLf)
 TEST_F(CaptureLogTest, EachLineIsInTheFileAsSoonAsItIsAppended)
 {
     CCaptureLog log;
-    ASSERT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), 0);
+    ASSERT_FALSE(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly));
     EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\n");
     log.AppendCaptureLine("one\r\n");
     EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\none\r\r\n");
-    EXPECT_EQ(log.Sync(), 0);
+    EXPECT_FALSE(log.Sync());
 }
 
 TEST_F(CaptureLogTest, MissingFolderFailsAndNothingIsWritten)
 {
     std::filesystem::remove_all(m_dir.Path() / "UsrFiles");
     CCaptureLog log;
-    EXPECT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), ENOENT);
+    EXPECT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly).nError, ENOENT);
     EXPECT_FALSE(log.IsOpen());
-    EXPECT_EQ(log.AppendCaptureLine("abc\r\n"), 0);
-    EXPECT_EQ(log.Close(), 0);
+    EXPECT_FALSE(log.AppendCaptureLine("abc\r\n"));
+    EXPECT_FALSE(log.Close());
     EXPECT_FALSE(std::filesystem::exists(m_dir.Path() / "UsrFiles"));
 }
 
@@ -109,7 +109,7 @@ TEST_F(CaptureLogTest, ATakenNameIsReplacedOnlyWhenAskedAndALinkNeverFollowed)
             WriteBytes(victim, older);
         }
         CCaptureLog log;
-        EXPECT_EQ(log.Create(PathAt(m_start), m_start, c.mode), c.nError);
+        EXPECT_EQ(log.Create(PathAt(m_start), m_start, c.mode).nError, c.nError);
         EXPECT_EQ(log.IsOpen(), c.nError == 0);
         log.Close();
         EXPECT_EQ(ReadBytes(PathAt(m_start)), c.logAfter);
@@ -122,7 +122,7 @@ TEST_F(CaptureLogTest, LogLeftOpenAtExitLacksTheFinalCrLf)
 {
     {
         CCaptureLog log;
-        ASSERT_EQ(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly), 0);
+        ASSERT_FALSE(log.Create(PathAt(m_start), m_start, ELogCreate::NewOnly));
         log.AppendCaptureLine("abc\r\n");
     }
     EXPECT_EQ(ReadBytes(PathAt(m_start)), "2024/01/02 03:04:05\r\r\nabc\r\r\n");

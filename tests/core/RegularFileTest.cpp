@@ -52,7 +52,7 @@ TEST_F(RegularFileTest, AnythingElseIsRefusedAtOnceWithItsReason)
     } failures[] = {{"missing", ENOENT}, {"folder", EISDIR}};
     for (const auto& c : failures) {
         const SFileRead file = ReadRegularFile(Name(c.name), LIMIT);
-        EXPECT_EQ(file.problem.kind, EFileProblem::System) << c.name;
+        EXPECT_EQ(file.problem.kind, ESysError::System) << c.name;
         EXPECT_EQ(file.problem.nError, c.nError) << c.name;
         EXPECT_EQ(file.problem.Cause(), std::strerror(c.nError)) << c.name;
     }
@@ -63,7 +63,7 @@ TEST_F(RegularFileTest, AnythingElseIsRefusedAtOnceWithItsReason)
 TEST_F(RegularFileTest, TheBoundHoldsForAFileLargerThanItsReportedSize)
 {
     const SFileRead small = ReadRegularFile("/proc/self/status", LIMIT);
-    ASSERT_EQ(small.problem.kind, EFileProblem::TooLarge);
+    ASSERT_EQ(small.problem.kind, ESysError::TooLarge);
     EXPECT_EQ(small.problem.Cause(), "larger than 100 bytes");
 
     const SFileRead whole = ReadRegularFile("/proc/self/status", std::size_t{1} << 20);

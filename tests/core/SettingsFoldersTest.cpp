@@ -63,7 +63,7 @@ TEST_F(SettingsFoldersTest, UsrFilesOfTheWorkingDirectoryWinsAndNothingIsCreated
 
     const SFolderChoice choice = ChooseFolders(m_inputs);
 
-    EXPECT_EQ(choice.nError, 0);
+    EXPECT_FALSE(choice.error);
     EXPECT_EQ(choice.strSettingsDir, "UsrFiles/");
     EXPECT_EQ(TreeOf(m_root.Path()), before);
 }
@@ -72,7 +72,7 @@ TEST_F(SettingsFoldersTest, FirstStartElsewhereMakesThePerUserFolderFromTheDefau
 {
     const SFolderChoice choice = ChooseFolders(m_inputs);
 
-    ASSERT_EQ(choice.nError, 0) << choice.strErrorPath;
+    ASSERT_FALSE(choice.error) << choice.strErrorPath;
     EXPECT_EQ(choice.strSettingsDir, UserFolder());
     EXPECT_EQ(ReadBytes(UserFolder() + "init.text"), INIT_DEFAULT);
     EXPECT_EQ(ReadBytes(UserFolder() + "PTERinit.text"), PTERINIT_DEFAULT);
@@ -83,7 +83,7 @@ TEST_F(SettingsFoldersTest, ConfigHomeThatDoesNotExistYetIsCreatedWithIt)
 {
     m_inputs.strConfigHome = m_root.Dir() + "fresh/home/.config/";
     const SFolderChoice choice = ChooseFolders(m_inputs);
-    ASSERT_EQ(choice.nError, 0) << choice.strErrorPath;
+    ASSERT_FALSE(choice.error) << choice.strErrorPath;
     EXPECT_EQ(ReadBytes(UserFolder() + "init.text"), INIT_DEFAULT);
 }
 
@@ -96,7 +96,7 @@ TEST_F(SettingsFoldersTest, ExistingPerUserFolderIsUsedAsItIs)
 
     const SFolderChoice choice = ChooseFolders(m_inputs);
 
-    EXPECT_EQ(choice.nError, 0);
+    EXPECT_FALSE(choice.error);
     EXPECT_EQ(choice.strSettingsDir, UserFolder());
     EXPECT_EQ(ReadBytes(UserFolder() + "PTERinit.text"), "m_BAUD=\"0\"\r\n");
     EXPECT_FALSE(fs::exists(UserFolder() + "init.text"));
@@ -123,7 +123,7 @@ TEST_F(SettingsFoldersTest, PerUserFolderThatCannotBeCreatedIsReportedAndNothing
 
         const SFolderChoice choice = ChooseFolders(m_inputs);
 
-        EXPECT_EQ(choice.nError, c.nError) << c.configHome;
+        EXPECT_EQ(choice.error.nError, c.nError) << c.configHome;
         EXPECT_EQ(choice.strErrorPath, c.configHome + "marvane/");
         EXPECT_EQ(TreeOf(m_root.Path()), before) << c.configHome;
     }
@@ -135,7 +135,7 @@ TEST_F(SettingsFoldersTest, MissingDefaultIsReportedByName)
 
     const SFolderChoice choice = ChooseFolders(m_inputs);
 
-    EXPECT_EQ(choice.nError, ENOENT);
+    EXPECT_EQ(choice.error.nError, ENOENT);
     EXPECT_EQ(choice.strErrorPath, m_inputs.strDefaultsDir + "PTERinit.text");
     EXPECT_EQ(ReadBytes(UserFolder() + "init.text"), INIT_DEFAULT);
     EXPECT_FALSE(fs::exists(UserFolder() + "PTERinit.text"));
@@ -170,12 +170,12 @@ TEST_F(SettingsFoldersTest, LogsGoBesideTheProgramWhereThatFolderCanBeWritten)
 TEST_F(SettingsFoldersTest, MakeFoldersCreatesTheMissingLevelsOnly)
 {
     const std::string deep = m_root.Dir() + "a/b/c/";
-    EXPECT_EQ(MakeFolders(deep), 0);
+    EXPECT_FALSE(MakeFolders(deep));
     EXPECT_TRUE(fs::is_directory(deep));
-    EXPECT_EQ(MakeFolders(deep), 0);
+    EXPECT_FALSE(MakeFolders(deep));
     WriteBytes(m_root.Path() / "a/file", "");
-    EXPECT_EQ(MakeFolders(m_root.Dir() + "a/file"), ENOTDIR);
-    EXPECT_EQ(MakeFolders(m_root.Dir() + "a/file/below/"), ENOTDIR);
+    EXPECT_EQ(MakeFolders(m_root.Dir() + "a/file").nError, ENOTDIR);
+    EXPECT_EQ(MakeFolders(m_root.Dir() + "a/file/below/").nError, ENOTDIR);
 }
 
 // Relative XDG folders are to be ignored; unset ones fall back below HOME.

@@ -14,7 +14,7 @@
 namespace fs = std::filesystem;
 
 namespace {
-const std::string kSettings =
+const std::string SETTINGS_TEXT =
     "m_IP=\"192.168.1.10\"\r\nm_PORT=\"9000\"\r\nm_APN=\"cmnet\"\r\nm_USER=\"user\"\r\n"
     "m_PSW=\"1234\"\r\nm_RPM=\"3000\"\r\nm_TEMP=\"90\"\r\nm_INTERVAL=\"30\"\r\n"
     "m_ANGLE=\"30\"\r\nm_SPEED=\"120\"\r\nm_KEEP=\"10\"\r\nm_BAUD=\"0\"\r\n";
@@ -77,31 +77,31 @@ TEST(SetLanguageDigit, FindsTheDigitOnlyWhereStartUpReadsIt)
 
 TEST_F(SettingsRewriteTest, SwitchChangesOneByteAndBackAgain)
 {
-    WriteBytes(File(), kSettings);
+    WriteBytes(File(), SETTINGS_TEXT);
     const SLanguageSaveResult english = RewriteLanguageDigit(File(), 1);
-    ASSERT_EQ(english.status, ELanguageSave::Saved);
+    ASSERT_FALSE(english.error);
     const std::string afterEnglish = ReadBytes(File());
-    ASSERT_EQ(afterEnglish.size(), kSettings.size());
-    EXPECT_EQ(Differences(kSettings, afterEnglish), std::vector<std::size_t>{DigitAt(kSettings)});
-    EXPECT_EQ(afterEnglish[DigitAt(kSettings)], '1');
+    ASSERT_EQ(afterEnglish.size(), SETTINGS_TEXT.size());
+    EXPECT_EQ(Differences(SETTINGS_TEXT, afterEnglish), std::vector<std::size_t>{DigitAt(SETTINGS_TEXT)});
+    EXPECT_EQ(afterEnglish[DigitAt(SETTINGS_TEXT)], '1');
     EXPECT_EQ(english.strHead, afterEnglish);
     EXPECT_EQ(ReadLanguage(english.strHead), 1);
 
-    ASSERT_EQ(RewriteLanguageDigit(File(), 0).status, ELanguageSave::Saved);
-    EXPECT_EQ(ReadBytes(File()), kSettings);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 0).error);
+    EXPECT_EQ(ReadBytes(File()), SETTINGS_TEXT);
     EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"});
 }
 
 TEST_F(SettingsRewriteTest, BytesBeyondTheReadLimitAreKept)
 {
-    std::string text = kSettings + std::string(300 - kSettings.size() - 45, ' ');
+    std::string text = SETTINGS_TEXT + std::string(300 - SETTINGS_TEXT.size() - 45, ' ');
     for (int i = 0; i < 45; ++i)
         text.push_back(static_cast<char>('A' + i % 26));
     ASSERT_EQ(text.size(), 300u);
     WriteBytes(File(), text);
 
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-    ASSERT_EQ(result.status, ELanguageSave::Saved);
+    ASSERT_FALSE(result.error);
     const std::string after = ReadBytes(File());
     ASSERT_EQ(after.size(), 300u);
     EXPECT_EQ(after.substr(255), text.substr(255));
@@ -117,7 +117,8 @@ TEST_F(SettingsRewriteTest, FileWithoutLanguageEntryIsLeftUntouched)
     ::stat(File().c_str(), &before);
 
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-    EXPECT_EQ(result.status, ELanguageSave::NoLanguageEntry);
+    EXPECT_FALSE(result.error);
+    EXPECT_TRUE(result.bNoLanguageEntry);
     EXPECT_EQ(result.strHead, text);
     struct stat after {};
     ::stat(File().c_str(), &after);
@@ -128,13 +129,13 @@ TEST_F(SettingsRewriteTest, FileWithoutLanguageEntryIsLeftUntouched)
 TEST_F(SettingsRewriteTest, ModeAndSymbolicLinkSurviveTheRename)
 {
     const fs::path real = m_dir.Path() / "real.text";
-    WriteBytes(real, kSettings);
+    WriteBytes(real, SETTINGS_TEXT);
     fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     fs::create_symlink(real, File());
 
-    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 1).error);
     EXPECT_TRUE(fs::is_symlink(File()));
-    EXPECT_EQ(ReadBytes(real)[DigitAt(kSettings)], '1');
+    EXPECT_EQ(ReadBytes(real)[DigitAt(SETTINGS_TEXT)], '1');
     EXPECT_EQ(fs::status(real).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
 }
@@ -143,17 +144,17 @@ TEST_F(SettingsRewriteTest, OwnerAndGroupSurviveTheRename)
 {
     if (::geteuid() != 0)
         GTEST_SKIP() << "only a privileged process may give a file to another owner";
-    WriteBytes(File(), kSettings);
+    WriteBytes(File(), SETTINGS_TEXT);
     ASSERT_EQ(::chown(File().c_str(), 4321, 8765), 0);
     ASSERT_EQ(::chmod(File().c_str(), 0640), 0);
 
-    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 1).error);
     struct stat after {};
     ASSERT_EQ(::stat(File().c_str(), &after), 0);
     EXPECT_EQ(after.st_uid, 4321u);
     EXPECT_EQ(after.st_gid, 8765u);
     EXPECT_EQ(after.st_mode & 07777, 0640u);
-    EXPECT_EQ(ReadBytes(File())[DigitAt(kSettings)], '1');
+    EXPECT_EQ(ReadBytes(File())[DigitAt(SETTINGS_TEXT)], '1');
 }
 
 TEST_F(SettingsRewriteTest, AFileThatIsNotARegularOneOrTooLargeIsRefusedUntouched)
@@ -164,8 +165,8 @@ TEST_F(SettingsRewriteTest, AFileThatIsNotARegularOneOrTooLargeIsRefusedUntouche
         struct stat before {};
         ASSERT_EQ(::lstat(File().c_str(), &before), 0);
         const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-        EXPECT_EQ(result.status, ELanguageSave::FileError);
-        EXPECT_EQ(result.problem.Cause(), cause);
+        EXPECT_TRUE(result.error);
+        EXPECT_EQ(result.error.Cause(), cause);
         struct stat after {};
         ASSERT_EQ(::lstat(File().c_str(), &after), 0);
         EXPECT_EQ(after.st_ino, before.st_ino);
@@ -177,10 +178,10 @@ TEST_F(SettingsRewriteTest, AFileThatIsNotARegularOneOrTooLargeIsRefusedUntouche
 // Up to SETTINGS_FILE_MAX the rewrite keeps every byte.
 TEST_F(SettingsRewriteTest, AFileOfExactlyTheBoundIsRewrittenWhole)
 {
-    std::string text = kSettings;
+    std::string text = SETTINGS_TEXT;
     text.resize(SETTINGS_FILE_MAX, 'k');
     WriteBytes(File(), text);
-    ASSERT_EQ(RewriteLanguageDigit(File(), 1).status, ELanguageSave::Saved);
+    ASSERT_FALSE(RewriteLanguageDigit(File(), 1).error);
     const std::string after = ReadBytes(File());
     ASSERT_EQ(after.size(), SETTINGS_FILE_MAX);
     EXPECT_EQ(Differences(text, after), std::vector<std::size_t>{DigitAt(text)});
@@ -190,7 +191,7 @@ TEST_F(SettingsRewriteTest, LeftoversOfACutShortRewriteGoBesideTheFileItLeadsTo)
 {
     const fs::path real = m_dir.Path() / "real";
     fs::create_directory(real);
-    WriteBytes(real / "PTERinit.text", kSettings);
+    WriteBytes(real / "PTERinit.text", SETTINGS_TEXT);
     fs::create_symlink(real / "PTERinit.text", File());
     const std::vector<std::string> leftovers = {".PTERinit.a1B2c3", ".PTERinit.XXXXXX"};
     const std::vector<std::string> kept = {".PTERinit.text", ".PTERinit.abc", "PTERinit.text", "notes"};
@@ -209,7 +210,7 @@ TEST_F(SettingsRewriteTest, LeftoversOfACutShortRewriteGoBesideTheFileItLeadsTo)
     std::vector<std::string> expected = kept;
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
-    EXPECT_EQ(ReadBytes(File()), kSettings);
+    EXPECT_EQ(ReadBytes(File()), SETTINGS_TEXT);
 }
 
 TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
@@ -229,14 +230,14 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
          fs::perms::owner_read | fs::perms::owner_exec, EACCES},
     };
     for (const Case& c : cases) {
-        WriteBytes(File(), kSettings);
+        WriteBytes(File(), SETTINGS_TEXT);
         fs::permissions(File(), c.file);
         fs::permissions(m_dir.Path(), c.folder);
         const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
         fs::permissions(m_dir.Path(), fs::perms::owner_all);
-        EXPECT_EQ(result.status, ELanguageSave::FileError) << c.name;
-        EXPECT_EQ(result.problem.nError, c.error) << c.name;
-        EXPECT_EQ(ReadBytes(File()), kSettings) << c.name;
+        EXPECT_TRUE(result.error) << c.name;
+        EXPECT_EQ(result.error.nError, c.error) << c.name;
+        EXPECT_EQ(ReadBytes(File()), SETTINGS_TEXT) << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"}) << c.name;
         fs::permissions(File(), fs::perms::owner_all);
     }
@@ -245,7 +246,7 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
 TEST_F(SettingsRewriteTest, MissingFileIsNotCreated)
 {
     const SLanguageSaveResult result = RewriteLanguageDigit(File(), 1);
-    EXPECT_EQ(result.status, ELanguageSave::FileError);
-    EXPECT_EQ(result.problem.nError, ENOENT);
+    EXPECT_TRUE(result.error);
+    EXPECT_EQ(result.error.nError, ENOENT);
     EXPECT_TRUE(FolderEntries().empty());
 }

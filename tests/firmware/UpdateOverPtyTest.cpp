@@ -72,7 +72,7 @@ protected:
         g_nLanguage = 1;
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
         const std::string path = sim.Start();
-        EXPECT_TRUE(g_serialPort.OpenPort(handover, path, 115200));
+        EXPECT_TRUE(g_serialPort.OpenPort(handover, path, 115200).Opened());
         g_serialPort.StartMonitor();
         g_bPortOpen = true;
     }

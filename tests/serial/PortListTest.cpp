@@ -35,7 +35,7 @@ TEST(CommandLinePorts, OnlyOpenablePortsAreAppendedAfterTheListedOnes)
     CPty heldPort;
     CTestHost host;
     CSerialPort holder;
-    ASSERT_TRUE(holder.OpenPort(host.handover, heldPort.SlavePath(), 115200));
+    ASSERT_TRUE(holder.OpenPort(host.handover, heldPort.SlavePath(), 115200).Opened());
 
     std::vector<SSerInfo> list(1);
     list[0].friendlyName = "Listed (ttyS0)";

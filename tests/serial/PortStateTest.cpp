@@ -15,12 +15,13 @@ void ExpectState(const std::string& path, EPortState expected)
     EXPECT_EQ(ProbePort(path), expected) << path;
     CTestHost host;
     CSerialPort port;
-    const bool bOpened = port.OpenPort(host.handover, path, 115200);
-    EXPECT_EQ(bOpened, expected == EPortState::Free) << path;
-    if (!bOpened)
-        EXPECT_EQ(PortStateFor(port.OpenError()), expected) << path;
+    const SPortOpen opened = port.OpenPort(host.handover, path, 115200);
+    EXPECT_EQ(opened.Opened(), expected == EPortState::Free) << path;
+    if (!opened.Opened()) {
+        EXPECT_EQ(PortStateFor(opened.open.nError), expected) << path;
+    }
     // A path that is no terminal must not get as far as the line settings.
-    EXPECT_TRUE(host.errors.empty()) << path;
+    EXPECT_FALSE(opened.lineSetup) << path;
 }
 
 TEST(PortState, WhatIsNoTerminalDeviceIsNotASerialPortAndAbsentPathsAreMissing)

@@ -8,8 +8,11 @@
 #include <atomic>
 #include <cstring>
 #include <thread>
+#include <type_traits>
 
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -17,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string kReadParams = "$PTER001,0*23\r\n";
+const std::string READ_PARAMS_SENTENCE = "$PTER001,0*23\r\n";
 
 // A terminal that never stops talking: writes status lines to the master as
 // fast as the line takes them, from its own thread, until destroyed.
@@ -60,7 +63,7 @@ class SerialPortTest : public ::testing::Test {
 protected:
     void OpenAndMonitor()
     {
-        ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200));
+        ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened());
         ASSERT_TRUE(host.errors.empty()) << host.errors.front();
         port.StartMonitor();
     }
@@ -101,8 +104,8 @@ TEST_F(SerialPortTest, DeliversBytesInOrderAsUnsignedValues)
 TEST_F(SerialPortTest, SendPutsExactlyTheCommandOnTheLine)
 {
     OpenAndMonitor();
-    ASSERT_EQ(MostComman::Send(port, kReadParams), 0);
-    EXPECT_EQ(pty.ReadMaster(kReadParams.size()), kReadParams);
+    ASSERT_EQ(MostComman::Send(port, READ_PARAMS_SENTENCE), 0);
+    EXPECT_EQ(pty.ReadMaster(READ_PARAMS_SENTENCE.size()), READ_PARAMS_SENTENCE);
     host.handover.WaitAndServe(50ms);
     EXPECT_FALSE(pty.MasterHasInput());
 }
@@ -272,7 +275,7 @@ TEST_F(SerialPortTest, OpenWhileMonitorWaitsInUnservedHandOverDoesNotDeadlock)
     ASSERT_TRUE(host.WaitForWakes(1));
     port.SignalShutdown();  // Close, with the hand-over of "A" still unserved
     MostComman::Send(port, "load\r");
-    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200));
+    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened());
     EXPECT_EQ(host.Received(), "A");
     EXPECT_FALSE(port.IsMonitorAlive());
     // The reopened line works both ways, and the old request was dropped.
@@ -292,7 +295,7 @@ TEST_F(SerialPortTest, ReopenFromInsideAHandlerDoesNotDeadlock)
     host.onBytes = [&](const uint8_t*, std::size_t) {
         if (reopened)
             return;
-        reopened = port.OpenPort(host.handover, pty.SlavePath(), 115200);
+        reopened = port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened();
         port.StartMonitor();
     };
     pty.WriteMaster("A");
@@ -303,25 +306,65 @@ TEST_F(SerialPortTest, ReopenFromInsideAHandlerDoesNotDeadlock)
     EXPECT_EQ(host.Received(), "AB");
 }
 
-TEST_F(SerialPortTest, FailedConfigurationIsReportedOnceAndTheOpenGoesOn)
+TEST_F(SerialPortTest, FailedConfigurationIsReturnedAndTheOpenGoesOn)
 {
-    ASSERT_TRUE(port.OpenPort(host.handover, pty.SlavePath(), 12345));
-    ASSERT_EQ(host.errors.size(), 1u);
-    EXPECT_EQ(host.errors.front(), std::strerror(EINVAL));
+    const SPortOpen opened = port.OpenPort(host.handover, pty.SlavePath(), 12345);
+    ASSERT_TRUE(opened.Opened());
+    EXPECT_EQ(opened.lineSetup.nError, EINVAL);
     // The line keeps the settings it had, so a whole line gets through.
     port.StartMonitor();
     pty.WriteMaster("x\n");
     ASSERT_TRUE(ServeUntilReceived(2));
     EXPECT_EQ(host.Received(), "x\n");
-    EXPECT_EQ(host.errors.size(), 1u);
+    EXPECT_TRUE(host.errors.empty());
 }
 
 TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
 {
-    EXPECT_FALSE(port.OpenPort(host.handover, "/dev/marvane-no-such-port", 115200));
+    const SPortOpen opened = port.OpenPort(host.handover, "/dev/marvane-no-such-port", 115200);
+    EXPECT_EQ(opened.open.nError, ENOENT);
+    EXPECT_FALSE(opened.lineSetup);
     EXPECT_TRUE(host.errors.empty());
     port.StartMonitor();
     EXPECT_FALSE(port.IsMonitorAlive());
+}
+
+// The program-wide engine is built before main: its constructor takes no
+// system resource, and the wake-up events it needs are made by OpenPort. A
+// process out of descriptors (in a child, so that the test keeps its own
+// limit) gets the failure from OpenPort, and the next OpenPort tries again.
+TEST(SerialPortIdle, EventsThatCannotBeMadeFailTheOpenAndAreMadeLater)
+{
+    static_assert(std::is_nothrow_default_constructible_v<CSerialPort>);
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizers' run time needs descriptors of its own to check memory";
+#endif
+    CPty pty;
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        rlimit limit{};
+        getrlimit(RLIMIT_NOFILE, &limit);
+        const int lowestFree = dup(0);
+        close(lowestFree);
+        rlimit starved = limit;
+        starved.rlim_cur = static_cast<rlim_t>(lowestFree);
+        setrlimit(RLIMIT_NOFILE, &starved);
+        CTestHost host;
+        CSerialPort port;
+        const SPortOpen refused = port.OpenPort(host.handover, pty.SlavePath(), 115200);
+        int failures = refused.open.nError == EMFILE ? 0 : 1;
+        port.StartMonitor();
+        failures |= port.IsMonitorAlive() ? 2 : 0;
+        setrlimit(RLIMIT_NOFILE, &limit);
+        failures |= port.OpenPort(host.handover, pty.SlavePath(), 115200).Opened() ? 0 : 4;
+        _exit(failures);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    // 1: the open did not fail with EMFILE; 2: a monitor ran anyway; 4: no later open.
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 TEST(SerialPortIdle, StopAndDestroyWithoutEverOpeningAreHarmless)

@@ -59,7 +59,7 @@ protected:
     void SetUp() override
     {
         const std::string path = sim.Start();
-        ASSERT_TRUE(g_serialPort.OpenPort(handover, path, 115200));
+        ASSERT_TRUE(g_serialPort.OpenPort(handover, path, 115200).Opened());
         g_serialPort.StartMonitor();
         g_bPortOpen = true;
     }

@@ -36,7 +36,7 @@ struct SExpectedText {
     const char* en;
 };
 
-const SExpectedText kTexts[] = {
+const SExpectedText EXPECTED_TEXTS[] = {
     {EOn::Main, "1000", "打开", "Open"},
     {EOn::Main, "1001", "关闭", "Close"},
     {EOn::Main, "1192", "输出", "Output"},
@@ -107,7 +107,7 @@ protected:
     // instead of the bare label; `afterStartUp` leaves it out.
     void ExpectTable(bool english, const char* when, bool afterStartUp = false) const
     {
-        for (const SExpectedText& entry : kTexts) {
+        for (const SExpectedText& entry : EXPECTED_TEXTS) {
             if (afterStartUp && entry.on == EOn::Main && std::strcmp(entry.id, "1147") == 0)
                 continue;
             const QWidget* control = Control(entry);
