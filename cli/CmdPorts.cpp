@@ -98,13 +98,16 @@ std::vector<SCliCommand> PortCommands()
         "ports",
         "ports [--json] [--port DEV ...]",
         "list the serial ports with their state: free (the window lists it), busy, no permission",
-        "  --json        print a JSON array (device, name, friendly-name, description, usb,\n"
-        "                state)\n"
-        "  --port DEV    also test and list this device path (a pty, an rfcomm port...);\n"
-        "                may be repeated; its state may also be missing or not a serial port\n"
         "A port held by another program is busy; one the user may not open is listed as\n"
         "no permission, with the remedy on standard error.\n",
-        {{"json"}, {"port", true, true}},
+        {{"json", false, false, "print a JSON array (device, name, friendly-name, description,\nusb, state)"},
+         {.name = "port",
+          .takesValue = true,
+          .repeatable = true,
+          .help = "also test and list this device path (a pty, an rfcomm port...);\n"
+                  "may be repeated; its state may also be missing or not a serial port",
+          .valueName = "DEV",
+          .shortName = 'p'}},
         RunPorts,
     }};
 }

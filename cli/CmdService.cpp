@@ -126,32 +126,33 @@ ECliExit RunMonitor(const CParsedArgs& args)
     return ECliExit::Ok;
 }
 
-const char* const LISTEN_OPTIONS =
-    "  --port DEV    the terminal's device path\n"
-    "  --listen S    print the answer lines for S seconds (default 2)\n"
-    "Exit 5 when no line came in that time.\n";
+const char* const LISTEN_NOTES = "Exit 5 when no line came in that time.\n";
+const SOptionDef LISTEN_OPTION = {"listen", true, false, "print the answer lines for S seconds (default 2)", "S"};
 }  // namespace
 
 std::vector<SCliCommand> ServiceCommands()
 {
-    const std::vector<SOptionDef> listenOptions = {{"port", true}, {"listen", true}};
+    const std::vector<SOptionDef> listenOptions = {PortOption(), LISTEN_OPTION};
     return {
         {"version", "version --port DEV [--listen S]",
-         "send the version query \"ver\\r\" and print the answer lines", LISTEN_OPTIONS,
+         "send the version query \"ver\\r\" and print the answer lines", LISTEN_NOTES,
          listenOptions, [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_VERSION); }},
         {"production-test", "production-test --port DEV [--listen S]",
-         "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_OPTIONS,
+         "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_NOTES,
          listenOptions,
          [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_PRODUCTION_TEST); }},
         {"monitor", "monitor --port DEV [--capture FILE] [--listen S] [--raw]",
-         "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)",
-         "  --port DEV       the terminal's device path\n"
-         "  --capture FILE   send \"load\\r\" as the window's Capture does and also write the\n"
-         "                   lines to FILE in the window's capture log format (a dated\n"
-         "                   header, every line as received, a closing CR LF)\n"
-         "  --listen S       stop after S seconds\n"
-         "  --raw            print the bytes as received; otherwise control characters but\n"
-         "                   tab are shown as \\x1b, \\x00 and so on\n",
-         {{"port", true}, {"capture", true}, {"listen", true}, {"raw"}}, RunMonitor},
+         "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)", "",
+         {PortOption(),
+          {"capture", true, false,
+           "send \"load\\r\" as the window's Capture does and also write the\n"
+           "lines to FILE in the window's capture log format (a dated\n"
+           "header, every line as received, a closing CR LF)",
+           "FILE"},
+          {"listen", true, false, "stop after S seconds", "S"},
+          {"raw", false, false,
+           "print the bytes as received; otherwise control characters but\n"
+           "tab are shown as \\x1b, \\x00 and so on"}},
+         RunMonitor},
     };
 }
