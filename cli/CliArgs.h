@@ -1,9 +1,12 @@
 #pragma once
 
-// Command line options of one marvane-cli command: "--name value",
-// "--name=value" or a bare "--name" flag, positional arguments in between,
-// and "--" to end the options. Every command declares its options; anything
-// else is a usage error that names the offending word.
+// Command line options of one marvane-cli command. Every command declares its
+// options in a table of SOptionDef; the parser (CLI11) and the option list of
+// its --help are built from that table, so a declaration is the whole of an
+// option. Long options take "--name value" or "--name=value", a short one
+// "-p value" or "-pvalue"; positional arguments may stand in between, and
+// "--" ends the options. Anything undeclared is a usage error that names the
+// offending word.
 
 #include <map>
 #include <optional>
@@ -16,6 +19,10 @@ struct SOptionDef {
     std::string name;  // without the leading "--"
     bool takesValue = false;
     bool repeatable = false;
+    std::string help = {};       // its line in --help
+    std::string valueName = {};  // "DEV", "S", ... in --help; "VALUE" when empty
+    char shortName = 0;          // '\0': none
+    std::string envName = {};    // the environment variable read when the option is not given
 };
 
 class CUsageError : public std::runtime_error {
@@ -39,8 +46,14 @@ private:
 };
 
 // Throws CUsageError for an unknown option, a missing value, a value given to
-// a flag, or a single-valued option given twice. "-h" is read as "--help".
+// a flag, or a single-valued option given twice. "-h" and "--help" are always
+// declared and read as the flag "help".
 CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SOptionDef>& defs);
+
+// The --help of a command: the usage line, the summary, the option list made
+// from `defs` (and -h, --help), then `notes`.
+std::string CommandHelp(const std::string& usage, const std::string& summary,
+                        const std::vector<SOptionDef>& defs, const std::string& notes);
 
 // A duration option in seconds ("10", "2.5"); must be above zero.
 // Throws CUsageError naming the option otherwise.

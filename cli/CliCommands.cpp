@@ -3,11 +3,26 @@
 #include "cli/CliError.h"
 #include "app/GbkCodec.h"
 
+namespace {
+constexpr const char* PORT_VARIABLE = "MARVANE_PORT";
+}
+
+SOptionDef PortOption(const std::string& help, bool repeatable)
+{
+    return {.name = "port",
+            .takesValue = true,
+            .repeatable = repeatable,
+            .help = help,
+            .valueName = "DEV",
+            .shortName = 'p',
+            .envName = PORT_VARIABLE};
+}
+
 std::string RequirePort(const CParsedArgs& args)
 {
     const std::optional<std::string> port = args.Value("port");
     if (!port || port->empty())
-        throw CUsageError("--port DEV is required");
+        throw CUsageError(std::string("--port DEV is required (or ") + PORT_VARIABLE + " in the environment)");
     return *port;
 }
 

@@ -15,7 +15,7 @@ struct SCliCommand {
     std::string name;      // the command's words, "params read"
     std::string synopsis;  // after "marvane-cli "
     std::string summary;   // one line for the command list
-    std::string details;   // option lines of its --help
+    std::string details;   // what its --help says after the option list
     std::vector<SOptionDef> options;
     std::function<ECliExit(const CParsedArgs&)> run;
 };
@@ -25,6 +25,9 @@ std::vector<SCliCommand> ParamCommands();
 std::vector<SCliCommand> FlashCommands();
 std::vector<SCliCommand> ServiceCommands();
 
+// -p, --port DEV: the terminal a command talks to, by default the one
+// MARVANE_PORT names; repeatable where a command takes several.
+SOptionDef PortOption(const std::string& help = "the terminal's device path", bool repeatable = false);
 // The one --port of a single-port command; usage error when missing.
 std::string RequirePort(const CParsedArgs& args);
 // Exactly `count` positional arguments, named in the usage error.

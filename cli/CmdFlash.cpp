@@ -187,29 +187,29 @@ std::vector<SCliCommand> FlashCommands()
         "flash --port DEV [--port DEV2 ...] [--silence-timeout S] [--expect-version TEXT]\n"
         "       [--listen S] [--json] IMAGE.bin",
         "update the firmware of one or more terminals in parallel",
-        "  --port DEV             a terminal to update; repeat for several, updated at once\n"
-        "  --silence-timeout S    give a terminal up after S seconds without a byte (default 10,\n"
-        "                         exit 9), or without a block taken while it talks (exit 17)\n"
-        "  --expect-version TEXT  after success send \"ver\\r\" and fail the port (exit 12)\n"
-        "                         unless an answer line contains TEXT\n"
-        "  --listen S             how long to wait for that answer (default 2)\n"
         "IMAGE.bin holds at most 122880 bytes. Progress goes to standard error (one line per\n"
         "port redrawn on a terminal, plain lines otherwise); one result line per port goes to\n"
         "standard output. Exit 0 only when every port succeeded, otherwise the exit code of the\n"
         "first failed port in the order given. Only --expect-version shows that a terminal took\n"
         "the image: the update advances on every acknowledge byte, so without it the success\n"
-        "is the terminal's word alone (a note on standard error says so).\n"
-        "  --json                 standard output holds only one JSON array instead, an object\n"
-        "                         per port in the order given: port, exit_code, result,\n"
-        "                         image_bytes, blocks (acknowledged), resends (NAKs answered),\n"
-        "                         seconds, version_checked and, with --expect-version, version\n"
-        "                         (the matching answer line, null when none matched); also\n"
-        "                         when the run fails before anything is sent\n",
-        {{"port", true, true},
-         {"silence-timeout", true},
-         {"expect-version", true},
-         {"listen", true},
-         {"json"}},
+        "is the terminal's word alone (a note on standard error says so).\n",
+        {PortOption("a terminal to update; repeat for several, updated at once", true),
+         {"silence-timeout", true, false,
+          "give a terminal up after S seconds without a byte (default 10,\n"
+          "exit 9), or without a block taken while it talks (exit 17)",
+          "S"},
+         {"expect-version", true, false,
+          "after success send \"ver\\r\" and fail the port (exit 12)\n"
+          "unless an answer line contains TEXT",
+          "TEXT"},
+         {"listen", true, false, "how long to wait for that answer (default 2)", "S"},
+         {"json", false, false,
+          "standard output holds only one JSON array instead, an object\n"
+          "per port in the order given: port, exit_code, result,\n"
+          "image_bytes, blocks (acknowledged), resends (NAKs answered),\n"
+          "seconds, version_checked and, with --expect-version, version\n"
+          "(the matching answer line, null when none matched); also\n"
+          "when the run fails before anything is sent"}},
         RunFlash,
     }};
 }

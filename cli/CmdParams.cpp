@@ -225,42 +225,47 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
     });
 }
 
+// --json and --show-secrets of the commands that send values.
+const SOptionDef RESULT_JSON = {"json", false, false,
+                                "print one JSON object instead: port, exit_code, result and\n"
+                                "the values sent, on failure too (port, exit_code, result)"};
+const SOptionDef RESULT_SECRETS = {"show-secrets", false, false, "show passwords in it instead of ********"};
+
+// The set commands' options: one for each value; a secret also from a file or
+// standard input.
 std::vector<SOptionDef> ValueOptions(std::span<const SCliField> fields)
 {
-    std::vector<SOptionDef> options = {{"port", true}, {"json"}, {"show-secrets"}};
+    std::vector<SOptionDef> options = {PortOption(), RESULT_JSON, RESULT_SECRETS};
     for (const SCliField& field : fields) {
-        options.push_back({field.option, true});
-        if (field.secret) {
-            options.push_back({std::string(field.option) + "-file", true});
-            options.push_back({std::string(field.option) + "-stdin"});
+        const std::string name = field.option;
+        if (!field.secret) {
+            options.push_back({name, true, false, field.label, field.number ? "N" : "TEXT"});
+            continue;
         }
+        options.push_back({name, true, false,
+                           std::string(field.label) + " (stands in the shell history and the process list)",
+                           "TEXT"});
+        options.push_back({name + "-file", true, false, "the first line of FILE", "FILE"});
+        options.push_back({name + "-stdin", false, false,
+                           "one line from standard input (asked with echo off on a terminal)"});
     }
     return options;
 }
-
-const char* const READ_OPTIONS =
-    "  --port DEV       the terminal's device path\n"
-    "  --json           print a JSON object keyed by the option names of the set command,\n"
-    "                   the exact text with control characters as JSON escapes (\\u001b)\n"
-    "  --show-secrets   print passwords instead of ********\n";
-const char* const RESULT_OPTIONS =
-    "  --json                   print one JSON object instead: port, exit_code, result and\n"
-    "                           the values sent, on failure too (port, exit_code, result)\n"
-    "  --show-secrets           show passwords in it instead of ********\n";
-const char* const PASSWORD_OPTIONS =
-    "  --password TEXT          (stands in the shell history and the process list)\n"
-    "  --password-file FILE     the first line of FILE\n"
-    "  --password-stdin         one line from standard input (asked with echo off on a terminal)\n";
 }  // namespace
 
 std::vector<SCliCommand> ParamCommands()
 {
-    const std::vector<SOptionDef> readOptions = {{"port", true}, {"json"}, {"show-secrets"}};
-    const std::vector<SOptionDef> saveOptions = {{"port", true}};
-    const std::vector<SOptionDef> loadOptions = {{"port", true}, {"json"}, {"show-secrets"}};
+    const std::vector<SOptionDef> readOptions = {
+        PortOption(),
+        {"json", false, false,
+         "print a JSON object keyed by the option names of the set command,\n"
+         "the exact text with control characters as JSON escapes (\\u001b)"},
+        {"show-secrets", false, false, "print passwords instead of ********"}};
+    const std::vector<SOptionDef> fileOptions = {PortOption()};
+    const std::vector<SOptionDef> loadOptions = {PortOption(), RESULT_JSON, RESULT_SECRETS};
     return {
         {"params read", "params read --port DEV [--json] [--show-secrets]",
-         "read the eleven operating parameters", READ_OPTIONS, readOptions,
+         "read the eleven operating parameters", "", readOptions,
          [](const CParsedArgs& args) { return RunRead(args, PARAMS); }},
         {"params set",
          "params set --port DEV [--ip TEXT] [--server-port TEXT] [--apn TEXT] [--user TEXT]\n"
@@ -268,49 +273,31 @@ std::vector<SCliCommand> ParamCommands()
          "       [--temperature N] [--interval N] [--angle N] [--over-speed N] [--over-speed-time N]\n"
          "       [--json [--show-secrets]]",
          "set operating parameters; omitted ones keep the terminal's value",
-         std::string("  --port DEV               the terminal's device path\n"
-                     "  --ip TEXT                server IP address\n"
-                     "  --server-port TEXT       server port\n"
-                     "  --apn TEXT               APN\n"
-                     "  --user TEXT              user name\n") +
-             PASSWORD_OPTIONS +
-             "  --rpm N                  engine speed\n"
-             "  --temperature N          temperature\n"
-             "  --interval N             upload interval\n"
-             "  --angle N                turning angle\n"
-             "  --over-speed N           over-speed speed\n"
-             "  --over-speed-time N      over-speed duration\n" +
-             std::string(RESULT_OPTIONS) +
-             "The parameters are read first; the options given replace their values and all\n"
-             "eleven are set. N is a whole number (digits, \"-\" allowed before them); ranges as\n"
-             "in the window: --rpm 1000~15000, --temperature 0~150, --interval 5~1000,\n"
-             "--angle 5~300. No value may hold , * $ CR or LF, which the set sentence cannot\n"
-             "carry. A value refused for any of these exits 6 before the port is opened.\n",
+         "The parameters are read first; the options given replace their values and all\n"
+         "eleven are set. N is a whole number (digits, \"-\" allowed before them); ranges as\n"
+         "in the window: --rpm 1000~15000, --temperature 0~150, --interval 5~1000,\n"
+         "--angle 5~300. No value may hold , * $ CR or LF, which the set sentence cannot\n"
+         "carry. A value refused for any of these exits 6 before the port is opened.\n",
          ValueOptions(CLI_PARAM_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, PARAMS); }},
         {"params save", "params save --port DEV FILE",
          "save the parameters and Wi-Fi settings to a JSON profile",
-         "  --port DEV    the terminal's device path\n"
          "FILE holds passwords and is written readable by its owner only (mode 0600).\n",
          saveOptions, RunParamsSave},
         {"params load", "params load --port DEV [--json [--show-secrets]] FILE",
          "write a JSON profile's parameters and Wi-Fi settings to the terminal",
-         std::string("  --port DEV               the terminal's device path\n") + RESULT_OPTIONS +
-             "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
-             "(exit 13) or holds a value params set or wifi set would refuse (exit 6).\n",
+         "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
+         "(exit 13) or holds a value params set or wifi set would refuse (exit 6).\n",
          loadOptions, RunParamsLoad},
         {"wifi read", "wifi read --port DEV [--json] [--show-secrets]",
-         "read the Wi-Fi SSID and password", READ_OPTIONS, readOptions,
+         "read the Wi-Fi SSID and password", "", readOptions,
          [](const CParsedArgs& args) { return RunRead(args, WIFI); }},
         {"wifi set",
          "wifi set --port DEV [--ssid TEXT] [--password TEXT | --password-file FILE | --password-stdin]\n"
          "       [--json [--show-secrets]]",
          "set the Wi-Fi settings; an omitted one keeps the terminal's value",
-         std::string("  --port DEV               the terminal's device path\n"
-                     "  --ssid TEXT\n") +
-             PASSWORD_OPTIONS + RESULT_OPTIONS +
-             "Neither value may hold , * $ CR or LF, which the set sentence cannot carry\n"
-             "(exit 6 before the port is opened).\n",
+         "Neither value may hold , * $ CR or LF, which the set sentence cannot carry\n"
+         "(exit 6 before the port is opened).\n",
          ValueOptions(CLI_WIFI_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, WIFI); }},
     };

@@ -62,16 +62,21 @@ std::vector<SCliCommand> PortCommands()
         "ports",
         "ports [--json] [--port DEV ...]",
         "list the serial ports, their adapters and state: free (the window lists it), busy, no permission",
-        "  --json        print a JSON array (device, real-device, by-id, name, friendly-name,\n"
-        "                description, usb, vendor-id, product-id, serial-number, manufacturer,\n"
-        "                state, latency-timer-ms: a USB adapter's latency timer or null); what the\n"
-        "                system does not know is an empty string\n"
-        "  --port DEV    also test and list this device path (a pty, an rfcomm port, a\n"
-        "                /dev/serial/by-id link...); may be repeated; its state may also be\n"
-        "                missing or not a serial port\n"
         "A port held by another program is busy; one the user may not open is listed as\n"
         "no permission, with the remedy on standard error.\n",
-        {{"json"}, {"port", true, true}},
+        {{"json", false, false,
+          "print a JSON array (device, real-device, by-id, name, friendly-name,\n"
+          "description, usb, vendor-id, product-id, serial-number, manufacturer,\n"
+          "state, latency-timer-ms: a USB adapter's latency timer or null); what the\n"
+          "system does not know is an empty string"},
+         {.name = "port",
+          .takesValue = true,
+          .repeatable = true,
+          .help = "also test and list this device path (a pty, an rfcomm port, a\n"
+                  "/dev/serial/by-id link...); may be repeated; its state may also be\n"
+                  "missing or not a serial port",
+          .valueName = "DEV",
+          .shortName = 'p'}},
         RunPorts,
     }};
 }

@@ -42,15 +42,18 @@ void PrintOverview(const std::vector<SCliCommand>& commands, const std::string& 
         if (group.empty() || command.name.starts_with(group + " "))
             std::printf("  %-17s %s\n", command.name.c_str(), command.summary.c_str());
     if (group.empty())
-        std::printf("\nThe line runs at 115200 baud, 8N1. Values go to the terminal as GBK.\n\n%s",
+        std::printf("\nA command names its terminal with -p/--port DEV, or else takes the device that\n"
+                    "the environment variable MARVANE_PORT names. The line runs at 115200 baud, 8N1.\n"
+                    "Values go to the terminal as GBK.\n\n%s",
                     ExitCodeTable().c_str());
 }
 
+// The exit codes are the same for every command: listed once, in the overview.
 void PrintCommandHelp(const SCliCommand& command)
 {
-    std::printf("usage: %s %s\n\n%s.\n\n%s  --help           this help\n\n%s", PROGRAM,
-                command.synopsis.c_str(), command.summary.c_str(), command.details.c_str(),
-                ExitCodeTable().c_str());
+    const std::string usage = std::string(PROGRAM) + " " + command.synopsis;
+    const std::string notes = command.details + "Exit codes: see " + PROGRAM + " --help.\n";
+    std::fputs(CommandHelp(usage, command.summary, command.options, notes).c_str(), stdout);
 }
 
 // The command named by the first one or two words; `used` is set to their number.
@@ -89,10 +92,8 @@ int Fail(ECliExit code, const std::string& message)
 
 int RunCommand(const SCliCommand& command, const std::vector<std::string>& words)
 {
-    std::vector<SOptionDef> options = command.options;
-    options.push_back({"help"});
     try {
-        const CParsedArgs args = ParseArgs(words, options);
+        const CParsedArgs args = ParseArgs(words, command.options);
         if (args.Has("help")) {
             PrintCommandHelp(command);
             return ExitValue(ECliExit::Ok);

@@ -9,7 +9,7 @@ set_name=${1:-all}
 
 programs=(
     cmake ninja-build g++
-    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev
+    qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libcli11-dev
     qt6-translations-l10n fonts-wqy-microhei
 )
 tests=(

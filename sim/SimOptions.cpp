@@ -1,38 +1,12 @@
 #include "sim/SimOptions.h"
 
+#include <CLI/CLI.hpp>
+
 #include <charconv>
 #include <functional>
-#include <map>
+#include <memory>
 #include <string_view>
 #include <vector>
-
-const char* const SIM_USAGE =
-    "usage: marvane-sim [options]\n"
-    "Plays the vehicle terminal on a pseudo-terminal until SIGINT or SIGTERM.\n"
-    "The first line of output is the device path to open (115200 8N1).\n"
-    "\n"
-    "  --rate BYTES_PER_SEC   pace streamed lines (default: full speed)\n"
-    "  --status-every MS      a status line every MS milliseconds, 0 = none (default 1000)\n"
-    "  --stream-lines N       print N numbered lines at start\n"
-    "  --line-length N        length of a streamed line, CR LF included (default 80)\n"
-    "  --silent               answer nothing\n"
-    "  --echo                 echo every received line before answering it\n"
-    "  --reply-fault F        wrong-checksum | missing-star | overlong PTER replies\n"
-    "  --nak-every K          reject every K-th firmware block once\n"
-    "  --nak-flood            send NAK without pause while blocks are due; take none\n"
-    "  --never-restart        boot text without the restart mark\n"
-    "  --never-ready          update text without the ready mark\n"
-    "  --wire-speed           answer and print at the pace of a real 115200 baud line\n"
-    "  --hang-up-after MS     close the device after MS milliseconds\n"
-    "  --fault F              flip | drop | garble bytes on the line: flip inverts one bit,\n"
-    "                         drop loses the byte, garble replaces it by another value\n"
-    "  --fault-from N         first byte hit, counted from 0 since start (default 0)\n"
-    "  --fault-to M           first byte no longer hit (default: none, to the end)\n"
-    "  --fault-seed S         which bit flips and which value replaces (default 1)\n"
-    "  --fault-on D           sent (terminal to PC, default) | received (PC to terminal)\n"
-    "  --usb-latency MS       hold everything sent to the next multiple of MS milliseconds,\n"
-    "                         as a USB adapter's latency timer does (default 0: none)\n"
-    "  --help                 this text\n";
 
 namespace {
 
@@ -76,10 +50,10 @@ std::optional<ESimLineDirection> ReadDirection(std::string_view text)
 }
 
 // The range options mean nothing without a kind, and an empty range hits nothing.
-bool CheckFaultRange(const SSimOptions& options, const std::vector<std::string_view>& given, std::string& error)
+bool CheckFaultRange(const SSimOptions& options, const std::vector<std::string>& given, std::string& error)
 {
     if (!options.faultKind && !given.empty()) {
-        error = std::string(given.front()) + " needs --fault";
+        error = given.front() + " needs --fault";
         return false;
     }
     if (options.faultTo && *options.faultTo <= options.faultFrom) {
@@ -87,6 +61,136 @@ bool CheckFaultRange(const SSimOptions& options, const std::vector<std::string_v
         return false;
     }
     return true;
+}
+
+using Take = std::function<bool(std::string_view)>;
+
+// An option's names as CLI11 takes them ("-s,--silent") and its line in --help.
+struct SSimFlag {
+    std::string_view names;
+    bool* target;
+    std::string_view help = {};
+};
+struct SSimValued {
+    std::string_view names;
+    Take take;
+    std::string_view valueName = {};
+    std::string_view help = {};
+};
+struct SSimOptionTable {
+    std::vector<SSimFlag> flags;
+    std::vector<SSimValued> valued;
+};
+
+// Every option of the simulator and where its value goes in `options`; the
+// parser and --help are built from it.
+SSimOptionTable OptionTable(SSimOptions& options)
+{
+    auto count = [](auto& target) {
+        return Take([&target](std::string_view text) { return ReadCount(text, target); });
+    };
+    auto millis = [](auto& target) {
+        return Take([&target](std::string_view text) {
+            std::size_t number = 0;
+            if (!ReadCount(text, number))
+                return false;
+            target = std::chrono::milliseconds(static_cast<long long>(number));
+            return true;
+        });
+    };
+    return {
+        .flags =
+            {
+                {"-s,--silent", &options.silent, "answer nothing"},
+                {"-e,--echo", &options.echo, "echo every received line before answering it"},
+                {"--nak-flood", &options.nakFlood, "send NAK without pause while blocks are due; take none"},
+                {"--never-restart", &options.neverRestart, "boot text without the restart mark"},
+                {"--never-ready", &options.neverReady, "update text without the ready mark"},
+                {"-w,--wire-speed", &options.wireSpeed,
+                 "answer and print at the pace of a real 115200 baud line"},
+            },
+        .valued =
+            {
+                {"-r,--rate", count(options.rate), "BYTES_PER_SEC", "pace streamed lines (default: full speed)"},
+                {"--status-every", millis(options.statusEvery), "MS",
+                 "a status line every MS milliseconds, 0 = none (default 1000)"},
+                {"--stream-lines", count(options.streamLines), "N", "print N numbered lines at start"},
+                {"--line-length", count(options.lineLength), "N",
+                 "length of a streamed line, CR LF included (default 80)"},
+                {"--reply-fault", Take([&options](std::string_view text) {
+                     const std::optional<SimReplyFault> fault = ReadFault(text);
+                     options.replyFault = fault.value_or(SimReplyFault::None);
+                     return fault.has_value();
+                 }),
+                 "F", "wrong-checksum | missing-star | overlong PTER replies"},
+                {"--nak-every", count(options.nakEvery), "K", "reject every K-th firmware block once"},
+                {"--hang-up-after", millis(options.hangUpAfter), "MS", "close the device after MS milliseconds"},
+                {"--fault", Take([&options](std::string_view text) {
+                     options.faultKind = ReadLineFault(text);
+                     return options.faultKind.has_value();
+                 }),
+                 "F",
+                 "flip | drop | garble bytes on the line: flip inverts one bit,\n"
+                 "drop loses the byte, garble replaces it by another value"},
+                {"--fault-from", count(options.faultFrom), "N",
+                 "first byte hit, counted from 0 since start (default 0)"},
+                {"--fault-to", Take([&options](std::string_view text) {
+                     std::uint64_t to = 0;
+                     if (!ReadCount(text, to))
+                         return false;
+                     options.faultTo = to;
+                     return true;
+                 }),
+                 "M", "first byte no longer hit (default: none, to the end)"},
+                {"--fault-seed", count(options.faultSeed), "S",
+                 "which bit flips and which value replaces (default 1)"},
+                {"--fault-on", Take([&options](std::string_view text) {
+                     const std::optional<ESimLineDirection> direction = ReadDirection(text);
+                     options.faultOn = direction.value_or(ESimLineDirection::Sent);
+                     return direction.has_value();
+                 }),
+                 "D", "sent (terminal to PC, default) | received (PC to terminal)"},
+                {"--usb-latency", millis(options.usbLatency), "MS",
+                 "hold everything sent to the next multiple of MS milliseconds,\n"
+                 "as a USB adapter's latency timer does (default 0: none)"},
+            },
+    };
+}
+
+std::string LongName(std::string_view names)
+{
+    return std::string(names.substr(names.find("--")));
+}
+
+// The table as CLI11 options, in its order. A value is taken as text and
+// checked by the table's own reader, so that a refusal names the option and
+// the value as given; a repeated option keeps its last value.
+struct SDeclaredSim {
+    std::unique_ptr<CLI::App> app;
+    std::vector<CLI::Option*> flags = {};
+    std::vector<CLI::Option*> valued = {};
+};
+
+SDeclaredSim Declare(const SSimOptionTable& table)
+{
+    SDeclaredSim declared{std::make_unique<CLI::App>(
+        "Plays the vehicle terminal on a pseudo-terminal until SIGINT or SIGTERM.\n"
+        "The first line of output is the device path to open (115200 8N1).",
+        "marvane-sim")};
+    CLI::App& app = *declared.app;
+    app.allow_extras();
+    for (const SSimFlag& flag : table.flags)
+        declared.flags.push_back(app.add_flag(std::string(flag.names))
+                                     ->description(std::string(flag.help))
+                                     ->disable_flag_override());
+    for (const SSimValued& entry : table.valued)
+        declared.valued.push_back(app.add_option(std::string(entry.names))
+                                      ->description(std::string(entry.help))
+                                      ->type_name(std::string(entry.valueName))
+                                      ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast));
+    app.set_help_flag("-h,--help", "this text");
+    app.get_formatter()->column_width(28);
+    return declared;
 }
 
 }  // namespace
@@ -107,82 +211,48 @@ std::optional<SSimLineFault> SSimOptions::LineFault() const
 std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, std::string& error)
 {
     SSimOptions options;
-    using Take = std::function<bool(std::string_view)>;
-    auto count = [](auto& target) {
-        return Take([&target](std::string_view text) { return ReadCount(text, target); });
-    };
-    auto millis = [](auto& target) {
-        return Take([&target](std::string_view text) {
-            std::size_t number = 0;
-            if (!ReadCount(text, number))
-                return false;
-            target = std::chrono::milliseconds(static_cast<long long>(number));
-            return true;
-        });
-    };
-    const std::map<std::string_view, bool*> flags = {
-        {"--help", &options.help},           {"--silent", &options.silent},
-        {"--echo", &options.echo},           {"--never-restart", &options.neverRestart},
-        {"--never-ready", &options.neverReady}, {"--wire-speed", &options.wireSpeed},
-        {"--nak-flood", &options.nakFlood},
-    };
-    const std::map<std::string_view, Take> valued = {
-        {"--rate", count(options.rate)},
-        {"--status-every", millis(options.statusEvery)},
-        {"--stream-lines", count(options.streamLines)},
-        {"--line-length", count(options.lineLength)},
-        {"--nak-every", count(options.nakEvery)},
-        {"--hang-up-after", millis(options.hangUpAfter)},
-        {"--reply-fault", Take([&options](std::string_view text) {
-             const std::optional<SimReplyFault> fault = ReadFault(text);
-             options.replyFault = fault.value_or(SimReplyFault::None);
-             return fault.has_value();
-         })},
-        {"--fault", Take([&options](std::string_view text) {
-             options.faultKind = ReadLineFault(text);
-             return options.faultKind.has_value();
-         })},
-        {"--fault-from", count(options.faultFrom)},
-        {"--fault-to", Take([&options](std::string_view text) {
-             std::uint64_t to = 0;
-             if (!ReadCount(text, to))
-                 return false;
-             options.faultTo = to;
-             return true;
-         })},
-        {"--fault-seed", count(options.faultSeed)},
-        {"--fault-on", Take([&options](std::string_view text) {
-             const std::optional<ESimLineDirection> direction = ReadDirection(text);
-             options.faultOn = direction.value_or(ESimLineDirection::Sent);
-             return direction.has_value();
-         })},
-        {"--usb-latency", millis(options.usbLatency)},
-    };
-    std::vector<std::string_view> faultRangeGiven;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
-        if (const auto flag = flags.find(option); flag != flags.end()) {
-            *flag->second = true;
+    const SSimOptionTable table = OptionTable(options);
+    const SDeclaredSim declared = Declare(table);
+    try {
+        declared.app->parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        options.help = true;
+        return options;
+    } catch (const CLI::ParseError& parseError) {
+        error = parseError.what();
+        return std::nullopt;
+    }
+    // The simulator takes no arguments, and CLI11 leaves the "--" that ends the options among them.
+    for (const std::string& unknown : declared.app->remaining()) {
+        if (unknown != "--") {
+            error = "unknown option: " + unknown;
+            return std::nullopt;
+        }
+    }
+    for (std::size_t i = 0; i < table.flags.size(); ++i)
+        *table.flags[i].target = declared.flags[i]->count() > 0;
+    std::vector<std::string> faultRangeGiven;
+    for (std::size_t i = 0; i < table.valued.size(); ++i) {
+        const SSimValued& entry = table.valued[i];
+        const CLI::Option& option = *declared.valued[i];
+        if (option.count() == 0)
             continue;
-        }
-        const auto take = valued.find(option);
-        if (take == valued.end()) {
-            error = "unknown option: " + option;
+        const std::string& value = option.results().back();
+        if (!entry.take(value)) {
+            error = "invalid value for " + LongName(entry.names) + ": " + value;
             return std::nullopt;
         }
-        if (i + 1 >= argc) {
-            error = "missing value for " + option;
-            return std::nullopt;
-        }
-        const std::string_view value = argv[++i];
-        if (!take->second(value)) {
-            error = "invalid value for " + option + ": " + std::string(value);
-            return std::nullopt;
-        }
-        if (option.starts_with("--fault-"))
-            faultRangeGiven.push_back(take->first);
+        if (LongName(entry.names).starts_with("--fault-"))
+            faultRangeGiven.push_back(LongName(entry.names));
     }
     if (!CheckFaultRange(options, faultRangeGiven, error))
         return std::nullopt;
     return options;
+}
+
+std::string SimUsage()
+{
+    SSimOptions unused;
+    const SDeclaredSim declared = Declare(OptionTable(unused));
+    return declared.app->help();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
-// Command line of marvane-sim. Parsing only; main applies the options.
+// Command line of marvane-sim, parsed with CLI11 from one table of options.
+// Parsing only; main applies the options.
 
 #include "sim/TerminalSimulator.h"
 
@@ -40,4 +41,5 @@ struct SSimOptions {
 // nullopt with `error` set when an option is unknown or its value is not valid.
 std::optional<SSimOptions> ParseSimOptions(int argc, const char* const* argv, std::string& error);
 
-extern const char* const SIM_USAGE;
+// The --help text, made from the same table.
+std::string SimUsage();

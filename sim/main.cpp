@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         return 2;
     }
     if (options->help) {
-        std::cout << SIM_USAGE;
+        std::cout << SimUsage();
         return 0;
     }
 

@@ -7,6 +7,7 @@
 #include "app/CaptureControl.h"
 #include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <QPushButton>
 
@@ -21,24 +22,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-// Sets an environment variable for the test's lifetime.
-class CScopedEnv {
-public:
-    CScopedEnv(const char* name, const std::string& value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~CScopedEnv() { m_old ? (void)::setenv(m_name, m_old->c_str(), 1) : (void)::unsetenv(m_name); }
-    CScopedEnv(const CScopedEnv&) = delete;
-    CScopedEnv& operator=(const CScopedEnv&) = delete;
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
-
 std::set<fs::path> TreeOf(const fs::path& root)
 {
     std::set<fs::path> paths;

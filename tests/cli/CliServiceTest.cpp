@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <regex>
 
 namespace {
@@ -146,4 +147,106 @@ TEST_F(CliServiceTest, MonitorReportsADeviceThatDisappears)
     EXPECT_EQ(result.exitCode, 14) << result.err;
 }
 
+// The local time to the millisecond and a space, as --timestamps starts a line.
+const std::string STAMP = "\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d\\.\\d{3} ";
+const std::string CLOCK = "\\d\\d:\\d\\d:\\d\\d";
+
+TEST_F(CliServiceTest, TimestampsStartEveryPrintedLineAndLeaveTheCaptureAsReceived)
+{
+    m_sim.SetLoadText({"abc\r\n", "xyz\r\n"});
+    CTempDir dir;
+    const std::string log = (dir.Path() / "capture.text").string();
+    for (const bool raw : {false, true}) {
+        SCOPED_TRACE(raw ? "raw" : "shown");
+        Strings args = {"monitor", "-p", m_port, "--capture", log, "--timestamps"};
+        if (raw)
+            args.push_back("--raw");
+        CCliProcess monitor(args);
+        ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
+        ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "xyz"); }, 10s));
+        monitor.Signal(SIGINT);
+        const SCliResult result = monitor.Wait();
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        // Raw, the LF of each CR LF opens the next line: the stamp follows it.
+        const std::regex shown(raw ? STAMP + "abc\r\n" + STAMP + "xyz\r" : STAMP + "abc\n" + STAMP + "xyz\n");
+        EXPECT_TRUE(std::regex_match(result.out, shown)) << result.out;
+        const std::regex format("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\r\r\n"
+                                "abc\r\r\n\r\nxyz\r\r\n\r\r\n");
+        EXPECT_TRUE(std::regex_match(ReadBytes(log), format)) << ReadBytes(log);
+    }
+}
+
+// A terminal behind a stable link (as /dev/serial/by-id/ gives one) that
+// hangs up and comes back on another device, the link made anew for it.
+class CliReconnectTest : public ::testing::Test {
+protected:
+    void SetUp() override { PointLinkAt(m_first.Start()); }
+
+    // Replaces the link in one step, as udev does.
+    void PointLinkAt(const std::string& device)
+    {
+        const std::filesystem::path fresh = m_dir.Path() / "link.new";
+        std::filesystem::create_symlink(device, fresh);
+        std::filesystem::rename(fresh, m_link);
+    }
+    bool WaitForErrText(CCliProcess& monitor, const std::string& text)
+    {
+        return monitor.WaitForErr([&](const std::string& err) { return Contains(err, text); }, 10s);
+    }
+
+    CTempDir m_dir;
+    const std::string m_link = (m_dir.Path() / "terminal").string();
+    const std::string m_log = (m_dir.Path() / "capture.text").string();
+    CTerminalSimulator m_first;
+    CTerminalSimulator m_second;
+};
+
+TEST_F(CliReconnectTest, MonitorWaitsForTheLinkToComeBackAndGoesOnIntoTheSameCapture)
+{
+    m_first.SetLoadText({"before\r\n"});
+    CCliProcess monitor({"monitor", "--port", m_link, "--capture", m_log, "--reconnect"});
+    ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
+    ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "before\n"); }, 10s));
+
+    m_first.HangUp();
+    ASSERT_TRUE(WaitForErrText(monitor, "waiting for it to come back"));
+    PointLinkAt(m_second.Start());
+    ASSERT_TRUE(WaitForErrText(monitor, "reconnected at"));
+    m_second.InjectGarbage("after\r\n");
+    ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "after\n"); }, 10s));
+    monitor.Signal(SIGINT);
+    const SCliResult result = monitor.Wait();
+
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, "before\nafter\n");
+    EXPECT_TRUE(std::regex_search(result.err, std::regex(m_link + ": the device disappeared at " + CLOCK)))
+        << result.err;
+    // The capture's request went to the first terminal only; the log marks the gap.
+    EXPECT_EQ(m_first.Received(), Strings{"load\r"});
+    EXPECT_TRUE(m_second.Received().empty());
+    const std::regex format("\\d{4}/\\d\\d/\\d\\d \\d\\d:\\d\\d:\\d\\d\r\r\n"
+                            "before\r\r\n"
+                            "--- device lost at " + CLOCK + ", reconnected at " + CLOCK + " ---\r\r\n"
+                            "after\r\r\n\r\r\n");
+    EXPECT_TRUE(std::regex_match(ReadBytes(m_log), format)) << ReadBytes(m_log);
+}
+
+TEST_F(CliReconnectTest, AStopSignalWhileWaitingEndsWithZeroAndClosesTheCapture)
+{
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        CTerminalSimulator terminal;
+        PointLinkAt(terminal.Start());
+        CCliProcess monitor({"monitor", "-p", m_link, "--capture", m_log, "--reconnect"});
+        ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
+        terminal.HangUp();
+        ASSERT_TRUE(WaitForErrText(monitor, "waiting for it to come back"));
+        monitor.Signal(signal);
+        const SCliResult result = monitor.Wait();
+
+        EXPECT_EQ(result.exitCode, 0) << result.err;
+        EXPECT_TRUE(ReadBytes(m_log).ends_with("\r\r\n\r\r\n")) << ReadBytes(m_log);
+    }
+}
 }  // namespace

@@ -1,16 +1,23 @@
 #include "tests/cli/CliProcess.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 using Strings = std::vector<std::string>;
 
+// The tool reads its port from MARVANE_PORT: none is set unless a test sets it.
+class CliUsageTest : public ::testing::Test {
+protected:
+    CScopedEnv m_noPort{"MARVANE_PORT", std::nullopt};
+};
+
 bool Contains(const std::string& text, const std::string& part)
 {
     return text.find(part) != std::string::npos;
 }
 
-TEST(CliUsageTest, EveryCommandHasHelp)
+TEST_F(CliUsageTest, EveryCommandHasHelpAndTheOverviewHasTheExitCodes)
 {
     const Strings commands = {"ports",     "params read", "params set", "params save",
                               "params load", "wifi read",  "wifi set",   "flash",
@@ -25,13 +32,19 @@ TEST(CliUsageTest, EveryCommandHasHelp)
         const SCliResult result = RunCli(args);
         EXPECT_EQ(result.exitCode, 0) << command;
         EXPECT_TRUE(result.out.starts_with("usage: marvane-cli " + command)) << result.out;
+        EXPECT_TRUE(Contains(result.out, "\n  -p, --port DEV ")) << result.out;
+        EXPECT_TRUE(Contains(result.out, "\n  -h, --help ")) << result.out;
+        // The exit codes are listed once, in the overview.
+        EXPECT_TRUE(result.out.ends_with("Exit codes: see marvane-cli --help.\n")) << result.out;
+        EXPECT_FALSE(Contains(result.out, "  14  ")) << result.out;
     }
 
     const SCliResult overview = RunCli({"--help"});
     EXPECT_EQ(overview.exitCode, 0);
     for (const std::string& command : commands)
         EXPECT_TRUE(Contains(overview.out, "  " + command + " ")) << command;
-    for (int code = 0; code <= 16; ++code)
+    EXPECT_TRUE(Contains(overview.out, "MARVANE_PORT")) << overview.out;
+    for (int code = 0; code <= 17; ++code)
         EXPECT_TRUE(Contains(overview.out, (code < 10 ? "   " : "  ") + std::to_string(code) + "  "))
             << code;
 
@@ -40,7 +53,7 @@ TEST(CliUsageTest, EveryCommandHasHelp)
     EXPECT_TRUE(version.out.starts_with("marvane-cli ")) << version.out;
 }
 
-TEST(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
+TEST_F(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
 {
     const struct {
         Strings args;
@@ -51,6 +64,9 @@ TEST(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
         {{"params"}, "params"},
         {{"params", "erase", "--port", "/dev/null"}, "params erase"},
         {{"params", "read"}, "--port"},
+        {{"params", "read", "-p"}, "--port"},
+        {{"params", "read", "-p", "a", "--port", "b"}, "--port"},
+        {{"params", "read", "-p", "/dev/null", "-x"}, "-x"},
         {{"params", "read", "--port", "a", "--port", "b"}, "--port"},
         {{"params", "read", "--port", "/dev/null", "--colour"}, "--colour"},
         {{"params", "read", "--port", "/dev/null", "extra"}, "extra"},
@@ -62,6 +78,7 @@ TEST(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
         {{"flash", "--port", "a", "--silence-timeout", "soon", "x.bin"}, "soon"},
         {{"flash", "--port", "a", "--silence-timeout", "0", "x.bin"}, "silence-timeout"},
         {{"monitor", "--port", "/dev/null", "--json"}, "--json"},
+        {{"monitor", "--port", "/dev/null", "--raw=yes"}, "raw"},
     };
     for (const auto& c : cases) {
         const SCliResult result = RunCli(c.args);
@@ -71,5 +88,30 @@ TEST(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
         EXPECT_EQ(result.exitCode, 2) << joined;
         EXPECT_TRUE(Contains(result.out + result.err, c.named)) << joined << ": " << result.err;
     }
+}
+// MARVANE_PORT stands in for a missing -p/--port; a port given on the command
+// line wins. Neither device exists, so the exit code and message show which was
+// used. `ports` lists what it finds and what it is told, never the variable's port.
+TEST_F(CliUsageTest, ThePortComesFromMarvanePortWhenNoOptionNamesOne)
+{
+    const std::string fromEnv = "/nonexistent/marvane-from-env";
+    const CScopedEnv port("MARVANE_PORT", fromEnv);
+    const struct {
+        Strings args;
+        int exitCode;
+        std::string named;
+    } cases[] = {
+        {{"version"}, 3, fromEnv},
+        {{"params", "read", "-p", "/nonexistent/marvane-given"}, 3, "/nonexistent/marvane-given"},
+        {{"flash", "/nonexistent/image.bin"}, 10, "/nonexistent/image.bin"},
+    };
+    for (const auto& c : cases) {
+        const SCliResult result = RunCli(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << c.args[0] << ": " << result.err;
+        EXPECT_TRUE(Contains(result.err, c.named)) << result.err;
+    }
+    const SCliResult ports = RunCli({"ports"});
+    EXPECT_EQ(ports.exitCode, 0) << ports.err;
+    EXPECT_FALSE(Contains(ports.out, fromEnv)) << ports.out;
 }
 }  // namespace

@@ -16,9 +16,9 @@ TEST(SimOptions, EveryOptionIsTaken)
 {
     std::string error;
     const std::optional<SSimOptions> o =
-        Parse({"--rate", "11520", "--status-every", "0", "--stream-lines", "50", "--line-length", "20", "--silent",
-               "--echo", "--reply-fault", "missing-star", "--nak-every", "3", "--never-restart", "--never-ready",
-               "--wire-speed", "--hang-up-after", "250", "--usb-latency", "16"},
+        Parse({"-r", "11520", "--status-every", "0", "--stream-lines", "50", "--line-length=20", "-s", "-e",
+               "--reply-fault", "missing-star", "--nak-every", "3", "--never-restart", "--never-ready", "-w",
+               "--hang-up-after", "250", "--usb-latency", "16"},
               error);
     ASSERT_TRUE(o) << error;
     EXPECT_EQ(o->rate, 11520u);
@@ -33,6 +33,25 @@ TEST(SimOptions, EveryOptionIsTaken)
     EXPECT_EQ(o->hangUpAfter->count(), 250);
     EXPECT_EQ(o->usbLatency.count(), 16);
     EXPECT_FALSE(o->LineFault()) << "a sound line unless --fault is given";
+
+    const std::optional<SSimOptions> longNames =
+        Parse({"--rate", "9600", "--silent", "--echo", "--wire-speed", "--rate", "4800"}, error);
+    ASSERT_TRUE(longNames) << error;
+    EXPECT_EQ(longNames->rate, 4800u) << "the last of a repeated option counts";
+    EXPECT_TRUE(longNames->silent && longNames->echo && longNames->wireSpeed);
+    for (const char* help : {"-h", "--help"}) {
+        const std::optional<SSimOptions> asked = Parse({help}, error);
+        ASSERT_TRUE(asked) << error;
+        EXPECT_TRUE(asked->help);
+    }
+}
+
+TEST(SimOptions, HelpListsEveryOptionWithItsValue)
+{
+    const std::string usage = SimUsage();
+    for (const char* line : {"-s,--silent", "-r,--rate BYTES_PER_SEC", "--hang-up-after MS", "--fault-on D",
+                             "-h,--help"})
+        EXPECT_NE(usage.find(line), std::string::npos) << line << " in\n" << usage;
 }
 
 TEST(SimOptions, LineFaultTakesKindRangeSeedAndDirection)
@@ -58,7 +77,9 @@ TEST(SimOptions, BadCommandLinesAreRefusedWithTheReason)
         const char* reason;
     } cases[] = {
         {{"--bogus"}, "unknown option: --bogus"},
-        {{"--rate"}, "missing value for --rate"},
+        {{"--rate"}, "--rate: 1 required BYTES_PER_SEC missing"},
+        {{"stray"}, "unknown option: stray"},
+        {{"--silent=no"}, "silent was given a disallowed flag override"},
         {{"--rate", "-5"}, "invalid value for --rate: -5"},
         {{"--nak-every", "2x"}, "invalid value for --nak-every: 2x"},
         {{"--usb-latency", "1.5"}, "invalid value for --usb-latency: 1.5"},
