@@ -283,7 +283,7 @@ std::vector<SCliCommand> ParamCommands()
         {"params save", "params save --port DEV FILE",
          "save the parameters and Wi-Fi settings to a JSON profile",
          "FILE holds passwords and is written readable by its owner only (mode 0600).\n",
-         saveOptions, RunParamsSave},
+         fileOptions, RunParamsSave},
         {"params load", "params load --port DEV [--json [--show-secrets]] FILE",
          "write a JSON profile's parameters and Wi-Fi settings to the terminal",
          "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
