@@ -1,12 +1,12 @@
 #include "cli/CliCommands.h"
 
-#include "app/CaptureLog.h"
-#include "app/RxState.h"
+#include "app/platform/CaptureLog.h"
+#include "app/protocol/RxState.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/PortSession.h"
-#include "firmware/UpdateCommands.h"
+#include "firmware/protocol/UpdateCommands.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
