@@ -1,10 +1,11 @@
 #include "app/CaptureControl.h"
 
+#include "app/protocol/CaptureRecord.h"
 #include "app/MessageBoxes.h"
-#include "app/RxState.h"
-#include "app/SettingsFolders.h"
-#include "app/TextPair.h"
-#include "serial/CommandSender.h"
+#include "app/protocol/RxState.h"
+#include "app/platform/SettingsFolders.h"
+#include "app/protocol/TextPair.h"
+#include "serial/protocol/CommandSender.h"
 
 #include <QAbstractButton>
 #include <QWidget>
@@ -51,7 +52,7 @@ void CCaptureControl::OnCapture()
             return;
         }
     }
-    m_strCaptureMsg = CCaptureLog::LogPath(m_strLogDir, start);
+    m_strCaptureMsg = CaptureLogPath(m_strLogDir, start);
     if (const SSysError error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;

@@ -13,9 +13,9 @@
 // new lines, so a line on screen has reached the disk too. Capture writes to
 // the byte writer it is handed and reads and moves the state handed with it.
 
-#include "app/CaptureLog.h"
+#include "app/platform/CaptureLog.h"
 #include "app/PageState.h"
-#include "app/ReceiveDispatcher.h"
+#include "app/protocol/ReceiveDispatcher.h"
 
 #include <ctime>
 #include <functional>

@@ -10,7 +10,7 @@
 //   text is refused, because a configuration that changed on the way would go
 //   to a whole batch of terminals.
 
-#include "app/TextCodec.h"
+#include "app/protocol/TextCodec.h"
 
 #include <QString>
 

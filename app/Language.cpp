@@ -4,7 +4,7 @@
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
 #include "app/QtTranslations.h"
-#include "app/SettingsRewrite.h"
+#include "app/platform/SettingsRewrite.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -5,7 +5,7 @@
 // its Chinese and English text. Tab captions, the menu, the window title and
 // the labels that read the same in both languages are not in it.
 
-#include "app/TextPair.h"
+#include "app/protocol/TextPair.h"
 
 #include <span>
 

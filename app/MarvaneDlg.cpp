@@ -10,7 +10,7 @@
 #include "app/PortComboBox.h"
 #include "app/ProgramIcon.h"
 #include "app/ProgramState.h"
-#include "app/SettingsFiles.h"
+#include "app/platform/SettingsFiles.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 

@@ -11,11 +11,11 @@
 // one read are handed to the receive dispatcher in one call and handled one
 // at a time, and the monitor waits until that has returned.
 
-#include "app/DeliveryPacing.h"
-#include "app/ReceiveDispatcher.h"
+#include "app/protocol/DeliveryPacing.h"
+#include "app/protocol/ReceiveDispatcher.h"
 #include "app/StartOptions.h"
-#include "serial/SerialOwner.h"
-#include "serial/SyncHandover.h"
+#include "serial/platform/SerialOwner.h"
+#include "serial/platform/SyncHandover.h"
 
 #include <QDialog>
 #include <QTimer>

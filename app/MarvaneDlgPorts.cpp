@@ -3,8 +3,8 @@
 #include "app/MessageBoxes.h"
 #include "app/PortListKeeper.h"
 #include "app/ProgramState.h"
-#include "app/RxState.h"
-#include "app/TextPair.h"
+#include "app/protocol/RxState.h"
+#include "app/protocol/TextPair.h"
 
 #include <QComboBox>
 #include <QEvent>

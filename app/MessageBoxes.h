@@ -8,7 +8,7 @@
 // box is run; each is appended to the recorder's list and the call returns at
 // once, as if the operator had pressed OK.
 
-#include "app/SysError.h"
+#include "app/platform/SysError.h"
 
 #include <QString>
 

@@ -10,8 +10,8 @@
 // drops the queued lines, empties the box at the next refresh and rewrites the
 // status line at once. Received bytes never wait for a refresh.
 
-#include "app/ReceiveDispatcher.h"
-#include "app/RefreshPacing.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RefreshPacing.h"
 
 #include <QObject>
 #include <QTimer>

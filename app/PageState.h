@@ -5,7 +5,7 @@
 // moves. The window hands over the program's own (ProgramPageState()); a test
 // may hand over a recorder and state of its own.
 
-#include "serial/ByteWriter.h"
+#include "serial/protocol/ByteWriter.h"
 
 struct SPageState {
     IByteWriter& writer;

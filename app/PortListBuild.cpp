@@ -1,7 +1,7 @@
 #include "app/PortListBuild.h"
 
-#include "app/TextPair.h"
-#include "serial/PortListItem.h"
+#include "app/protocol/TextPair.h"
+#include "serial/protocol/PortListItem.h"
 
 #include <QFile>
 #include <QStringList>

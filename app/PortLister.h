@@ -4,7 +4,7 @@
 // enumeration (PortEnumeration.h); a test puts its own lister in its place to
 // plug adapters in and out.
 
-#include "serial/PortEnumeration.h"
+#include "serial/platform/PortEnumeration.h"
 
 #include <string>
 #include <vector>

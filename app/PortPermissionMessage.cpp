@@ -1,6 +1,6 @@
 #include "app/PortPermissionMessage.h"
 
-#include "app/TextPair.h"
+#include "app/protocol/TextPair.h"
 
 #include <QFile>
 #include <QStringList>

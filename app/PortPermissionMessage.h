@@ -5,7 +5,7 @@
 // each device, then log in again. Ports are grouped by that group, so that
 // each remedy is given once.
 
-#include "serial/PortEnumeration.h"
+#include "serial/platform/PortEnumeration.h"
 
 #include <QString>
 

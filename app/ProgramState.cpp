@@ -1,6 +1,6 @@
 #include "app/ProgramState.h"
 
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 
 #include <cstring>
 

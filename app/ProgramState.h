@@ -5,7 +5,7 @@
 // handed references (the command line tool keeps one set per port instead).
 
 #include "app/PageState.h"
-#include "serial/SerialPort.h"
+#include "serial/platform/SerialPort.h"
 
 extern int g_nRxState;      // RxState, RX_MONITOR at start
 extern bool g_bPortOpen;    // a port is open

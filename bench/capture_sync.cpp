@@ -6,7 +6,8 @@
 
 #include "BenchLine.h"
 
-#include "app/CaptureLog.h"
+#include "app/platform/CaptureLog.h"
+#include "app/protocol/CaptureRecord.h"
 
 #include <chrono>
 #include <cstdio>
@@ -21,7 +22,7 @@ double MicrosecondsPerLine(bool syncEachLine, int lines)
     const std::time_t now = std::time(nullptr);
     std::tm start{};
     localtime_r(&now, &start);
-    const std::string path = CCaptureLog::LogPath(dir, start);
+    const std::string path = CaptureLogPath(dir, start);
     const std::string line = std::string(78, 'x') + "\r\n";
 
     CCaptureLog log;

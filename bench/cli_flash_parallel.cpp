@@ -12,7 +12,7 @@
 
 #include "BenchLine.h"
 
-#include "firmware/FirmwareBlock.h"
+#include "firmware/protocol/FirmwareBlock.h"
 #include "sim/TerminalSimulator.h"
 
 #include <algorithm>

@@ -8,9 +8,9 @@
 #include "BenchLine.h"
 
 #include "app/ProgramState.h"
-#include "app/ReceiveDispatcher.h"
-#include "app/RxState.h"
-#include "serial/SyncHandover.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RxState.h"
+#include "serial/platform/SyncHandover.h"
 #include "terminal/Parset.h"
 
 #include <QApplication>

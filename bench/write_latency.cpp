@@ -5,9 +5,9 @@
 
 #include "BenchLine.h"
 
-#include "serial/SerialOwner.h"
-#include "serial/SerialPort.h"
-#include "serial/SyncHandover.h"
+#include "serial/platform/SerialOwner.h"
+#include "serial/platform/SerialPort.h"
+#include "serial/platform/SyncHandover.h"
 
 #include <algorithm>
 #include <atomic>

@@ -4,7 +4,7 @@
 // them: option (and profile key), the label of the text output, and where the
 // value lives in the page members. The parameters are in field order.
 
-#include "terminal/ParamPage.h"
+#include "terminal/protocol/ParamPage.h"
 
 #include <array>
 

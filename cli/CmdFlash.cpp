@@ -4,7 +4,7 @@
 #include "cli/FlashJob.h"
 #include "cli/JsonOutput.h"
 #include "cli/JsonResult.h"
-#include "firmware/FirmwareImage.h"
+#include "firmware/platform/FirmwareFile.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

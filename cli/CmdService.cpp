@@ -1,14 +1,14 @@
 #include "cli/CliCommands.h"
 
-#include "app/CaptureLog.h"
-#include "app/RxState.h"
+#include "app/platform/CaptureLog.h"
+#include "app/protocol/RxState.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/PortSession.h"
 #include "cli/StopSignal.h"
 #include "cli/WallClock.h"
-#include "firmware/UpdateCommands.h"
+#include "firmware/protocol/UpdateCommands.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

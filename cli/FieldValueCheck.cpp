@@ -3,8 +3,8 @@
 #include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/ParamClient.h"
-#include "terminal/ParamRequests.h"
-#include "terminal/PterSentence.h"
+#include "terminal/protocol/ParamRequests.h"
+#include "terminal/protocol/PterSentence.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "cli/FlashJob.h"
 
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
-#include "firmware/TransferTexts.h"
-#include "firmware/UpdateCommands.h"
+#include "firmware/protocol/TransferTexts.h"
+#include "firmware/protocol/UpdateCommands.h"
 
 #include <cstdio>
 

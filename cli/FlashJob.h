@@ -16,14 +16,14 @@
 // can ask for the version and check that the answer carries the expected
 // text.
 
-#include "app/ReceiveDispatcher.h"
+#include "app/protocol/ReceiveDispatcher.h"
 #include "cli/CliExit.h"
 #include "cli/PortSession.h"
 #include "cli/ProgressBoard.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/TransferEngine.h"
-#include "firmware/TransferEvent.h"
-#include "firmware/UpdateView.h"
+#include "firmware/protocol/FirmwareImage.h"
+#include "firmware/protocol/TransferEngine.h"
+#include "firmware/protocol/TransferEvent.h"
+#include "firmware/protocol/UpdateView.h"
 
 #include <chrono>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "cli/ParamClient.h"
 
 #include "cli/CliError.h"
-#include "terminal/ParamOutcomeText.h"
+#include "terminal/protocol/ParamOutcomeText.h"
 
 #include <chrono>
 

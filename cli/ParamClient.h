@@ -8,10 +8,10 @@
 
 #include "app/GbkCodec.h"
 #include "cli/PortSession.h"
-#include "terminal/ParamOutcome.h"
-#include "terminal/ParamPage.h"
-#include "terminal/ParamRequests.h"
-#include "terminal/PterReplyParser.h"
+#include "terminal/protocol/ParamOutcome.h"
+#include "terminal/protocol/ParamPage.h"
+#include "terminal/protocol/ParamRequests.h"
+#include "terminal/protocol/PterReplyParser.h"
 
 #include <optional>
 #include <string>

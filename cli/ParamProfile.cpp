@@ -1,7 +1,7 @@
 #include "cli/ParamProfile.h"
 
 #include "app/GbkCodec.h"
-#include "app/RegularFile.h"
+#include "app/platform/RegularFile.h"
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
 #include "cli/FieldValueCheck.h"

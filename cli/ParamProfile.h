@@ -14,7 +14,7 @@
 // file is caught before anything is sent. The file holds passwords, so it is
 // written readable by its owner only.
 
-#include "terminal/ParamPage.h"
+#include "terminal/protocol/ParamPage.h"
 
 #include <string>
 

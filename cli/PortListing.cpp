@@ -1,7 +1,7 @@
 #include "cli/PortListing.h"
 
 #include "cli/JsonOutput.h"
-#include "serial/LatencyTimer.h"
+#include "serial/platform/LatencyTimer.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -7,7 +7,7 @@
 // field of every port; an unknown value is an empty string there, so that
 // every key is always a string.
 
-#include "serial/PortEnumeration.h"
+#include "serial/platform/PortEnumeration.h"
 
 #include <string>
 #include <vector>

@@ -1,10 +1,10 @@
 #include "cli/PortSession.h"
 
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 #include "cli/CliError.h"
 #include "cli/PortRefusal.h"
 #include "cli/StopSignal.h"
-#include "terminal/ParamPage.h"
+#include "terminal/protocol/ParamPage.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -8,11 +8,11 @@
 // exactly as in the window. Several sessions run side by side, one thread
 // each, sharing nothing.
 
-#include "app/ReceiveDispatcher.h"
+#include "app/protocol/ReceiveDispatcher.h"
 #include "cli/TickTimers.h"
-#include "serial/SerialOwner.h"
-#include "serial/SerialPort.h"
-#include "serial/SyncHandover.h"
+#include "serial/platform/SerialOwner.h"
+#include "serial/platform/SerialPort.h"
+#include "serial/platform/SyncHandover.h"
 
 #include <chrono>
 #include <functional>

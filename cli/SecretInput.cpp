@@ -1,6 +1,6 @@
 #include "cli/SecretInput.h"
 
-#include "app/RegularFile.h"
+#include "app/platform/RegularFile.h"
 #include "cli/CliError.h"
 
 #include <cstdio>

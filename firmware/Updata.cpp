@@ -4,9 +4,10 @@
 #include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
+#include "firmware/platform/FirmwareFile.h"
 #include "firmware/StatusLine.h"
-#include "firmware/TransferTexts.h"
-#include "firmware/UpdateCommands.h"
+#include "firmware/protocol/TransferTexts.h"
+#include "firmware/protocol/UpdateCommands.h"
 #include "firmware/UpperCaseEdit.h"
 
 #include <QFile>

@@ -19,9 +19,9 @@
 // restart request and Transfer file sends the terminal back to block 1.
 
 #include "app/PageState.h"
-#include "firmware/TransferEngine.h"
-#include "firmware/TransferEvent.h"
-#include "firmware/UpdateView.h"
+#include "firmware/protocol/TransferEngine.h"
+#include "firmware/protocol/TransferEvent.h"
+#include "firmware/protocol/UpdateView.h"
 
 #include <QString>
 #include <QTimer>

@@ -4,6 +4,6 @@
 // sent by its transfer engine. It is replaced whole by every successful load
 // and never cleared. (The command line tool keeps one image per run instead.)
 
-#include "firmware/FirmwareImage.h"
+#include "firmware/protocol/FirmwareImage.h"
 
 extern SFirmwareImage g_firmware;

@@ -4,7 +4,7 @@
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
 #include "app/ProgramState.h"
-#include "terminal/ParamOutcomeText.h"
+#include "terminal/protocol/ParamOutcomeText.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -23,9 +23,9 @@
 
 #include "app/GbkCodec.h"
 #include "app/PageState.h"
-#include "terminal/ParamPage.h"
-#include "terminal/ParamRequests.h"
-#include "terminal/PterReplyParser.h"
+#include "terminal/protocol/ParamPage.h"
+#include "terminal/protocol/ParamRequests.h"
+#include "terminal/protocol/PterReplyParser.h"
 
 #include <QWidget>
 

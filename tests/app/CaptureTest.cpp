@@ -6,7 +6,7 @@
 
 #include "app/CaptureControl.h"
 #include "app/ProgramState.h"
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
 

@@ -6,7 +6,7 @@
 
 #include "app/ProgramState.h"
 #include "firmware/Updata.h"
-#include "app/SettingsText.h"
+#include "app/protocol/SettingsText.h"
 #include "terminal/Parset.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"

@@ -2,7 +2,7 @@
 
 #include "app/OutputView.h"
 #include "app/ProgramState.h"
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>

@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
 #include "app/ProgramState.h"
-#include "app/RxState.h"
-#include "serial/PortAvailability.h"
+#include "app/protocol/RxState.h"
+#include "serial/platform/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/PtyTestSupport.h"

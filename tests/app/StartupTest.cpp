@@ -4,7 +4,7 @@
 #include "app/ButtonTabBar.h"
 #include "app/OutputView.h"
 #include "app/ProgramState.h"
-#include "app/SettingsText.h"
+#include "app/protocol/SettingsText.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 #include "tests/support/HostileFiles.h"

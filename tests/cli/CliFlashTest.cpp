@@ -2,8 +2,8 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TempDir.h"
 
-#include "firmware/FirmwareBlock.h"
-#include "serial/PortAvailability.h"
+#include "firmware/protocol/FirmwareBlock.h"
+#include "serial/platform/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include "cli/ParamProfile.h"
-#include "firmware/FirmwareBlock.h"
+#include "firmware/protocol/FirmwareBlock.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>

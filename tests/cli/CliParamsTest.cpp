@@ -3,8 +3,8 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TempDir.h"
 
-#include "terminal/ParamRequests.h"
-#include "terminal/PterSentence.h"
+#include "terminal/protocol/ParamRequests.h"
+#include "terminal/protocol/PterSentence.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // members, to build the window's sentence for the same values.
 
 #include "sim/TerminalSimulator.h"
-#include "terminal/ParamPage.h"
+#include "terminal/protocol/ParamPage.h"
 #include "tests/support/GbkSample.h"
 
 #include <string>

@@ -4,7 +4,7 @@
 
 #include "cli/FlashJob.h"
 #include "cli/ProgressBoard.h"
-#include "firmware/FirmwareBlock.h"
+#include "firmware/protocol/FirmwareBlock.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
-#include "app/CaptureLog.h"
+#include "app/platform/CaptureLog.h"
+#include "app/protocol/CaptureRecord.h"
 
 #include "tests/support/TempDir.h"
 
@@ -21,7 +22,7 @@ std::tm Time(int year, int month, int day, int hour, int minute, int second)
 class CaptureLogTest : public ::testing::Test {
 protected:
     void SetUp() override { std::filesystem::create_directories(m_dir.Path() / "UsrFiles/log"); }
-    std::string PathAt(const std::tm& time) const { return CCaptureLog::LogPath(m_dir.Dir() + "UsrFiles/log/", time); }
+    std::string PathAt(const std::tm& time) const { return CaptureLogPath(m_dir.Dir() + "UsrFiles/log/", time); }
 
     CTempDir m_dir;
     const std::tm m_start = Time(2024, 1, 2, 3, 4, 5);
@@ -30,11 +31,11 @@ protected:
 
 TEST_F(CaptureLogTest, NameAndHeaderComeFromTheStartTime)
 {
-    EXPECT_EQ(CCaptureLog::LogPath("/opt/tools/UsrFiles/log/", m_start),
+    EXPECT_EQ(CaptureLogPath("/opt/tools/UsrFiles/log/", m_start),
               "/opt/tools/UsrFiles/log/LOG20240102_030405.text");
-    EXPECT_EQ(CCaptureLog::LogPath("/opt/tools/UsrFiles/log/", Time(2025, 12, 31, 23, 59, 59)),
+    EXPECT_EQ(CaptureLogPath("/opt/tools/UsrFiles/log/", Time(2025, 12, 31, 23, 59, 59)),
               "/opt/tools/UsrFiles/log/LOG20251231_235959.text");
-    EXPECT_EQ(CCaptureLog::HeaderLine(m_start), "2024/01/02 03:04:05\r\n");
+    EXPECT_EQ(CaptureHeaderLine(m_start), "2024/01/02 03:04:05\r\n");
 }
 
 TEST_F(CaptureLogTest, SessionIsStoredWithEveryLfAsCrLf)

@@ -1,5 +1,5 @@
-#include "app/DeliveryPacing.h"
-#include "app/RxState.h"
+#include "app/protocol/DeliveryPacing.h"
+#include "app/protocol/RxState.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "firmware/FirmwareBlock.h"
+#include "firmware/protocol/FirmwareBlock.h"
 
 #include <gtest/gtest.h>
 

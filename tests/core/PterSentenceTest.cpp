@@ -1,4 +1,4 @@
-#include "terminal/PterSentence.h"
+#include "terminal/protocol/PterSentence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/ReceiveDispatcher.h"
-#include "app/RxState.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RxState.h"
 
 #include <gtest/gtest.h>
 

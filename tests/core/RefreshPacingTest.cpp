@@ -1,4 +1,4 @@
-#include "app/RefreshPacing.h"
+#include "app/protocol/RefreshPacing.h"
 
 #include <gtest/gtest.h>
 

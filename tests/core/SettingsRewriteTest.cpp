@@ -1,6 +1,6 @@
-#include "app/SettingsRewrite.h"
+#include "app/platform/SettingsRewrite.h"
 
-#include "app/SettingsText.h"
+#include "app/protocol/SettingsText.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "app/SettingsText.h"
+#include "app/protocol/SettingsText.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include "../app/WindowFixture.h"
 
 #include "app/ProgramState.h"
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
 #include "terminal/Parset.h"

@@ -8,7 +8,7 @@
 #include "ProcessProbe.h"
 
 #include "app/ProgramState.h"
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 
 #include <QComboBox>

@@ -4,9 +4,9 @@
 // the receive dispatcher, whose routing follows the state the engine itself
 // moves, with a recording writer, listener and view.
 
-#include "app/ReceiveDispatcher.h"
-#include "app/RxState.h"
-#include "firmware/TransferEngine.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RxState.h"
+#include "firmware/protocol/TransferEngine.h"
 #include "tests/firmware/RecordingDoubles.h"
 
 #include <gtest/gtest.h>

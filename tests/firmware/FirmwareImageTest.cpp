@@ -1,4 +1,4 @@
-#include "firmware/FirmwareImage.h"
+#include "firmware/platform/FirmwareFile.h"
 
 #include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"

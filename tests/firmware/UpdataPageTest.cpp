@@ -2,8 +2,8 @@
 
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
-#include "app/RxState.h"
-#include "firmware/UpdateCommands.h"
+#include "app/protocol/RxState.h"
+#include "firmware/protocol/UpdateCommands.h"
 #include "firmware/WindowFirmware.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/firmware/RecordingDoubles.h"

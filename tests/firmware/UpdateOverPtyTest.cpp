@@ -5,10 +5,10 @@
 
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
-#include "app/ReceiveDispatcher.h"
-#include "app/RxState.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RxState.h"
 #include "firmware/WindowFirmware.h"
-#include "serial/SyncHandover.h"
+#include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
 

@@ -12,13 +12,13 @@
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
-#include "app/ReceiveDispatcher.h"
-#include "app/RxState.h"
-#include "firmware/FirmwareImage.h"
-#include "firmware/TransferEngine.h"
-#include "terminal/ParamRequests.h"
-#include "terminal/PterReplyParser.h"
-#include "terminal/PterSentence.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RxState.h"
+#include "firmware/protocol/FirmwareImage.h"
+#include "firmware/protocol/TransferEngine.h"
+#include "terminal/protocol/ParamRequests.h"
+#include "terminal/protocol/PterReplyParser.h"
+#include "terminal/protocol/PterSentence.h"
 
 #include <algorithm>
 #include <array>

@@ -7,13 +7,13 @@
 
 #include "FuzzTarget.h"
 
-#include "firmware/TransferEvent.h"
-#include "firmware/TransferTexts.h"
-#include "firmware/UpdateView.h"
-#include "serial/ByteWriter.h"
-#include "app/TextCodec.h"
-#include "terminal/ParamOutcomeText.h"
-#include "terminal/ParamPage.h"
+#include "firmware/protocol/TransferEvent.h"
+#include "firmware/protocol/TransferTexts.h"
+#include "firmware/protocol/UpdateView.h"
+#include "serial/protocol/ByteWriter.h"
+#include "app/protocol/TextCodec.h"
+#include "terminal/protocol/ParamOutcomeText.h"
+#include "terminal/protocol/ParamPage.h"
 
 #include <bitset>
 #include <string>

@@ -9,8 +9,8 @@
 
 #include "FuzzFakes.h"
 
-#include "terminal/PterReplyParser.h"
-#include "terminal/PterSentence.h"
+#include "terminal/protocol/PterReplyParser.h"
+#include "terminal/protocol/PterSentence.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -8,7 +8,7 @@
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
-#include "terminal/PterReplyParser.h"
+#include "terminal/protocol/PterReplyParser.h"
 
 #include <optional>
 #include <string>

@@ -1,4 +1,4 @@
-#include "serial/CommandSender.h"
+#include "serial/protocol/CommandSender.h"
 
 #include <gtest/gtest.h>
 

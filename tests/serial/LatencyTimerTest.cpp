@@ -1,6 +1,6 @@
 #include "tests/support/TempDir.h"
 
-#include "serial/LatencyTimer.h"
+#include "serial/platform/LatencyTimer.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "tests/support/PtyTestSupport.h"
 
-#include "serial/LowLatency.h"
+#include "serial/platform/LowLatency.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include "tests/support/PtyTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include "serial/PortEnumeration.h"
-#include "serial/PortListItem.h"
-#include "serial/SerialPort.h"
+#include "serial/platform/PortEnumeration.h"
+#include "serial/protocol/PortListItem.h"
+#include "serial/platform/SerialPort.h"
 
 #include <gtest/gtest.h>
 

@@ -2,8 +2,8 @@
 #include "tests/support/PtyTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include "serial/PortAvailability.h"
-#include "serial/SerialPort.h"
+#include "serial/platform/PortAvailability.h"
+#include "serial/platform/SerialPort.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "tests/support/PtyTestSupport.h"
 
-#include "serial/CommandSender.h"
-#include "serial/SerialPort.h"
+#include "serial/protocol/CommandSender.h"
+#include "serial/platform/SerialPort.h"
 
 #include <gtest/gtest.h>
 

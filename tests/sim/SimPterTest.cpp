@@ -1,5 +1,5 @@
 #include "sim/TerminalSimulator.h"
-#include "terminal/PterSentence.h"
+#include "terminal/protocol/PterSentence.h"
 #include "tests/sim/PtyClient.h"
 
 #include <gtest/gtest.h>

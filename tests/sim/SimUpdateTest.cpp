@@ -1,4 +1,4 @@
-#include "firmware/FirmwareBlock.h"
+#include "firmware/protocol/FirmwareBlock.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/sim/PtyClient.h"
 

@@ -5,7 +5,7 @@
 // serves the engine's hand-overs on the test thread, like the window's event
 // loop.
 
-#include "serial/SyncHandover.h"
+#include "serial/platform/SyncHandover.h"
 
 #include <atomic>
 #include <chrono>

@@ -7,9 +7,9 @@
 // (read at the time). Timers only record whether they run; the test ticks
 // them by calling OnTimer itself.
 
-#include "serial/ByteWriter.h"
-#include "terminal/ParamOutcomeText.h"
-#include "terminal/ParamPage.h"
+#include "serial/protocol/ByteWriter.h"
+#include "terminal/protocol/ParamOutcomeText.h"
+#include "terminal/protocol/ParamPage.h"
 
 #include <set>
 #include <string>

@@ -1,4 +1,4 @@
-#include "terminal/ParamPage.h"
+#include "terminal/protocol/ParamPage.h"
 
 #include <gtest/gtest.h>
 

@@ -3,10 +3,10 @@
 // reason a request is refused before anything is sent.
 
 #include "FakeParamPage.h"
-#include "app/RxState.h"
-#include "terminal/ParamRequests.h"
-#include "terminal/ParamTexts.h"
-#include "terminal/PterReplyParser.h"
+#include "app/protocol/RxState.h"
+#include "terminal/protocol/ParamRequests.h"
+#include "terminal/protocol/ParamTexts.h"
+#include "terminal/protocol/PterReplyParser.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "terminal/ParamRequests.h"
+#include "terminal/protocol/ParamRequests.h"
 
 #include "FakeParamPage.h"
-#include "app/RxState.h"
+#include "app/protocol/RxState.h"
 
 #include <gtest/gtest.h>
 

@@ -7,9 +7,9 @@
 #include "tests/support/EventWait.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
-#include "app/ReceiveDispatcher.h"
-#include "app/RxState.h"
-#include "serial/SyncHandover.h"
+#include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/RxState.h"
+#include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
 
 #include <QLabel>

@@ -3,8 +3,8 @@
 #include "app/DialogUnits.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramState.h"
-#include "app/RxState.h"
-#include "terminal/PterSentence.h"
+#include "app/protocol/RxState.h"
+#include "terminal/protocol/PterSentence.h"
 #include "tests/terminal/FakeParamPage.h"
 
 #include <QCheckBox>

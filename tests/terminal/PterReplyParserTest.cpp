@@ -1,4 +1,4 @@
-#include "terminal/PterReplyParser.h"
+#include "terminal/protocol/PterReplyParser.h"
 
 #include "FakeParamPage.h"
 

@@ -1,0 +1,100 @@
+#include "app/platform/CaptureLog.h"
+
+#include "app/protocol/CaptureRecord.h"
+#include "app/platform/FdWrite.h"
+
+#include <cerrno>
+#include <climits>
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+// A new file's name only survives a power loss once its folder is synced.
+SSysError SyncDirectoryOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return SSysError::FromErrno(errno);
+    const SSysError result = SSysError::FromErrno(::fsync(fd) == 0 ? 0 : errno);
+    ::close(fd);
+    return result;
+}
+}  // namespace
+
+CCaptureLog::~CCaptureLog()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+std::string CCaptureLog::ExeDirectory()
+{
+    char path[PATH_MAX];
+    const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path - 1);
+    if (length <= 0)
+        return {};
+    const std::string exe(path, static_cast<std::size_t>(length));
+    return exe.substr(0, exe.rfind('/') + 1);
+}
+
+SSysError CCaptureLog::Create(const std::string& path, const std::tm& start, ELogCreate mode)
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    const int how = mode == ELogCreate::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC;
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
+    if (m_fd < 0)
+        return SSysError::FromErrno(errno);
+    SSysError result = WriteText(CaptureHeaderLine(start));
+    if (!result)
+        result = Sync();
+    if (!result)
+        result = SyncDirectoryOf(path);
+    if (result) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return result;
+}
+
+SSysError CCaptureLog::AppendCaptureLine(std::string_view line)
+{
+    if (m_fd < 0)
+        return {};
+    return WriteText(line);
+}
+
+SSysError CCaptureLog::Sync()
+{
+    if (m_fd < 0 || !m_bUnsynced)
+        return {};
+    if (::fdatasync(m_fd) != 0)
+        return SSysError::FromErrno(errno);
+    m_bUnsynced = false;
+    return {};
+}
+
+SSysError CCaptureLog::Close()
+{
+    if (m_fd < 0)
+        return {};
+    SSysError result = WriteText("\r\n");
+    const SSysError synced = Sync();
+    if (!result)
+        result = synced;
+    if (::close(m_fd) != 0 && !result)
+        result = SSysError::FromErrno(errno);
+    m_fd = -1;
+    m_bUnsynced = false;
+    return result;
+}
+
+SSysError CCaptureLog::WriteText(std::string_view text)
+{
+    m_strDiskBytes.clear();
+    AppendDiskBytes(text, m_strDiskBytes);
+    m_bUnsynced = true;
+    return WriteAll(m_fd, m_strDiskBytes.data(), m_strDiskBytes.size());
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+// The capture log file: one dated text file per capture, in the log folder
+// (SettingsFolders.h), named and laid out as CaptureRecord.h says.
+//
+// Durability: every appended line is handed to the kernel with write(2) at
+// once, so a crash of the program never loses a line that has been appended.
+// Sync() pushes what was appended since the last Sync() to the disk
+// (fdatasync); the window calls it before it paints new lines, so a line on
+// screen also survives a power loss. Create() syncs the directory entry.
+//
+// Plain C++ with POSIX calls. Each call returns an SSysError (empty on
+// success) so that the caller can show the file and the cause.
+
+#include "app/platform/SysError.h"
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// The window names its logs by the second, in a folder others may write to:
+// a name that is already taken, by an older log or by a link planted there,
+// is refused (EEXIST), never followed or overwritten. A log whose name the
+// operator gives replaces the file of that name.
+enum class ELogCreate { NewOnly, Replace };
+
+class CCaptureLog {
+public:
+    CCaptureLog() = default;
+    CCaptureLog(const CCaptureLog&) = delete;
+    CCaptureLog& operator=(const CCaptureLog&) = delete;
+    // A log still open here (program exit during a capture) is closed
+    // without the final CR LF.
+    ~CCaptureLog();
+
+    // Directory of the running executable with a trailing '/', from
+    // /proc/self/exe; empty when it cannot be read.
+    static std::string ExeDirectory();
+
+    // Creates the file (NewOnly), or replaces it (Replace), and writes the
+    // header. The folder is not created: a missing log folder gives ENOENT.
+    SSysError Create(const std::string& path, const std::tm& start, ELogCreate mode);
+    // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
+    SSysError AppendCaptureLine(std::string_view line);
+    SSysError Sync();
+    // Writes the final CR LF, syncs and closes. The log is closed afterwards
+    // even when that fails.
+    SSysError Close();
+
+    bool IsOpen() const { return m_fd >= 0; }
+
+private:
+    SSysError WriteText(std::string_view text);
+
+    int m_fd = -1;
+    bool m_bUnsynced = false;
+    std::string m_strDiskBytes;  // scratch for the translated bytes of one write
+};

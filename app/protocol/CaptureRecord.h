@@ -1,0 +1,17 @@
+#pragma once
+
+// The capture log's names and records, apart from the file that holds them.
+// A log is a text file in the old sense: every LF that goes in is stored as
+// CR LF, so each record (header, terminal line, the final CR LF) ends on disk
+// in CR CR LF.
+
+#include <ctime>
+#include <string>
+#include <string_view>
+
+// logDir + "LOG" + "%Y%m%d_%H%M%S" + ".text".
+std::string CaptureLogPath(const std::string& logDir, const std::tm& start);
+// "%Y/%m/%d %H:%M:%S\r\n", before the LF translation.
+std::string CaptureHeaderLine(const std::tm& start);
+// The bytes `text` takes on disk: each LF preceded by a CR. Appends to `disk`.
+void AppendDiskBytes(std::string_view text, std::string& disk);

@@ -1,0 +1,186 @@
+#include "serial/platform/PortAvailability.h"
+
+#include "app/platform/RegularFile.h"
+#include "serial/platform/PortIdentity.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <vector>
+
+#include <fcntl.h>
+#include <grp.h>
+#include <sys/file.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr const char* LOCK_DIRECTORY = "/var/lock/";
+constexpr std::size_t LOCK_FILE_MAX = 64;  // a process id as text, with room to spare
+
+// Lock files hold the process id either as text (the usual form) or as the
+// raw bytes of an int (the oldest form).
+bool ReadLockPid(const std::string& path, long& pid)
+{
+    // Anyone may write /var/lock: a FIFO or a huge file planted there must
+    // not stall or swell the port listing.
+    const SFileRead file = ReadRegularFile(path, LOCK_FILE_MAX);
+    if (file.problem)
+        return false;
+    const std::string& content = file.strBytes;
+    if (content.size() == sizeof(int) && (content.front() < ' ' || content.back() < ' ')) {
+        int raw = 0;
+        content.copy(reinterpret_cast<char*>(&raw), sizeof raw);
+        pid = raw;
+        return true;
+    }
+    char* end = nullptr;
+    pid = std::strtol(content.c_str(), &end, 10);
+    return end != content.c_str();
+}
+
+bool ProcessAlive(long pid)
+{
+    if (pid <= 0)
+        return false;
+    return kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+// Root may open a port that another program holds in exclusive mode; ask
+// the device whether it is in that mode before taking it.
+bool InExclusiveMode(int fd)
+{
+    int exclusive = 0;
+    return ioctl(fd, TIOCGEXCL, &exclusive) == 0 && exclusive != 0;
+}
+
+// The file type is checked before the open, so that a file the user may not
+// write is named for what it is rather than refused for permission; whether a
+// character device is a terminal only an open descriptor tells.
+int OpenAndCheck(const std::string& devicePath)
+{
+    struct stat info {};
+    if (stat(devicePath.c_str(), &info) != 0)
+        return -1;
+    if (!S_ISCHR(info.st_mode)) {
+        errno = ENOTTY;
+        return -1;
+    }
+    if (HasLiveLockFile(devicePath)) {
+        errno = EBUSY;
+        return -1;
+    }
+    const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    int refusal = 0;
+    if (!isatty(fd))
+        refusal = ENOTTY;
+    else if (InExclusiveMode(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0)
+        refusal = EBUSY;
+    if (refusal != 0) {
+        close(fd);
+        errno = refusal;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
+std::string LockFilePath(const std::string& devicePath)
+{
+    const std::string device = ResolveDevicePath(devicePath);
+    const auto slash = device.find_last_of('/');
+    return LOCK_DIRECTORY + std::string("LCK..") + device.substr(slash == std::string::npos ? 0 : slash + 1);
+}
+
+bool HasLiveLockFile(const std::string& devicePath)
+{
+    long pid = 0;
+    return ReadLockPid(LockFilePath(devicePath), pid) && ProcessAlive(pid);
+}
+
+int OpenExclusive(const std::string& devicePath)
+{
+    const int fd = OpenAndCheck(devicePath);
+    if (fd >= 0)
+        ioctl(fd, TIOCEXCL);
+    return fd;
+}
+
+void CloseExclusive(int fd)
+{
+    ioctl(fd, TIOCNXCL);
+    flock(fd, LOCK_UN);
+    close(fd);
+}
+
+EPortState ProbePort(const std::string& devicePath)
+{
+    const int fd = OpenAndCheck(devicePath);
+    if (fd < 0)
+        return PortStateFor(errno);
+    flock(fd, LOCK_UN);
+    close(fd);
+    return EPortState::Free;
+}
+
+EPortState PortStateFor(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return EPortState::Missing;
+    case EACCES:
+    case EPERM:
+        return EPortState::NoPermission;
+    case ENOTTY:
+        return EPortState::NotSerial;
+    default:
+        return EPortState::Busy;
+    }
+}
+
+const char* PortStateName(EPortState state)
+{
+    switch (state) {
+    case EPortState::Free:
+        return "free";
+    case EPortState::Busy:
+        return "busy";
+    case EPortState::NoPermission:
+        return "no permission";
+    case EPortState::Missing:
+        return "missing";
+    case EPortState::NotSerial:
+        return "not a serial port";
+    }
+    return "busy";
+}
+
+std::string DeviceGroup(const std::string& devicePath)
+{
+    struct stat info {};
+    constexpr mode_t GROUP_READ_WRITE = S_IRGRP | S_IWGRP;
+    if (stat(devicePath.c_str(), &info) != 0 || (info.st_mode & GROUP_READ_WRITE) != GROUP_READ_WRITE)
+        return {};
+    // Reentrant: the command line tool opens its ports on a thread each.
+    group entry {};
+    group* owner = nullptr;
+    std::vector<char> buffer(4096);
+    while (getgrgid_r(info.st_gid, &entry, buffer.data(), buffer.size(), &owner) == ERANGE)
+        buffer.resize(buffer.size() * 2);
+    return owner != nullptr ? std::string(owner->gr_name) : std::to_string(info.st_gid);
+}
+
+std::string PermissionRemedy(const std::string& devicePath)
+{
+    const std::string group = DeviceGroup(devicePath);
+    if (group.empty())
+        return "ask the administrator for read and write access to it";
+    return "add yourself to the group " + group + " (sudo usermod -aG " + group +
+           " $USER), then log in again";
+}

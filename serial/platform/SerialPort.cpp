@@ -1,0 +1,403 @@
+#include "serial/platform/SerialPort.h"
+
+#include "serial/platform/LowLatency.h"
+#include "serial/platform/PortAvailability.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+namespace {
+
+// A write that makes no progress for this long is given up and reported: a
+// device that stops taking bytes must not keep the monitor from reading.
+constexpr int WRITE_STALL_MS = 1000;
+
+// Before the first OpenPort there are no events, and nothing waits on them.
+void SetEvent(int fd)
+{
+    if (fd >= 0)
+        eventfd_write(fd, 1);
+}
+
+void ResetEvent(int fd)
+{
+    eventfd_t value;
+    if (fd >= 0)
+        eventfd_read(fd, &value);
+}
+
+bool SpeedFor(unsigned baud, speed_t& speed)
+{
+    static constexpr struct { unsigned baud; speed_t speed; } speeds[] = {
+        {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
+        {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
+        {460800, B460800}, {921600, B921600},
+    };
+    for (const auto& entry : speeds) {
+        if (entry.baud == baud) {
+            speed = entry.speed;
+            return true;
+        }
+    }
+    return false;
+}
+
+// A device that has gone away answers reads and writes with one of these.
+bool IsHangUp(int error)
+{
+    return error == EIO || error == ENXIO || error == ENODEV;
+}
+
+}  // namespace
+
+CSerialPort::~CSerialPort()
+{
+    StopMonitor();
+    CloseDevice();
+    for (const int event : {m_shutdownEvent, m_writeEvent})
+        if (event >= 0)
+            close(event);
+}
+
+SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud)
+{
+    StopMonitor();
+    m_owner = &owner;
+    CloseDevice();
+    DropWriteRequest();
+    if (const SSysError error = MakeEvents())
+        return {error, {}};
+    m_fd = OpenExclusive(devicePath);
+    if (m_fd < 0)
+        return {SSysError::FromErrno(errno), {}};
+    m_baud = baud;
+    const SSysError lineSetup = ConfigureLine(baud);
+    tcflush(m_fd, TCIOFLUSH);
+    return {{}, lineSetup};
+}
+
+// Made once and kept; an event that could not be made is tried again at
+// the next OpenPort.
+SSysError CSerialPort::MakeEvents()
+{
+    for (int* event : {&m_shutdownEvent, &m_writeEvent}) {
+        if (*event < 0)
+            *event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (*event < 0)
+            return SSysError::FromErrno(errno);
+    }
+    return {};
+}
+
+// Raw 8N1 without flow control, the receiver on, modem lines ignored for
+// opening, RTS held asserted. The first step that fails is returned and the
+// rest is skipped; the line stays usable as far as it got. Low latency is
+// asked for first and apart: a device that has no such setting is no fault.
+SSysError CSerialPort::ConfigureLine(unsigned baud)
+{
+    RequestLowLatency(m_fd);
+    int error = 0;
+    termios tio{};
+    speed_t speed = B0;
+    if (tcgetattr(m_fd, &tio) != 0) {
+        error = errno;
+    } else if (!SpeedFor(baud, speed)) {
+        error = EINVAL;
+    } else {
+        cfmakeraw(&tio);
+        tio.c_cflag &= ~(CSIZE | PARENB | CSTOPB | CRTSCTS);
+        tio.c_cflag |= CS8 | CLOCAL | CREAD;
+        tio.c_iflag &= ~(IXON | IXOFF | IXANY);
+        tio.c_cc[VMIN] = 1;
+        tio.c_cc[VTIME] = 0;
+        if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0
+            || tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+            error = errno;
+        } else {
+            const int rts = TIOCM_RTS;
+            // A pseudo-terminal has no modem lines; that is no fault.
+            if (ioctl(m_fd, TIOCMBIS, &rts) != 0 && errno != ENOTTY && errno != EINVAL)
+                error = errno;
+        }
+    }
+    return SSysError::FromErrno(error);
+}
+
+void CSerialPort::CloseDevice()
+{
+    if (m_fd >= 0)
+        CloseExclusive(m_fd);
+    m_fd = -1;
+}
+
+void CSerialPort::DropWriteRequest()
+{
+    std::lock_guard lock(m_slotLock);
+    m_writePending = false;
+    m_writeLength = 0;
+    m_wakeSignalled = false;
+    ResetEvent(m_writeEvent);
+}
+
+void CSerialPort::StartMonitor()
+{
+    StopMonitor();
+    if (m_fd < 0 || m_owner == nullptr)
+        return;
+    ResetEvent(m_shutdownEvent);
+    m_shutdown = false;
+    m_writeBeforeShutdown = false;
+    m_monitorOwner = m_owner;
+    m_monitorGeneration = m_monitorOwner->AttachMonitor();
+    m_monitorAlive = true;
+    m_monitorThread = std::thread(&CSerialPort::MonitorLoop, this);
+}
+
+void CSerialPort::SignalShutdown()
+{
+    m_shutdown = true;
+    SetEvent(m_shutdownEvent);
+}
+
+void CSerialPort::SignalShutdownAfterWrite()
+{
+    m_writeBeforeShutdown = true;
+    SignalShutdown();
+}
+
+void CSerialPort::StopMonitor()
+{
+    if (!m_monitorThread.joinable())
+        return;
+    SignalShutdown();
+    // A handler served below may itself stop and restart the engine; this
+    // call then still stops only the monitor it was asked to stop.
+    const std::thread::id monitor = m_monitorThread.get_id();
+    CSyncHandover* owner = m_monitorOwner;
+    owner->ServeUntilMonitorEnds(m_monitorGeneration);
+    if (m_monitorThread.joinable() && m_monitorThread.get_id() == monitor)
+        m_monitorThread.join();
+}
+
+void CSerialPort::RequestWrite(const uint8_t* bytes, int count)
+{
+    if (bytes == nullptr || count <= 0 || count > WRITE_SLOT_SIZE)
+        return;
+    std::lock_guard lock(m_slotLock);
+    std::memcpy(m_writeSlot, bytes, static_cast<std::size_t>(count));
+    m_writeLength = count;
+    m_writePending = true;
+    // A monitor that is not waiting looks at the slot before its next read.
+    if (m_monitorWaiting && !m_wakeSignalled) {
+        SetEvent(m_writeEvent);
+        m_wakeSignalled = true;
+    }
+}
+
+void CSerialPort::MonitorLoop()
+{
+    if (ServeUntilShutdown() && m_writeBeforeShutdown) {
+        bool bInputQueued = false;
+        ServeWrite(bInputQueued);
+    }
+    m_monitorAlive = false;
+    m_monitorOwner->MonitorEnded();
+}
+
+bool CSerialPort::ServeUntilShutdown()
+{
+    // A step fails for a lost port (the monitor is no longer alive) or
+    // because a stop from inside a handler released the monitor.
+    const auto stopped = [this] { return ShutdownRequested() && m_monitorAlive.load(); };
+    bool bInputQueued = false;
+    for (;;) {
+        short revents = 0;
+        if (!bInputQueued && !WaitForWork(revents))
+            return stopped();
+        if (ShutdownRequested())
+            return true;
+        if ((bInputQueued || revents != 0) && !ReadOnce(revents, bInputQueued))
+            return stopped();
+        if (ShutdownRequested())
+            return true;
+        if (!ServeWrite(bInputQueued))
+            return stopped();
+    }
+}
+
+// Polls only when there is nothing to do; a request that waits already makes
+// the poll a look at the device and the shutdown event that does not block.
+bool CSerialPort::WaitForWork(short& revents)
+{
+    pollfd events[3] = {
+        {m_shutdownEvent, POLLIN, 0},
+        {m_fd, POLLIN, 0},
+        {m_writeEvent, POLLIN, 0},
+    };
+    bool bRequestWaits = false;
+    {
+        std::lock_guard lock(m_slotLock);
+        bRequestWaits = m_writePending;
+        m_monitorWaiting = !bRequestWaits;
+    }
+    int ready = 0;
+    while ((ready = poll(events, 3, bRequestWaits ? 0 : -1)) < 0 && errno == EINTR) {
+    }
+    const int error = errno;
+    {
+        std::lock_guard lock(m_slotLock);
+        m_monitorWaiting = false;
+        if (m_wakeSignalled)
+            ResetEvent(m_writeEvent);
+        m_wakeSignalled = false;
+    }
+    if (ready < 0) {
+        PortLost(error);
+        return false;
+    }
+    revents = events[1].revents;
+    return true;
+}
+
+// A read or a poll that finds a terminal device empty makes the kernel wait
+// for the device's pending input work, and that wait contends with every
+// other terminal's. After a read the monitor therefore asks how much input
+// is queued, and reads again without polling while there is some, instead of
+// reading until the device is empty; a hang-up is judged by what the last
+// poll reported. When a request waits, the count is not needed: the write's
+// purge empties the queue.
+bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
+{
+    for (;;) {
+        const ssize_t got = read(m_fd, m_readBuffer, sizeof m_readBuffer);
+        if (got > 0) {
+            if (!m_monitorOwner->DeliverBytes(m_readBuffer, static_cast<std::size_t>(got)))
+                return false;
+            bool bRequestWaits = false;
+            {
+                std::lock_guard lock(m_slotLock);
+                bRequestWaits = m_writePending;
+            }
+            bInputQueued = !bRequestWaits && InputQueued();
+            return true;
+        }
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got == 0 || errno != EAGAIN) {
+            // End of file on a terminal means its far side went away.
+            PortLost(got == 0 ? EIO : errno);
+            return false;
+        }
+        bInputQueued = false;
+        // Nothing to read, but the device may have hung up.
+        if ((revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            PortLost(EIO);
+            return false;
+        }
+        return true;
+    }
+}
+
+bool CSerialPort::InputQueued() const
+{
+    int queued = 0;
+    // Where the count is unknown, the next read finds out.
+    return ioctl(m_fd, FIONREAD, &queued) != 0 || queued > 0;
+}
+
+bool CSerialPort::ServeWrite(bool& bInputQueued)
+{
+    int length = 0;
+    {
+        std::lock_guard lock(m_slotLock);
+        if (!m_writePending)
+            return true;
+        m_writePending = false;
+        m_writeInFlight = true;
+        length = m_writeLength;
+        std::memcpy(m_sendBuffer, m_writeSlot, static_cast<std::size_t>(length));
+    }
+    tcflush(m_fd, TCIOFLUSH);
+    bInputQueued = false;
+    int error = 0;
+    const bool bWritten = WriteAll(m_sendBuffer, static_cast<std::size_t>(length), error);
+    {
+        std::lock_guard lock(m_slotLock);
+        m_writeInFlight = false;
+    }
+    if (bWritten || error == 0)
+        return true;
+    if (IsHangUp(error)) {
+        PortLost(error);
+        return false;
+    }
+    return m_monitorOwner->DeliverError(std::strerror(error)) || !ShutdownRequested();
+}
+
+bool CSerialPort::WaitOutputSent(std::chrono::milliseconds bound) const
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point deadline = Clock::now() + bound;
+    for (;;) {
+        int queued = 0;
+        // A device that keeps no count (or nothing left in it) leaves the
+        // transmitter's last bytes to tcdrain.
+        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return tcdrain(m_fd) == 0 || errno != EINTR;
+        const Clock::time_point now = Clock::now();
+        if (now >= deadline)
+            return false;
+        // Wait about as long as the queued bytes take on the wire (10 bits a byte).
+        const auto wireTime = std::chrono::microseconds(
+            static_cast<long long>(queued) * 10 * 1000000 / std::max(m_baud, 1u));
+        std::this_thread::sleep_for(std::clamp<Clock::duration>(
+            wireTime, std::chrono::milliseconds(1), deadline - now));
+    }
+}
+
+// False with error 0 when a shutdown cut the write short.
+bool CSerialPort::WriteAll(const uint8_t* bytes, std::size_t count, int& error)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t put = write(m_fd, bytes + done, count - done);
+        if (put > 0) {
+            done += static_cast<std::size_t>(put);
+            continue;
+        }
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put < 0 && errno != EAGAIN) {
+            error = errno;
+            return false;
+        }
+        pollfd wait[2] = {{m_fd, POLLOUT, 0}, {m_shutdownEvent, POLLIN, 0}};
+        const int ready = poll(wait, 2, WRITE_STALL_MS);
+        if (ready == 0) {
+            error = ETIMEDOUT;
+            return false;
+        }
+        if (ready > 0 && wait[1].revents != 0)
+            return false;
+        if (ready > 0 && (wait[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            error = EIO;
+            return false;
+        }
+    }
+    return true;
+}
+
+void CSerialPort::PortLost(int error)
+{
+    if (!m_monitorOwner->DeliverError(std::strerror(error)))
+        return;
+    m_monitorAlive = false;
+    m_monitorOwner->DeliverPortLost();
+}

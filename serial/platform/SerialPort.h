@@ -1,0 +1,143 @@
+#pragma once
+
+// The program's serial line on POSIX termios.
+//
+// OpenPort takes the device for exclusive use (see PortAvailability.h) and sets
+// it to raw 8N1 at the given speed with no flow control and RTS asserted,
+// asking the driver for low latency where it has that (LowLatency.h).
+// StartMonitor then runs one monitor thread that does every read and every
+// write. Each round of the monitor does, in this order:
+//   1. shutdown: ends at once, reading and writing nothing (unless the shutdown
+//      asked for the pending write first, see SignalShutdownAfterWrite);
+//   2. input: one read of what is queued, handed to the owner through the
+//      CSyncHandover;
+//   3. the write request: purges both directions, then writes the slot.
+// So a request is written after at most one read, however fast the terminal
+// talks, and a handler's RequestWrite is written right after the bytes it
+// reacted to and before any later byte is read. Bytes are handed over in
+// arrival order. The monitor waits with poll() only when nothing is queued and
+// no request waits; a request wakes it only then, so the requests a handler
+// makes while the terminal floods the line cost no system call.
+//
+// The write slot holds one request of up to 1024 bytes; a newer request
+// replaces one the monitor has not taken yet. Closing the line only stops the
+// monitor: the device stays open until the next OpenPort or destruction.
+//
+// Failures: OpenPort returns them (SSysError, app/platform/SysError.h); what fails
+// while the monitor runs reaches the owner through the hand-over
+// (ISerialOwner::OnSerialError, then OnPortLost when the device is gone).
+// The constructor needs no system resource, so the program-wide engine is
+// built before main without any failure to report: the wake-up events are
+// made by the first OpenPort.
+
+#include "app/platform/SysError.h"
+#include "serial/protocol/ByteWriter.h"
+#include "serial/platform/SyncHandover.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// What OpenPort found.
+struct SPortOpen {
+    // The device cannot be had, and nothing is open: the errno of
+    // OpenExclusive (PortAvailability.h), or of the engine's own wake-up
+    // events (EMFILE when the process is out of descriptors).
+    SSysError open;
+    // The device is open, but a line setting failed; the line is usable as
+    // far as the settings got.
+    SSysError lineSetup;
+
+    bool Opened() const { return !open; }
+};
+
+class CSerialPort : public IByteWriter {
+public:
+    static constexpr int WRITE_SLOT_SIZE = 1024;
+
+    CSerialPort() noexcept = default;
+    ~CSerialPort() override;
+    CSerialPort(const CSerialPort&) = delete;
+    CSerialPort& operator=(const CSerialPort&) = delete;
+
+    // Fails only when the device cannot be opened (absent, no terminal, held
+    // by another program or refused to the user) or the engine cannot make
+    // its wake-up events. The first configuration step that fails is
+    // returned in lineSetup, and the open goes on. Stops a running monitor
+    // first (serving its deliveries while waiting), closes the device held
+    // before and drops a pending write.
+    SPortOpen OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud);
+    // Starts the monitor on the device that OpenPort opened; does nothing
+    // when the last OpenPort failed.
+    void StartMonitor();
+    // Asks the monitor to end before its next read or write; returns at once.
+    void SignalShutdown();
+    // The same, but a request made before is still written first (a write
+    // the line cannot take at once is cut short): the window's Close, so
+    // that a command pressed just before reaches the terminal. Holds until
+    // the next StartMonitor.
+    void SignalShutdownAfterWrite();
+    // SignalShutdown, then waits until the monitor has ended, serving its
+    // deliveries meanwhile. Safe when no monitor runs.
+    void StopMonitor();
+    bool IsMonitorAlive() const { return m_monitorAlive.load(); }
+    // True when no request waits and none is being written.
+    bool IsWriteIdle() const
+    {
+        std::lock_guard lock(m_slotLock);
+        return !m_writePending && !m_writeInFlight;
+    }
+    // Waits until what was written has left the driver's output queue, for
+    // at most `bound`; false when bytes are still queued then. Call it while
+    // the write slot is idle.
+    bool WaitOutputSent(std::chrono::milliseconds bound) const;
+
+    // Copies the bytes into the write slot, waking the monitor if it waits. A count
+    // outside 1..1024 is refused and nothing is written.
+    void RequestWrite(const uint8_t* bytes, int count) override;
+
+private:
+    void MonitorLoop();
+    // True when it ended for a shutdown, false for a lost port.
+    bool ServeUntilShutdown();
+    // The three return false when the monitor must end.
+    bool WaitForWork(short& revents);  // revents: what poll reported for the device
+    bool ReadOnce(short revents, bool& bInputQueued);
+    bool ServeWrite(bool& bInputQueued);  // a write's purge empties the input queue
+    bool InputQueued() const;
+    bool WriteAll(const uint8_t* bytes, std::size_t count, int& error);
+    void PortLost(int error);
+    SSysError MakeEvents();
+    SSysError ConfigureLine(unsigned baud);
+    void CloseDevice();
+    void DropWriteRequest();
+    bool ShutdownRequested() const { return m_shutdown.load(); }
+
+    mutable std::mutex m_slotLock;  // guards the slot and the flags below it
+    uint8_t m_writeSlot[WRITE_SLOT_SIZE] = {};
+    int m_writeLength = 0;
+    bool m_writePending = false;
+    bool m_writeInFlight = false;   // taken from the slot, not yet written
+    bool m_monitorWaiting = false;  // in poll(): a request must wake it
+    bool m_wakeSignalled = false;   // m_writeEvent is set
+
+    int m_fd = -1;
+    unsigned m_baud = 0;
+    int m_shutdownEvent = -1;  // eventfd, from the first OpenPort on
+    int m_writeEvent = -1;     // eventfd, from the first OpenPort on
+    std::atomic<bool> m_shutdown{false};
+    std::atomic<bool> m_writeBeforeShutdown{false};
+    std::atomic<bool> m_monitorAlive{false};
+    std::thread m_monitorThread;
+    CSyncHandover* m_owner = nullptr;          // given at the last OpenPort
+    CSyncHandover* m_monitorOwner = nullptr;   // the running monitor's
+    unsigned m_monitorGeneration = 0;
+
+    // Monitor-thread buffers, allocated once.
+    uint8_t m_readBuffer[CSyncHandover::MAX_DELIVERY] = {};
+    uint8_t m_sendBuffer[WRITE_SLOT_SIZE] = {};
+};

@@ -1,0 +1,131 @@
+#include "serial/platform/SyncHandover.h"
+
+#include <algorithm>
+#include <cstring>
+#include <utility>
+
+CSyncHandover::CSyncHandover(ISerialOwner& owner, std::function<void()> wake)
+    : m_owner(owner), m_wake(std::move(wake))
+{
+}
+
+void CSyncHandover::ServePending()
+{
+    std::unique_lock lock(m_mutex);
+    if (m_bServing || m_pending == EKind::None)
+        return;
+    ServeLocked(lock);
+}
+
+bool CSyncHandover::WaitAndServe(std::chrono::milliseconds timeout)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_bServing)
+        return false;
+    if (!m_changed.wait_for(lock, timeout, [this] { return m_pending != EKind::None && !m_bServing; }))
+        return false;
+    ServeLocked(lock);
+    return true;
+}
+
+// Runs the handler without the lock, so that it may call RequestWrite, open
+// or stop the engine, or spin a nested event loop.
+void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
+{
+    const EKind kind = std::exchange(m_pending, EKind::None);
+    m_bServing = true;
+    m_servingThread = std::this_thread::get_id();
+    lock.unlock();
+    switch (kind) {
+    case EKind::Bytes:
+        m_owner.OnSerialBytes(m_bytes, m_nCount);
+        break;
+    case EKind::Error:
+        m_owner.OnSerialError(m_strMessage);
+        break;
+    case EKind::PortLost:
+        m_owner.OnPortLost();
+        break;
+    case EKind::None:
+        break;
+    }
+    lock.lock();
+    m_bServing = false;
+    m_servingThread = {};
+    ++m_nServed;
+    m_changed.notify_all();
+}
+
+bool CSyncHandover::DeliverBytes(const uint8_t* bytes, std::size_t count)
+{
+    return Deliver(EKind::Bytes, bytes, std::min(count, MAX_DELIVERY), nullptr);
+}
+
+bool CSyncHandover::DeliverError(const std::string& message)
+{
+    return Deliver(EKind::Error, nullptr, 0, &message);
+}
+
+bool CSyncHandover::DeliverPortLost()
+{
+    return Deliver(EKind::PortLost, nullptr, 0, nullptr);
+}
+
+bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message)
+{
+    std::unique_lock lock(m_mutex);
+    // A handler still running (a released monitor's last delivery) owns the
+    // buffers until it returns.
+    m_changed.wait(lock, [this] { return Released() || (!m_bServing && m_pending == EKind::None); });
+    if (Released())
+        return false;
+    if (bytes != nullptr)
+        std::memcpy(m_bytes, bytes, count);
+    m_nCount = count;
+    if (message != nullptr)
+        m_strMessage = *message;
+    m_pending = kind;
+    const unsigned long long ticket = ++m_nDelivered;
+    m_changed.notify_all();
+    lock.unlock();
+    m_wake();
+    lock.lock();
+    m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
+    return m_nServed >= ticket;
+}
+
+unsigned CSyncHandover::AttachMonitor()
+{
+    std::lock_guard lock(m_mutex);
+    return ++m_nGeneration;
+}
+
+void CSyncHandover::MonitorEnded()
+{
+    std::lock_guard lock(m_mutex);
+    // A delivery the released monitor left behind is never served.
+    if (!m_bServing && m_nServed < m_nDelivered) {
+        m_pending = EKind::None;
+        m_nServed = m_nDelivered;
+    }
+    m_nEndedGeneration = m_nGeneration;
+    m_changed.notify_all();
+}
+
+void CSyncHandover::ServeUntilMonitorEnds(unsigned generation)
+{
+    std::unique_lock lock(m_mutex);
+    while (m_nEndedGeneration < generation) {
+        if (m_pending != EKind::None && !m_bServing) {
+            ServeLocked(lock);
+        } else if (m_bServing && m_servingThread == std::this_thread::get_id()) {
+            // We are inside the handler the monitor waits for: it can only
+            // finish after we return, so let the monitor go instead.
+            m_nReleasedGeneration = generation;
+            m_changed.notify_all();
+            m_changed.wait(lock);
+        } else {
+            m_changed.wait(lock);
+        }
+    }
+}

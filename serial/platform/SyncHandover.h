@@ -1,0 +1,91 @@
+#pragma once
+
+// Synchronous hand-over from the serial monitor thread to the owner's thread.
+//
+// The monitor delivers the bytes of one read (or an error, or the loss of the
+// port) and then blocks until the owner's thread has run the owner's handler,
+// exactly like a sent window message: nothing is read, written or delivered
+// meanwhile, and everything the handler touches needs no lock. `wake` is
+// called on the monitor thread to ask the owner's thread to call
+// ServePending() soon (the window queues a call into its event loop; a host
+// without an event loop uses WaitAndServe instead).
+//
+// A handler that spins a nested event loop (a modal box) makes ServePending
+// re-entrant; such nested calls do nothing, so the box holds back every later
+// byte until it is closed.
+//
+// Stopping: CSerialPort::StopMonitor serves pending deliveries on the calling
+// thread while it waits for the monitor to end, and when it is called from
+// inside a handler it releases the monitor instead of waiting for a delivery
+// that can never finish. The hand-over must outlive every monitor that
+// delivers to it: stop the engine before destroying it.
+
+#include "serial/platform/SerialOwner.h"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class CSerialPort;
+
+class CSyncHandover {
+public:
+    // Largest delivery of bytes: the engine reads at most this much at once.
+    static constexpr std::size_t MAX_DELIVERY = 4096;
+
+    CSyncHandover(ISerialOwner& owner, std::function<void()> wake);
+    CSyncHandover(const CSyncHandover&) = delete;
+    CSyncHandover& operator=(const CSyncHandover&) = delete;
+
+    ISerialOwner& Owner() { return m_owner; }
+
+    // Runs the pending delivery, if any, on the calling thread, then releases
+    // the monitor. Does nothing while a delivery is already being served.
+    void ServePending();
+    // Waits up to `timeout` for a delivery and serves it; true if one was served.
+    bool WaitAndServe(std::chrono::milliseconds timeout);
+
+private:
+    friend class CSerialPort;
+    enum class EKind { None, Bytes, Error, PortLost };
+
+    // Monitor side. Each blocks until the delivery was served or the monitor
+    // was released; false when it was released (the delivery may be dropped).
+    bool DeliverBytes(const uint8_t* bytes, std::size_t count);
+    bool DeliverError(const std::string& message);
+    bool DeliverPortLost();
+
+    // Engine side: one monitor at a time is attached.
+    unsigned AttachMonitor();
+    void MonitorEnded();
+    // Serves deliveries on the calling thread until monitor `generation` has
+    // ended; releases it when the calling thread is the one serving.
+    void ServeUntilMonitorEnds(unsigned generation);
+
+    bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message);
+    void ServeLocked(std::unique_lock<std::mutex>& lock);
+    bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
+
+    ISerialOwner& m_owner;
+    std::function<void()> m_wake;
+
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    EKind m_pending = EKind::None;
+    bool m_bServing = false;
+    std::thread::id m_servingThread;
+    unsigned long long m_nDelivered = 0;  // deliveries made
+    unsigned long long m_nServed = 0;     // deliveries whose handler has returned
+    unsigned m_nGeneration = 0;           // monitor attached last
+    unsigned m_nEndedGeneration = 0;      // monitor that ended last
+    unsigned m_nReleasedGeneration = 0;   // monitor told not to wait any more
+
+    uint8_t m_bytes[MAX_DELIVERY] = {};
+    std::size_t m_nCount = 0;
+    std::string m_strMessage;
+};
