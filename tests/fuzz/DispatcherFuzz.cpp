@@ -178,12 +178,15 @@ struct SHarness {
         const int endTestsBefore = view.m_nEndTests;
         if (before == RX_MONITOR)
             view.m_chExpectedPrev = dispatcher.PrevRx();
-        // Copied only when the line buffer is full: what it lets go must reach the log.
-        const bool full = before == RX_MONITOR && !shown && rxSize >= CReceiveDispatcher::MAX_RX_LINE;
+        // Copied only when the line buffer is full: what it lets go must reach the log,
+        // the CR that ends such a line too.
+        const bool full = before == RX_MONITOR && rxSize >= CReceiveDispatcher::MAX_RX_LINE;
         const std::string held = full ? dispatcher.RxLine() : std::string();
         const std::size_t partsBefore = view.m_strLogParts.size();
         dispatcher.OnSerialByte(byte);
-        if (full)
+        if (full && shown)
+            FUZZ_CHECK(view.m_strLogParts.substr(partsBefore) + view.m_strLastLine == held + "\r\n");
+        else if (full)
             ExpectNothingLost(held, std::string(1, static_cast<char>(byte)), partsBefore);
         else
             FUZZ_CHECK(view.m_strLogParts.size() == partsBefore);
