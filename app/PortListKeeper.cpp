@@ -36,13 +36,13 @@ CPortListKeeper::~CPortListKeeper() = default;
 void CPortListKeeper::SetSources(std::shared_ptr<IPortLister> lister, std::string ttyFolder)
 {
     m_lister = std::move(lister);
-    m_ttyFolder = std::move(ttyFolder);
+    m_strTtyFolder = std::move(ttyFolder);
 }
 
 void CPortListKeeper::Fill(std::vector<std::string> namedPaths)
 {
     m_namedPaths = std::move(namedPaths);
-    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_heldDevice);
+    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice);
     if (!listing.error.isEmpty())
         ShowErrorBox(m_window, AppBoxTitle(), listing.error);
     ReportUnlistedPaths(listing);
@@ -62,11 +62,11 @@ void CPortListKeeper::Fill(std::vector<std::string> namedPaths)
 
     if (auto* combo = qobject_cast<CPortComboBox*>(m_list))
         connect(combo, &CPortComboBox::PopupAboutToShow, this, &CPortListKeeper::Rebuild);
-    m_watcher = std::make_unique<CTtyWatcher>(m_ttyFolder);
+    m_watcher = std::make_unique<CTtyWatcher>(m_strTtyFolder);
     if (!m_watcher->Error().empty())
         std::fprintf(stderr, "marvane: cannot watch %s for adapters plugged in or out (%s); the port list is "
                              "built again when it is dropped down\n",
-                     m_ttyFolder.c_str(), m_watcher->Error().c_str());
+                     m_strTtyFolder.c_str(), m_watcher->Error().c_str());
     connect(m_watcher.get(), &CTtyWatcher::TtyChanged, this, &CPortListKeeper::Rebuild);
 }
 
@@ -77,7 +77,7 @@ void CPortListKeeper::Rebuild()
         return;
     }
     m_bStale = false;
-    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_heldDevice);
+    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice);
     if (!listing.error.isEmpty()) {
         std::fprintf(stderr, "marvane: the port list stays as it was: %s\n", listing.error.toLocal8Bit().constData());
         return;
@@ -90,7 +90,7 @@ void CPortListKeeper::Rebuild()
 
 void CPortListKeeper::NoteOpen(const std::string& devicePath, bool bOpened)
 {
-    m_heldDevice = bOpened ? devicePath : std::string();
+    m_strHeldDevice = bOpened ? devicePath : std::string();
 }
 
 void CPortListKeeper::NoteClosed()

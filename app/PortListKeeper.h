@@ -61,11 +61,11 @@ private:
     QWidget* m_window;
     QComboBox* m_list;
     std::shared_ptr<IPortLister> m_lister;
-    std::string m_ttyFolder = TTY_FOLDER;
+    std::string m_strTtyFolder = TTY_FOLDER;
     std::unique_ptr<CTtyWatcher> m_watcher;
     std::vector<std::string> m_namedPaths;
     std::vector<SPortItem> m_items;  // what the list shows, in its order
     std::set<std::string> m_refusedNamed;  // device paths the permission message has named
-    std::string m_heldDevice;
+    std::string m_strHeldDevice;
     bool m_bStale = false;  // a change was seen while a port was open
 };

@@ -22,18 +22,18 @@ public:
 
 class CSystemPortLister : public IPortLister {
 public:
-    explicit CSystemPortLister(std::string byIdFolder = SERIAL_BY_ID_FOLDER) : m_byIdFolder(std::move(byIdFolder)) {}
+    explicit CSystemPortLister(std::string byIdFolder = SERIAL_BY_ID_FOLDER) : m_strByIdFolder(std::move(byIdFolder)) {}
 
     void CollectSerialPorts(std::vector<SSerInfo>& list, std::vector<SSerInfo>& leftOut) override
     {
-        ::CollectSerialPorts(list, &leftOut, m_byIdFolder);
+        ::CollectSerialPorts(list, &leftOut, m_strByIdFolder);
     }
     void AddCommandLinePorts(std::vector<SSerInfo>& list, const std::vector<std::string>& paths,
                              std::vector<SSerInfo>& leftOut) override
     {
-        ::AddCommandLinePorts(list, paths, &leftOut, m_byIdFolder);
+        ::AddCommandLinePorts(list, paths, &leftOut, m_strByIdFolder);
     }
 
 private:
-    std::string m_byIdFolder;
+    std::string m_strByIdFolder;
 };

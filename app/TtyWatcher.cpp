@@ -26,7 +26,7 @@ CTtyWatcher::CTtyWatcher(const std::string& folder, QObject* parent)
         connect(m_notifier, &QSocketNotifier::activated, this, &CTtyWatcher::ReadEvents);
         return;
     }
-    m_error = std::strerror(errno);
+    m_strError = std::strerror(errno);
     if (m_fd >= 0)
         close(m_fd);
     m_fd = -1;

@@ -26,7 +26,7 @@ public:
     CTtyWatcher& operator=(const CTtyWatcher&) = delete;
 
     // Empty while the folder is watched; otherwise the system's reason why not.
-    const std::string& Error() const { return m_error; }
+    const std::string& Error() const { return m_strError; }
 
 signals:
     void TtyChanged();
@@ -37,5 +37,5 @@ private:
     int m_fd = -1;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_settle;
-    std::string m_error;
+    std::string m_strError;
 };

@@ -87,13 +87,13 @@ std::vector<std::string> ReversedWords(const std::vector<std::string>& args,
 // first, the notes last.
 class CHelpFormatter final : public CLI::Formatter {
 public:
-    explicit CHelpFormatter(std::string usage) : m_usage(std::move(usage)) { column_width(HELP_COLUMN); }
+    explicit CHelpFormatter(std::string usage) : m_strUsage(std::move(usage)) { column_width(HELP_COLUMN); }
 
     std::string make_help(const CLI::App* app, std::string, CLI::AppFormatMode mode) const override
     {
         std::string options = make_groups(app, mode);
         options.erase(options.find_last_not_of('\n') + 1);
-        return "usage: " + m_usage + "\n\n" + app->get_description() + ".\n" + options + "\n\n" +
+        return "usage: " + m_strUsage + "\n\n" + app->get_description() + ".\n" + options + "\n\n" +
                app->get_footer();
     }
     std::string make_option_name(const CLI::Option* option, bool positional) const override
@@ -105,7 +105,7 @@ public:
     }
 
 private:
-    std::string m_usage;
+    std::string m_strUsage;
 };
 }  // namespace
 

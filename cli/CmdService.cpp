@@ -76,7 +76,7 @@ public:
         localtime_r(&now, &start);
         if (const SSysError error = m_log.Create(path, start, ELogCreate::Replace))
             throw CCliError(ECliExit::FileError, "cannot create capture file " + path + ": " + error.Cause());
-        m_path = path;
+        m_strPath = path;
     }
     // Ends the log with its closing CR LF; an earlier write error is reported here.
     void EndCapture()
@@ -87,7 +87,7 @@ public:
         if (!m_error)
             m_error = error;
         if (m_error)
-            throw CCliError(ECliExit::FileError, "cannot write capture file " + m_path + ": " + m_error.Cause());
+            throw CCliError(ECliExit::FileError, "cannot write capture file " + m_strPath + ": " + m_error.Cause());
     }
     // A record of its own in the log, ended as every record is, so that a
     // reader sees where lines may be missing.
@@ -104,7 +104,7 @@ private:
     const bool m_bTimestamps;
     QJsonArray m_kept;
     CCaptureLog m_log;
-    std::string m_path;
+    std::string m_strPath;
     SSysError m_error;
     int m_nLines = 0;
 };

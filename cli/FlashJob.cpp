@@ -20,7 +20,7 @@ CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
     : m_image(image),
       m_options(options),
       m_board(board),
-      m_row(row),
+      m_nRow(row),
       m_session(devicePath),
       m_engine(m_session.RxState(), image, m_session.Port(), *this)
 {
@@ -37,7 +37,7 @@ SFlashOutcome CFlashJob::Run()
         // The second EOT (or the version query) is on its way out.
         m_session.Close();
         outcome.code = *m_ended;
-        outcome.text = m_status;
+        outcome.text = m_strStatus;
     } catch (const CCliError& error) {
         outcome.code = error.Code();
         outcome.text = error.what();
@@ -122,7 +122,7 @@ void CFlashJob::CheckVersion()
     const auto stop = m_session.RunUntil(seen, Clock::now() + m_options.listen);
     if (stop == CPortSession::EStop::Done) {
         m_version = DecodedLine(*matched);
-        m_status += " Version: " + VisibleText(*m_version);
+        m_strStatus += " Version: " + VisibleText(*m_version);
         return;
     }
     if (stop != CPortSession::EStop::Deadline)
@@ -137,18 +137,18 @@ void CFlashJob::CheckVersion()
 
 void CFlashJob::SetStatus(const std::string& utf8)
 {
-    m_status = utf8;
-    m_board.SetStatus(m_row, utf8);
+    m_strStatus = utf8;
+    m_board.SetStatus(m_nRow, utf8);
 }
 
 void CFlashJob::SetProgress(int percent)
 {
-    m_board.SetProgress(m_row, percent);
+    m_board.SetProgress(m_nRow, percent);
 }
 
 void CFlashJob::SetPercentText(const std::string& utf8)
 {
-    m_board.SetPercentText(m_row, utf8);
+    m_board.SetPercentText(m_nRow, utf8);
 }
 
 // The waits for the restart and the ready mark end by themselves after so
@@ -185,9 +185,9 @@ void CFlashJob::OnTransferEvent(const STransferEvent& event)
 
 void CFlashJob::NoteStep(int block)
 {
-    if (block == m_stepBlock)
+    if (block == m_nStepBlock)
         return;
-    m_stepBlock = block;
+    m_nStepBlock = block;
     m_lastProgress = Clock::now();
 }
 

@@ -82,14 +82,14 @@ private:
     const SFirmwareImage& m_image;
     SFlashOptions m_options;
     CProgressBoard& m_board;
-    std::size_t m_row;
+    std::size_t m_nRow;
     const int m_nLanguage = LANGUAGE;
     CPortSession m_session;
     CTransferEngine m_engine;
-    std::string m_status;
+    std::string m_strStatus;
     std::optional<ECliExit> m_ended;
     std::optional<ETransferEvent> m_lastEvent;  // none before the restart mark
-    int m_stepBlock = 0;                         // the block counter of the last step
+    int m_nStepBlock = 0;                        // the block counter of the last step
     int m_nBlocks = 0;
     int m_nResends = 0;
     double m_seconds = 0;

@@ -6,7 +6,7 @@ CProgressBoard::CProgressBoard(std::vector<std::string> labels, std::FILE* out, 
     : m_out(out), m_bRedrawInPlace(bRedrawInPlace)
 {
     for (std::string& label : labels) {
-        m_labelWidth = std::max(m_labelWidth, label.size());
+        m_nLabelWidth = std::max(m_nLabelWidth, label.size());
         SRow row;
         row.label = std::move(label);
         m_rows.push_back(std::move(row));
@@ -57,7 +57,7 @@ std::string CProgressBoard::RowTextLocked(const SRow& row) const
 {
     const int filled = row.percent * BAR_WIDTH / 100;
     std::string text = row.label;
-    text.append(m_labelWidth - row.label.size(), ' ');
+    text.append(m_nLabelWidth - row.label.size(), ' ');
     text += " [" + std::string(static_cast<std::size_t>(filled), '#') +
             std::string(static_cast<std::size_t>(BAR_WIDTH - filled), '.') + "] ";
     text += row.percentText;

@@ -44,7 +44,7 @@ private:
 
     mutable std::mutex m_mutex;
     std::vector<SRow> m_rows;
-    std::size_t m_labelWidth = 0;
+    std::size_t m_nLabelWidth = 0;
     std::FILE* m_out;
     bool m_bRedrawInPlace;
     bool m_bDrawn = false;

@@ -35,12 +35,12 @@ void ResetEvent(int fd)
 
 bool SpeedFor(unsigned baud, speed_t& speed)
 {
-    static constexpr struct { unsigned baud; speed_t speed; } speeds[] = {
+    static constexpr struct { unsigned baud; speed_t speed; } SPEEDS[] = {
         {1200, B1200}, {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
         {38400, B38400}, {57600, B57600}, {115200, B115200}, {230400, B230400},
         {460800, B460800}, {921600, B921600},
     };
-    for (const auto& entry : speeds) {
+    for (const auto& entry : SPEEDS) {
         if (entry.baud == baud) {
             speed = entry.speed;
             return true;
@@ -77,7 +77,7 @@ SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& deviceP
     m_fd = OpenExclusive(devicePath);
     if (m_fd < 0)
         return {SSysError::FromErrno(errno), {}};
-    m_baud = baud;
+    m_nBaud = baud;
     const SSysError lineSetup = ConfigureLine(baud);
     tcflush(m_fd, TCIOFLUSH);
     return {{}, lineSetup};
@@ -140,9 +140,9 @@ void CSerialPort::CloseDevice()
 void CSerialPort::DropWriteRequest()
 {
     std::lock_guard lock(m_slotLock);
-    m_writePending = false;
+    m_bWritePending = false;
     m_writeLength = 0;
-    m_wakeSignalled = false;
+    m_bWakeSignalled = false;
     ResetEvent(m_writeEvent);
 }
 
@@ -152,23 +152,23 @@ void CSerialPort::StartMonitor()
     if (m_fd < 0 || m_owner == nullptr)
         return;
     ResetEvent(m_shutdownEvent);
-    m_shutdown = false;
-    m_writeBeforeShutdown = false;
+    m_bShutdown = false;
+    m_bWriteBeforeShutdown = false;
     m_monitorOwner = m_owner;
-    m_monitorGeneration = m_monitorOwner->AttachMonitor();
+    m_nMonitorGeneration = m_monitorOwner->AttachMonitor();
     m_monitorAlive = true;
     m_monitorThread = std::thread(&CSerialPort::MonitorLoop, this);
 }
 
 void CSerialPort::SignalShutdown()
 {
-    m_shutdown = true;
+    m_bShutdown = true;
     SetEvent(m_shutdownEvent);
 }
 
 void CSerialPort::SignalShutdownAfterWrite()
 {
-    m_writeBeforeShutdown = true;
+    m_bWriteBeforeShutdown = true;
     SignalShutdown();
 }
 
@@ -181,7 +181,7 @@ void CSerialPort::StopMonitor()
     // call then still stops only the monitor it was asked to stop.
     const std::thread::id monitor = m_monitorThread.get_id();
     CSyncHandover* owner = m_monitorOwner;
-    owner->ServeUntilMonitorEnds(m_monitorGeneration);
+    owner->ServeUntilMonitorEnds(m_nMonitorGeneration);
     if (m_monitorThread.joinable() && m_monitorThread.get_id() == monitor)
         m_monitorThread.join();
 }
@@ -191,19 +191,19 @@ void CSerialPort::RequestWrite(const uint8_t* bytes, int count)
     if (bytes == nullptr || count <= 0 || count > WRITE_SLOT_SIZE)
         return;
     std::lock_guard lock(m_slotLock);
-    std::memcpy(m_writeSlot, bytes, static_cast<std::size_t>(count));
+    std::memcpy(m_abWriteSlot, bytes, static_cast<std::size_t>(count));
     m_writeLength = count;
-    m_writePending = true;
+    m_bWritePending = true;
     // A monitor that is not waiting looks at the slot before its next read.
-    if (m_monitorWaiting && !m_wakeSignalled) {
+    if (m_bMonitorWaiting && !m_bWakeSignalled) {
         SetEvent(m_writeEvent);
-        m_wakeSignalled = true;
+        m_bWakeSignalled = true;
     }
 }
 
 void CSerialPort::MonitorLoop()
 {
-    if (ServeUntilShutdown() && m_writeBeforeShutdown) {
+    if (ServeUntilShutdown() && m_bWriteBeforeShutdown) {
         bool bInputQueued = false;
         ServeWrite(bInputQueued);
     }
@@ -244,8 +244,8 @@ bool CSerialPort::WaitForWork(short& revents)
     bool bRequestWaits = false;
     {
         std::lock_guard lock(m_slotLock);
-        bRequestWaits = m_writePending;
-        m_monitorWaiting = !bRequestWaits;
+        bRequestWaits = m_bWritePending;
+        m_bMonitorWaiting = !bRequestWaits;
     }
     int ready = 0;
     while ((ready = poll(events, 3, bRequestWaits ? 0 : -1)) < 0 && errno == EINTR) {
@@ -253,10 +253,10 @@ bool CSerialPort::WaitForWork(short& revents)
     const int error = errno;
     {
         std::lock_guard lock(m_slotLock);
-        m_monitorWaiting = false;
-        if (m_wakeSignalled)
+        m_bMonitorWaiting = false;
+        if (m_bWakeSignalled)
             ResetEvent(m_writeEvent);
-        m_wakeSignalled = false;
+        m_bWakeSignalled = false;
     }
     if (ready < 0) {
         PortLost(error);
@@ -276,14 +276,14 @@ bool CSerialPort::WaitForWork(short& revents)
 bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
 {
     for (;;) {
-        const ssize_t got = read(m_fd, m_readBuffer, sizeof m_readBuffer);
+        const ssize_t got = read(m_fd, m_abReadBuffer, sizeof m_abReadBuffer);
         if (got > 0) {
-            if (!m_monitorOwner->DeliverBytes(m_readBuffer, static_cast<std::size_t>(got)))
+            if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
                 return false;
             bool bRequestWaits = false;
             {
                 std::lock_guard lock(m_slotLock);
-                bRequestWaits = m_writePending;
+                bRequestWaits = m_bWritePending;
             }
             bInputQueued = !bRequestWaits && InputQueued();
             return true;
@@ -317,20 +317,20 @@ bool CSerialPort::ServeWrite(bool& bInputQueued)
     int length = 0;
     {
         std::lock_guard lock(m_slotLock);
-        if (!m_writePending)
+        if (!m_bWritePending)
             return true;
-        m_writePending = false;
-        m_writeInFlight = true;
+        m_bWritePending = false;
+        m_bWriteInFlight = true;
         length = m_writeLength;
-        std::memcpy(m_sendBuffer, m_writeSlot, static_cast<std::size_t>(length));
+        std::memcpy(m_abSendBuffer, m_abWriteSlot, static_cast<std::size_t>(length));
     }
     tcflush(m_fd, TCIOFLUSH);
     bInputQueued = false;
     int error = 0;
-    const bool bWritten = WriteAll(m_sendBuffer, static_cast<std::size_t>(length), error);
+    const bool bWritten = WriteAll(m_abSendBuffer, static_cast<std::size_t>(length), error);
     {
         std::lock_guard lock(m_slotLock);
-        m_writeInFlight = false;
+        m_bWriteInFlight = false;
     }
     if (bWritten || error == 0)
         return true;
@@ -356,7 +356,7 @@ bool CSerialPort::WaitOutputSent(std::chrono::milliseconds bound) const
             return false;
         // Wait about as long as the queued bytes take on the wire (10 bits a byte).
         const auto wireTime = std::chrono::microseconds(
-            static_cast<long long>(queued) * 10 * 1000000 / std::max(m_baud, 1u));
+            static_cast<long long>(queued) * 10 * 1000000 / std::max(m_nBaud, 1u));
         std::this_thread::sleep_for(std::clamp<Clock::duration>(
             wireTime, std::chrono::milliseconds(1), deadline - now));
     }

@@ -89,7 +89,7 @@ public:
     bool IsWriteIdle() const
     {
         std::lock_guard lock(m_slotLock);
-        return !m_writePending && !m_writeInFlight;
+        return !m_bWritePending && !m_bWriteInFlight;
     }
     // Waits until what was written has left the driver's output queue, for
     // at most `bound`; false when bytes are still queued then. Call it while
@@ -115,29 +115,29 @@ private:
     SSysError ConfigureLine(unsigned baud);
     void CloseDevice();
     void DropWriteRequest();
-    bool ShutdownRequested() const { return m_shutdown.load(); }
+    bool ShutdownRequested() const { return m_bShutdown.load(); }
 
     mutable std::mutex m_slotLock;  // guards the slot and the flags below it
-    uint8_t m_writeSlot[WRITE_SLOT_SIZE] = {};
+    uint8_t m_abWriteSlot[WRITE_SLOT_SIZE] = {};
     int m_writeLength = 0;
-    bool m_writePending = false;
-    bool m_writeInFlight = false;   // taken from the slot, not yet written
-    bool m_monitorWaiting = false;  // in poll(): a request must wake it
-    bool m_wakeSignalled = false;   // m_writeEvent is set
+    bool m_bWritePending = false;
+    bool m_bWriteInFlight = false;   // taken from the slot, not yet written
+    bool m_bMonitorWaiting = false;  // in poll(): a request must wake it
+    bool m_bWakeSignalled = false;   // m_writeEvent is set
 
     int m_fd = -1;
-    unsigned m_baud = 0;
+    unsigned m_nBaud = 0;
     int m_shutdownEvent = -1;  // eventfd, from the first OpenPort on
     int m_writeEvent = -1;     // eventfd, from the first OpenPort on
-    std::atomic<bool> m_shutdown{false};
-    std::atomic<bool> m_writeBeforeShutdown{false};
+    std::atomic<bool> m_bShutdown{false};
+    std::atomic<bool> m_bWriteBeforeShutdown{false};
     std::atomic<bool> m_monitorAlive{false};
     std::thread m_monitorThread;
     CSyncHandover* m_owner = nullptr;          // given at the last OpenPort
     CSyncHandover* m_monitorOwner = nullptr;   // the running monitor's
-    unsigned m_monitorGeneration = 0;
+    unsigned m_nMonitorGeneration = 0;
 
     // Monitor-thread buffers, allocated once.
-    uint8_t m_readBuffer[CSyncHandover::MAX_DELIVERY] = {};
-    uint8_t m_sendBuffer[WRITE_SLOT_SIZE] = {};
+    uint8_t m_abReadBuffer[CSyncHandover::MAX_DELIVERY] = {};
+    uint8_t m_abSendBuffer[WRITE_SLOT_SIZE] = {};
 };

@@ -38,7 +38,7 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     lock.unlock();
     switch (kind) {
     case EKind::Bytes:
-        m_owner.OnSerialBytes(m_bytes, m_nCount);
+        m_owner.OnSerialBytes(m_abBytes, m_nCount);
         break;
     case EKind::Error:
         m_owner.OnSerialError(m_strMessage);
@@ -80,7 +80,7 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
     if (Released())
         return false;
     if (bytes != nullptr)
-        std::memcpy(m_bytes, bytes, count);
+        std::memcpy(m_abBytes, bytes, count);
     m_nCount = count;
     if (message != nullptr)
         m_strMessage = *message;

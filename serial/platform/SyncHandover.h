@@ -85,7 +85,7 @@ private:
     unsigned m_nEndedGeneration = 0;      // monitor that ended last
     unsigned m_nReleasedGeneration = 0;   // monitor told not to wait any more
 
-    uint8_t m_bytes[MAX_DELIVERY] = {};
+    uint8_t m_abBytes[MAX_DELIVERY] = {};
     std::size_t m_nCount = 0;
     std::string m_strMessage;
 };

@@ -34,37 +34,37 @@ std::string_view TrimControls(std::string_view text)
 
 void CSimTerminalModel::OnTextByte(std::uint8_t byte, TimePoint now)
 {
-    if (m_lineEnded) {
+    if (m_bLineEnded) {
         if (byte == '\n') {
-            m_line += '\n';
+            m_strLine += '\n';
             DispatchLine(now);
             return;
         }
         DispatchLine(now);
     }
-    m_line += static_cast<char>(byte);
+    m_strLine += static_cast<char>(byte);
     if (byte == '\r') {
-        m_lineEnded = true;
-    } else if (m_line.size() >= MAX_LINE) {
-        m_received.push_back(std::move(m_line));
-        m_line.clear();
+        m_bLineEnded = true;
+    } else if (m_strLine.size() >= MAX_LINE) {
+        m_received.push_back(std::move(m_strLine));
+        m_strLine.clear();
     }
 }
 
 void CSimTerminalModel::DispatchLine(TimePoint now)
 {
-    std::string record = std::move(m_line);
-    m_line.clear();
-    m_lineEnded = false;
+    std::string record = std::move(m_strLine);
+    m_strLine.clear();
+    m_bLineEnded = false;
     HandleLine(record, now);
 }
 
 void CSimTerminalModel::HandleLine(const std::string& record, TimePoint now)
 {
     m_received.push_back(record);
-    if (m_silent)
+    if (m_bSilent)
         return;
-    if (m_echo)
+    if (m_bEcho)
         QueueText(record, now);
     const std::string_view text = TrimControls(record);
     const std::size_t dollar = text.find('$');
@@ -73,7 +73,7 @@ void CSimTerminalModel::HandleLine(const std::string& record, TimePoint now)
     else if (text == "reboot")
         Reboot(now);
     else if (text == "ver")
-        QueueText(m_versionText, now + AnswerLatency());
+        QueueText(m_strVersionText, now + AnswerLatency());
     else if (text == "load")
         QueueLoad(now);
 }
@@ -96,32 +96,32 @@ void CSimTerminalModel::HandleSentence(std::string_view sentence, TimePoint now)
         QueueText(SimProductionTestText(), now + AnswerLatency());
     }
     if (reply) {
-        ++m_pterReplies;
+        ++m_nPterReplies;
         QueueText(std::move(*reply), now + AnswerLatency());
     }
 }
 
 void CSimTerminalModel::Reboot(TimePoint now)
 {
-    ++m_updateGeneration;
+    ++m_nUpdateGeneration;
     m_fw.Reboot();
-    QueueText(SimBootText(!m_neverRestart), now + AnswerLatency());
+    QueueText(SimBootText(!m_bNeverRestart), now + AnswerLatency());
 }
 
 void CSimTerminalModel::AnswerRestart(TimePoint now)
 {
-    std::string text = SimReadyText(!m_neverReady);
-    if (!m_neverReady) {
+    std::string text = SimReadyText(!m_bNeverReady);
+    if (!m_bNeverReady) {
         text += static_cast<char>(sim_wire::NAK);  // send block 1
         m_fw.BeginReceiving();
     }
-    const TimePoint due = m_wireSpeed ? now + sim_wire::WireTime(text.size()) : now;
+    const TimePoint due = m_bWireSpeed ? now + sim_wire::WireTime(text.size()) : now;
     QueueFwBytes(std::move(text), due, {});
 }
 
 void CSimTerminalModel::QueueLoad(TimePoint now)
 {
-    const std::vector<std::string> lines = m_loadText.empty() ? SimLoadLines(std::max<std::size_t>(1, m_loadLines))
+    const std::vector<std::string> lines = m_loadText.empty() ? SimLoadLines(std::max<std::size_t>(1, m_nLoadLines))
                                                             : m_loadText;
     const TimePoint start = now + AnswerLatency();
     for (std::size_t i = 0; i < lines.size(); ++i)
@@ -150,8 +150,8 @@ void CSimTerminalModel::QueueFwAnswer(const CSimFirmwareReceiver::SReaction& rea
         return;
     std::function<void(TimePoint)> onWritten;
     if (reaction.timing) {
-        onWritten = [this, generation = m_updateGeneration, index = *reaction.timing](TimePoint when) {
-            if (generation == m_updateGeneration)
+        onWritten = [this, generation = m_nUpdateGeneration, index = *reaction.timing](TimePoint when) {
+            if (generation == m_nUpdateGeneration)
                 m_fw.SetAnswerWritten(index, when);
         };
     }
@@ -166,7 +166,7 @@ void CSimTerminalModel::QueueFwBytes(std::string bytes, TimePoint due,
     CSimOutput::SItem item;
     item.bytes = std::move(bytes);
     item.due = due;
-    item.onTime = m_wireSpeed;
+    item.onTime = m_bWireSpeed;
     item.onWritten = std::move(onWritten);
     m_out.Queue(std::move(item));
 }
@@ -174,7 +174,7 @@ void CSimTerminalModel::QueueFwBytes(std::string bytes, TimePoint due,
 TimePoint CSimTerminalModel::FwAnswerDue(const CSimFirmwareReceiver::SReaction& reaction,
                                                          TimePoint now) const
 {
-    if (!m_wireSpeed)
+    if (!m_bWireSpeed)
         return now;
     TimePoint arrived = now;
     if (reaction.unitBytes != 0)

@@ -12,15 +12,15 @@ void CSimFirmwareReceiver::Reboot()
 {
     m_state = ESimUpdate::Restarting;
     m_block.clear();
-    m_collecting = false;
-    m_expected = 1;
-    m_forcedNakBlock = 0;
-    m_rejectsInRow = 0;
+    m_bCollecting = false;
+    m_nExpected = 1;
+    m_nForcedNakBlock = 0;
+    m_nRejectsInRow = 0;
     m_image.clear();
     m_timings.clear();
-    m_accepted = 0;
-    m_rejected = 0;
-    m_eots = 0;
+    m_nAccepted = 0;
+    m_nRejected = 0;
+    m_nEots = 0;
 }
 
 void CSimFirmwareReceiver::BeginReceiving()
@@ -43,7 +43,7 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnByte(uint8_t byte, Clock
         return OnReceivingByte(byte, now);
     case ESimUpdate::Done:
         if (byte == sim_wire::EOT) {
-            ++m_eots;
+            ++m_nEots;
             reaction.consumed = true;
         }
         return reaction;
@@ -55,26 +55,26 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnByte(uint8_t byte, Clock
 CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnReceivingByte(uint8_t byte, Clock::time_point now)
 {
     SReaction reaction;
-    if (m_collecting) {
+    if (m_bCollecting) {
         m_block.push_back(byte);
         m_lastBlockByte = now;
         if (m_block.size() < sim_wire::BLOCK_SIZE) {
             reaction.consumed = true;
             return reaction;
         }
-        m_collecting = false;
+        m_bCollecting = false;
         reaction = AnswerBlock();
         reaction.consumed = true;
         return reaction;
     }
     if (byte == sim_wire::SOH) {
         m_block.assign(1, byte);
-        m_collecting = true;
+        m_bCollecting = true;
         m_firstBlockByte = now;
         m_lastBlockByte = now;
         reaction.consumed = true;
     } else if (byte == sim_wire::EOT) {
-        ++m_eots;
+        ++m_nEots;
         reaction.consumed = true;
         if (!SilentNow()) {
             m_state = ESimUpdate::Done;
@@ -92,24 +92,24 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
 {
     if (SilentNow())
         return {};
-    if (m_nakFlood) {
-        ++m_rejected;
+    if (m_bNakFlood) {
+        ++m_nRejected;
         return {};
     }
-    const bool valid = sim_wire::IsValidBlock(m_block.data(), m_expected);
-    const bool forced = valid && m_nakEvery != 0 && m_expected % static_cast<int>(m_nakEvery) == 0 &&
-                        m_forcedNakBlock != m_expected;
+    const bool valid = sim_wire::IsValidBlock(m_block.data(), m_nExpected);
+    const bool forced = valid && m_nNakEvery != 0 && m_nExpected % static_cast<int>(m_nNakEvery) == 0 &&
+                        m_nForcedNakBlock != m_nExpected;
     SReaction reaction;
     if (!valid || forced) {
         if (forced)
-            m_forcedNakBlock = m_expected;
+            m_nForcedNakBlock = m_nExpected;
         reaction = Reject();
     } else {
         m_image.insert(m_image.end(), m_block.begin() + sim_wire::BLOCK_DATA_OFFSET,
                        m_block.begin() + sim_wire::BLOCK_CHECK_OFFSET);
-        ++m_expected;
-        ++m_accepted;
-        m_rejectsInRow = 0;
+        ++m_nExpected;
+        ++m_nAccepted;
+        m_nRejectsInRow = 0;
         reaction.answer.assign(1, static_cast<char>(sim_wire::ACK));
         reaction.timing = m_timings.size();
         m_timings.push_back({m_firstBlockByte, m_lastBlockByte, {}, true});
@@ -122,9 +122,9 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::AnswerBlock()
 
 CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject()
 {
-    ++m_rejected;
+    ++m_nRejected;
     SReaction reaction;
-    if (++m_rejectsInRow >= MAX_REJECTS_IN_ROW) {
+    if (++m_nRejectsInRow >= MAX_REJECTS_IN_ROW) {
         m_state = ESimUpdate::Failed;
         reaction.answer.assign(2, static_cast<char>(sim_wire::CAN));
     } else {
@@ -138,14 +138,14 @@ CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::Reject()
 std::optional<CSimFirmwareReceiver::Clock::time_point> CSimFirmwareReceiver::BlockDeadline(
     Clock::duration timeout) const
 {
-    if (!m_collecting)
+    if (!m_bCollecting)
         return std::nullopt;
     return m_lastBlockByte + timeout;
 }
 
 CSimFirmwareReceiver::SReaction CSimFirmwareReceiver::OnBlockTimeout()
 {
-    m_collecting = false;
+    m_bCollecting = false;
     m_block.clear();
     if (SilentNow())
         return {};

@@ -46,42 +46,42 @@ public:
     SReaction OnBlockTimeout();
     void SetAnswerWritten(std::size_t timing, Clock::time_point when);
 
-    void SetNakEvery(std::size_t k) { m_nakEvery = k; }
+    void SetNakEvery(std::size_t k) { m_nNakEvery = k; }
     // A terminal stuck rejecting: blocks are counted as rejected and not
     // answered (the owner floods NAKs meanwhile).
-    void SetNakFlood(bool flood) { m_nakFlood = flood; }
-    bool NakFlood() const { return m_nakFlood; }
-    void SetSilentAfterBlocks(std::size_t n) { m_silentAfter = n; }
+    void SetNakFlood(bool flood) { m_bNakFlood = flood; }
+    bool NakFlood() const { return m_bNakFlood; }
+    void SetSilentAfterBlocks(std::size_t n) { m_nSilentAfter = n; }
 
     ESimUpdate State() const { return m_state; }
     const std::vector<uint8_t>& Image() const { return m_image; }
     const std::vector<SSimBlockTiming>& Timings() const { return m_timings; }
-    std::size_t BlocksAccepted() const { return m_accepted; }
-    std::size_t BlocksRejected() const { return m_rejected; }
-    std::size_t EotsReceived() const { return m_eots; }
+    std::size_t BlocksAccepted() const { return m_nAccepted; }
+    std::size_t BlocksRejected() const { return m_nRejected; }
+    std::size_t EotsReceived() const { return m_nEots; }
     Clock::time_point DoneAt() const { return m_doneAt; }
 
 private:
     SReaction OnReceivingByte(uint8_t byte, Clock::time_point now);
     SReaction AnswerBlock();
     SReaction Reject();
-    bool SilentNow() const { return m_silentAfter != 0 && m_accepted >= m_silentAfter; }
+    bool SilentNow() const { return m_nSilentAfter != 0 && m_nAccepted >= m_nSilentAfter; }
 
     ESimUpdate m_state = ESimUpdate::Idle;
     std::vector<uint8_t> m_block;
     Clock::time_point m_firstBlockByte{};
     Clock::time_point m_lastBlockByte{};
     Clock::time_point m_doneAt{};
-    bool m_collecting = false;
-    int m_expected = 1;
-    int m_forcedNakBlock = 0;
-    int m_rejectsInRow = 0;
+    bool m_bCollecting = false;
+    int m_nExpected = 1;
+    int m_nForcedNakBlock = 0;
+    int m_nRejectsInRow = 0;
     std::vector<uint8_t> m_image;
     std::vector<SSimBlockTiming> m_timings;
-    std::size_t m_accepted = 0;
-    std::size_t m_rejected = 0;
-    std::size_t m_eots = 0;
-    std::size_t m_nakEvery = 0;
-    bool m_nakFlood = false;
-    std::size_t m_silentAfter = 0;
+    std::size_t m_nAccepted = 0;
+    std::size_t m_nRejected = 0;
+    std::size_t m_nEots = 0;
+    std::size_t m_nNakEvery = 0;
+    bool m_bNakFlood = false;
+    std::size_t m_nSilentAfter = 0;
 };

@@ -33,9 +33,9 @@ std::optional<std::uint8_t> FaultedByte(const SSimLineFault& fault, std::uint64_
 
 void CSimLineFault::Pass(std::string& bytes)
 {
-    const std::uint64_t first = m_offset;
-    m_offset += bytes.size();
-    if (!m_fault || m_offset <= m_fault->from || first >= m_fault->to)
+    const std::uint64_t first = m_nOffset;
+    m_nOffset += bytes.size();
+    if (!m_fault || m_nOffset <= m_fault->from || first >= m_fault->to)
         return;
     std::string arriving;
     arriving.reserve(bytes.size());

@@ -21,9 +21,9 @@ public:
     const std::optional<SSimLineFault>& Fault() const { return m_fault; }
     // Replaces `bytes`, the next ones on this stretch of line, by what arrives.
     void Pass(std::string& bytes);
-    std::uint64_t BytesPassed() const { return m_offset; }
+    std::uint64_t BytesPassed() const { return m_nOffset; }
 
 private:
     std::optional<SSimLineFault> m_fault;
-    std::uint64_t m_offset = 0;
+    std::uint64_t m_nOffset = 0;
 };

@@ -23,7 +23,7 @@ void CSimOutput::Clear()
 {
     m_queue.clear();
     m_current.reset();
-    m_offset = 0;
+    m_nOffset = 0;
 }
 
 bool CSimOutput::ReadyForSpontaneous(Clock::time_point now) const
@@ -40,7 +40,7 @@ void CSimOutput::Begin(SItem item)
 {
     m_fault.Pass(item.bytes);
     m_current = std::move(item);
-    m_offset = 0;
+    m_nOffset = 0;
 }
 
 bool CSimOutput::TakeDue(Clock::time_point now, Clock::time_point quietSince, Clock::duration settle)
@@ -60,7 +60,7 @@ bool CSimOutput::TakeDue(Clock::time_point now, Clock::time_point quietSince, Cl
 
 std::size_t CSimOutput::Allowance(Clock::time_point now)
 {
-    const std::size_t remaining = m_current->bytes.size() - m_offset;
+    const std::size_t remaining = m_current->bytes.size() - m_nOffset;
     const std::size_t rate = m_current->rate;
     if (rate == 0)
         return remaining;
@@ -78,20 +78,20 @@ std::string_view CSimOutput::Due(Clock::time_point now, Clock::time_point quietS
     for (;;) {
         if (!TakeDue(now, quietSince, settle))
             return {};
-        if (m_offset < m_current->bytes.size())
+        if (m_nOffset < m_current->bytes.size())
             break;
         Sent(0, now);  // dropped whole by the line's fault
     }
-    return std::string_view(m_current->bytes).substr(m_offset, Allowance(now));
+    return std::string_view(m_current->bytes).substr(m_nOffset, Allowance(now));
 }
 
 void CSimOutput::Sent(std::size_t count, Clock::time_point when)
 {
-    m_offset += count;
-    m_bytesWritten += count;
+    m_nOffset += count;
+    m_nBytesWritten += count;
     if (m_current->rate != 0)
         m_tokens -= static_cast<double>(count);
-    if (m_offset < m_current->bytes.size())
+    if (m_nOffset < m_current->bytes.size())
         return;
     auto onWritten = std::move(m_current->onWritten);
     m_current.reset();
@@ -106,7 +106,7 @@ std::optional<CSimOutput::Clock::time_point> CSimOutput::NextWake(Clock::time_po
         const std::size_t rate = m_current->rate;
         if (rate == 0)
             return std::nullopt;  // waiting for the line to take more
-        const std::size_t wanted = std::min(m_current->bytes.size() - m_offset, ChunkOf(rate));
+        const std::size_t wanted = std::min(m_current->bytes.size() - m_nOffset, ChunkOf(rate));
         const double missing = std::max(0.0, static_cast<double>(wanted) - m_tokens);
         return m_refilled + std::chrono::duration_cast<Clock::duration>(
                                 std::chrono::duration<double>(missing / static_cast<double>(rate)));

@@ -52,7 +52,7 @@ public:
     std::optional<Clock::time_point> NextWake(Clock::time_point quietSince, Clock::duration settle) const;
     // The due time of the next item when it is an on-time one.
     std::optional<Clock::time_point> NextOnTime() const;
-    std::size_t BytesWritten() const { return m_bytesWritten; }
+    std::size_t BytesWritten() const { return m_nBytesWritten; }
 
     CSimLineFault& Fault() { return m_fault; }
 
@@ -63,9 +63,9 @@ private:
 
     std::deque<SItem> m_queue;  // sorted by due time, stable
     std::optional<SItem> m_current;
-    std::size_t m_offset = 0;
+    std::size_t m_nOffset = 0;
     double m_tokens = 0;
     Clock::time_point m_refilled{};
-    std::size_t m_bytesWritten = 0;
+    std::size_t m_nBytesWritten = 0;
     CSimLineFault m_fault;
 };

@@ -21,12 +21,12 @@ std::vector<std::string> SSimTerminalValues::ParamFields() const
 void CSimTerminalModel::OnInput(const std::uint8_t* bytes, std::size_t count, TimePoint now)
 {
     m_lastInput = now;
-    m_bytesReceived += count;
+    m_nBytesReceived += count;
     std::string arrived(reinterpret_cast<const char*>(bytes), count);
     m_inFault.Pass(arrived);
     for (const char c : arrived) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (m_silent) {
+        if (m_bSilent) {
             OnTextByte(byte, now);
             continue;
         }
@@ -43,7 +43,7 @@ void CSimTerminalModel::OnInput(const std::uint8_t* bytes, std::size_t count, Ti
 
 void CSimTerminalModel::OnTime(TimePoint now)
 {
-    if (m_lineEnded && now - m_lastInput >= m_settle)
+    if (m_bLineEnded && now - m_lastInput >= m_settle)
         DispatchLine(now);
     const std::optional<TimePoint> blockDeadline = m_fw.BlockDeadline(m_blockTimeout);
     if (blockDeadline && *blockDeadline <= now)
@@ -52,7 +52,7 @@ void CSimTerminalModel::OnTime(TimePoint now)
 
 std::string_view CSimTerminalModel::Due(TimePoint now)
 {
-    if (!m_lineUp)
+    if (!m_bLineUp)
         return {};
     if (!m_usb.Active())
         return WireDue(now);
@@ -84,23 +84,23 @@ void CSimTerminalModel::Sent(std::size_t count, TimePoint when)
 
 void CSimTerminalModel::LineDown()
 {
-    m_lineUp = false;
+    m_bLineUp = false;
     m_out.Clear();
     m_usb.Clear();
-    m_streaming = false;
+    m_bStreaming = false;
 }
 
 void CSimTerminalModel::StreamLines(const SSimStream& stream, TimePoint now)
 {
     m_stream = stream;
-    m_streamIndex = 0;
-    m_streaming = true;
+    m_nStreamIndex = 0;
+    m_bStreaming = true;
     m_streamEnd = stream.duration > std::chrono::milliseconds::zero() ? now + stream.duration : TimePoint::max();
 }
 
 bool CSimTerminalModel::IsStreaming(TimePoint now) const
 {
-    return m_streaming && now < m_streamEnd && (m_stream.count == 0 || m_streamIndex < m_stream.count);
+    return m_bStreaming && now < m_streamEnd && (m_stream.count == 0 || m_nStreamIndex < m_stream.count);
 }
 
 void CSimTerminalModel::SetStatusEvery(Clock::duration interval, TimePoint now)
@@ -123,12 +123,12 @@ SSimCounts CSimTerminalModel::Counts() const
 {
     SSimCounts counts;
     counts.linesReceived = m_received.size();
-    counts.pterReplies = m_pterReplies;
+    counts.pterReplies = m_nPterReplies;
     counts.blocksAccepted = m_fw.BlocksAccepted();
     counts.blocksRejected = m_fw.BlocksRejected();
     counts.eotsReceived = m_fw.EotsReceived();
     counts.bytesSent = m_out.BytesWritten();
-    counts.bytesReceived = m_bytesReceived;
+    counts.bytesReceived = m_nBytesReceived;
     return counts;
 }
 
@@ -145,17 +145,17 @@ std::optional<CSimOutput::SItem> CSimTerminalModel::NextSpontaneous(TimePoint no
         return std::nullopt;
     if (m_statusEvery > Clock::duration::zero() && now >= m_nextStatus) {
         m_nextStatus = std::max(m_nextStatus + m_statusEvery, now);
-        item.bytes = SimStatusLine(m_statusTick++);
+        item.bytes = SimStatusLine(m_nStatusTick++);
         item.rate = Paced(0);
         return item;
     }
-    if (m_streaming && (now >= m_streamEnd || (m_stream.count != 0 && m_streamIndex >= m_stream.count)))
-        m_streaming = false;
-    if (!m_streaming)
+    if (m_bStreaming && (now >= m_streamEnd || (m_stream.count != 0 && m_nStreamIndex >= m_stream.count)))
+        m_bStreaming = false;
+    if (!m_bStreaming)
         return std::nullopt;
-    item.bytes = m_stream.text.empty() ? SimStreamLine(m_streamIndex, m_stream.lineLength) : m_stream.text;
+    item.bytes = m_stream.text.empty() ? SimStreamLine(m_nStreamIndex, m_stream.lineLength) : m_stream.text;
     item.rate = Paced(m_stream.bytesPerSecond);
-    ++m_streamIndex;
+    ++m_nStreamIndex;
     return item;
 }
 
@@ -172,13 +172,13 @@ std::optional<TimePoint> CSimTerminalModel::NextWake(TimePoint now, bool lineFul
         consider(m_out.NextWake(m_lastInput, m_settle));
     if (!lineFull)
         consider(m_usb.NextRelease());
-    if (m_lineEnded)
+    if (m_bLineEnded)
         consider(m_lastInput + m_settle);
     consider(m_fw.BlockDeadline(m_blockTimeout));
-    if (m_lineUp && m_out.ReadyForSpontaneous(now) && m_fw.NakFlood() &&
+    if (m_bLineUp && m_out.ReadyForSpontaneous(now) && m_fw.NakFlood() &&
         m_fw.State() == ESimUpdate::Receiving)
         consider(now);
-    if (m_lineUp && m_out.ReadyForSpontaneous(now) && m_statusEvery > Clock::duration::zero()) {
+    if (m_bLineUp && m_out.ReadyForSpontaneous(now) && m_statusEvery > Clock::duration::zero()) {
         const std::optional<TimePoint> paused = PausedUntil(now);
         if (!paused)
             consider(m_nextStatus);
@@ -209,12 +209,12 @@ std::optional<TimePoint> CSimTerminalModel::PausedUntil(TimePoint now) const
 
 std::size_t CSimTerminalModel::Paced(std::size_t rate) const
 {
-    if (!m_wireSpeed)
+    if (!m_bWireSpeed)
         return rate;
     return rate == 0 ? sim_wire::WIRE_RATE : std::min(rate, sim_wire::WIRE_RATE);
 }
 
 CSimTerminalModel::Clock::duration CSimTerminalModel::AnswerLatency() const
 {
-    return m_replyDelay + (m_wireSpeed ? sim_wire::WIRE_BLOCK_TIME : Clock::duration{});
+    return m_replyDelay + (m_bWireSpeed ? sim_wire::WIRE_BLOCK_TIME : Clock::duration{});
 }

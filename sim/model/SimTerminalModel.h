@@ -66,9 +66,9 @@ public:
     }
     // The line is gone (or back): nothing queued survives, and nothing is sent while down.
     void LineDown();
-    void LineUp() { m_lineUp = true; }
+    void LineUp() { m_bLineUp = true; }
     // Everything queued is sent, no line waits for its answer and no stream runs.
-    bool Drained() const { return !m_out.HasQueued() && m_usb.Empty() && !m_lineEnded && !m_streaming; }
+    bool Drained() const { return !m_out.HasQueued() && m_usb.Empty() && !m_bLineEnded && !m_bStreaming; }
 
     // Terminal values
     const SSimTerminalValues& Values() const { return m_values; }
@@ -76,7 +76,7 @@ public:
 
     // Spontaneous text
     void StreamLines(const SSimStream& stream, TimePoint now);
-    void StopStreaming() { m_streaming = false; }
+    void StopStreaming() { m_bStreaming = false; }
     bool IsStreaming(TimePoint now) const;
     void SetStatusEvery(Clock::duration interval, TimePoint now);
     void InjectGarbage(const std::string& bytes, TimePoint now);
@@ -87,13 +87,13 @@ public:
     SSimCounts Counts() const;
 
     // Answer faults and service texts (see CTerminalSimulator)
-    void SetSilent(bool silent) { m_silent = silent; }
-    void SetEchoRequests(bool echo) { m_echo = echo; }
+    void SetSilent(bool silent) { m_bSilent = silent; }
+    void SetEchoRequests(bool echo) { m_bEcho = echo; }
     void SetReplyFault(SimReplyFault fault) { m_replyFault = fault; }
     void SetReplyDelay(Clock::duration delay) { m_replyDelay = delay; }
     void SetSettleDelay(Clock::duration delay) { m_settle = delay; }
-    void SetVersionText(const std::string& line) { m_versionText = line; }
-    void SetLoadLines(std::size_t count) { m_loadLines = count; }
+    void SetVersionText(const std::string& line) { m_strVersionText = line; }
+    void SetLoadLines(std::size_t count) { m_nLoadLines = count; }
     void SetLoadDuration(Clock::duration duration) { m_loadDuration = duration; }
     void SetLoadText(const std::vector<std::string>& lines) { m_loadText = lines; }
     // Line faults, one a direction; nullopt: a sound line.
@@ -105,10 +105,10 @@ public:
     const std::vector<SSimBlockTiming>& BlockTimings() const { return m_fw.Timings(); }
     void SetNakEvery(std::size_t k) { m_fw.SetNakEvery(k); }
     void SetNakFlood(bool flood) { m_fw.SetNakFlood(flood); }
-    void SetNeverRestart(bool never) { m_neverRestart = never; }
-    void SetNeverReady(bool never) { m_neverReady = never; }
+    void SetNeverRestart(bool never) { m_bNeverRestart = never; }
+    void SetNeverReady(bool never) { m_bNeverReady = never; }
     void SetSilentAfterBlocks(std::size_t n) { m_fw.SetSilentAfterBlocks(n); }
-    void SetWireSpeed(bool wireSpeed) { m_wireSpeed = wireSpeed; }
+    void SetWireSpeed(bool wireSpeed) { m_bWireSpeed = wireSpeed; }
     void SetBlockTimeout(Clock::duration timeout) { m_blockTimeout = timeout; }
     // Plays a USB adapter whose latency timer runs out every `latency` (0 =
     // none). Block timings then note when an answer left the wire; the PC
@@ -142,40 +142,40 @@ private:
 
     SSimTerminalValues m_values;
     std::vector<std::string> m_received;
-    std::size_t m_pterReplies = 0;
-    std::size_t m_bytesReceived = 0;
+    std::size_t m_nPterReplies = 0;
+    std::size_t m_nBytesReceived = 0;
     CSimLineFault m_inFault;
-    bool m_lineUp = true;
+    bool m_bLineUp = true;
 
-    std::string m_line;
-    bool m_lineEnded = false;
+    std::string m_strLine;
+    bool m_bLineEnded = false;
     TimePoint m_lastInput{};
 
-    bool m_silent = false;
-    bool m_echo = false;
+    bool m_bSilent = false;
+    bool m_bEcho = false;
     SimReplyFault m_replyFault = SimReplyFault::None;
     Clock::duration m_replyDelay{};
     Clock::duration m_settle = std::chrono::milliseconds(3);
-    std::string m_versionText = "VER:MARVANE-SIM_V1.2.3\r\n";
-    std::size_t m_loadLines = 20;
+    std::string m_strVersionText = "VER:MARVANE-SIM_V1.2.3\r\n";
+    std::size_t m_nLoadLines = 20;
     Clock::duration m_loadDuration{};
     std::vector<std::string> m_loadText;
-    bool m_neverRestart = false;
-    bool m_neverReady = false;
-    bool m_wireSpeed = false;
+    bool m_bNeverRestart = false;
+    bool m_bNeverReady = false;
+    bool m_bWireSpeed = false;
     Clock::duration m_blockTimeout = std::chrono::seconds(1);
 
     Clock::duration m_statusEvery{};
     TimePoint m_nextStatus{};
-    std::size_t m_statusTick = 0;
+    std::size_t m_nStatusTick = 0;
 
-    bool m_streaming = false;
+    bool m_bStreaming = false;
     SSimStream m_stream;
-    std::size_t m_streamIndex = 0;
+    std::size_t m_nStreamIndex = 0;
     TimePoint m_streamEnd = TimePoint::max();
 
     CSimFirmwareReceiver m_fw;
-    std::uint64_t m_updateGeneration = 0;
+    std::uint64_t m_nUpdateGeneration = 0;
     CSimOutput m_out;
     CSimUsbHold m_usb;
 };

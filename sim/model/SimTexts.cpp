@@ -121,13 +121,13 @@ std::vector<std::string> SimLoadLines(std::size_t count)
 
 std::string SimStreamLine(std::size_t index, std::size_t length)
 {
-    static constexpr std::string_view filler = "abcdefghijklmnopqrstuvwxy0123456789-";
+    static constexpr std::string_view FILLER = "abcdefghijklmnopqrstuvwxy0123456789-";
     char prefix[24];
     std::snprintf(prefix, sizeof prefix, "L%07zu ", index);
     std::string body = prefix;
     const std::size_t bodyLength = length > 2 ? length - 2 : 0;
     for (std::size_t i = 0; body.size() < bodyLength; ++i)
-        body += filler[i % filler.size()];
+        body += FILLER[i % FILLER.size()];
     body.resize(bodyLength);
     return body + "\r\n";
 }

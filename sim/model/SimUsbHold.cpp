@@ -17,24 +17,24 @@ void CSimUsbHold::Take(std::string_view bytes, TimePoint when)
     if (m_chunks.empty() || m_chunks.back().releaseAt != releaseAt)
         m_chunks.push_back({std::string(), releaseAt});
     m_chunks.back().bytes.append(bytes);
-    m_held += bytes.size();
+    m_nHeld += bytes.size();
 }
 
 std::string_view CSimUsbHold::Due(TimePoint now) const
 {
     if (m_chunks.empty() || m_chunks.front().releaseAt > now)
         return {};
-    return std::string_view(m_chunks.front().bytes).substr(m_offset);
+    return std::string_view(m_chunks.front().bytes).substr(m_nOffset);
 }
 
 void CSimUsbHold::Sent(std::size_t count)
 {
-    m_offset += count;
-    m_held -= count;
-    if (m_offset < m_chunks.front().bytes.size())
+    m_nOffset += count;
+    m_nHeld -= count;
+    if (m_nOffset < m_chunks.front().bytes.size())
         return;
     m_chunks.pop_front();
-    m_offset = 0;
+    m_nOffset = 0;
 }
 
 std::optional<CSimUsbHold::TimePoint> CSimUsbHold::NextRelease() const
@@ -47,6 +47,6 @@ std::optional<CSimUsbHold::TimePoint> CSimUsbHold::NextRelease() const
 void CSimUsbHold::Clear()
 {
     m_chunks.clear();
-    m_offset = 0;
-    m_held = 0;
+    m_nOffset = 0;
+    m_nHeld = 0;
 }

@@ -29,11 +29,11 @@ public:
     // A change applies to bytes taken from then on; those held keep their time.
     void SetLatency(Clock::duration latency) { m_latency = latency; }
     // True while there is an adapter or it still holds bytes.
-    bool Active() const { return m_latency > Clock::duration::zero() || m_held > 0; }
+    bool Active() const { return m_latency > Clock::duration::zero() || m_nHeld > 0; }
     // When bytes that reach the adapter at `arrival` go on to the PC.
     TimePoint ReleaseAt(TimePoint arrival) const;
 
-    std::size_t Room() const { return CAPACITY - m_held; }
+    std::size_t Room() const { return CAPACITY - m_nHeld; }
     // `bytes` (at most Room()) reached the adapter at `when`.
     void Take(std::string_view bytes, TimePoint when);
     // The held bytes that may go on at `now`, oldest first; empty when none.
@@ -42,7 +42,7 @@ public:
     void Sent(std::size_t count);
     // When held bytes may next go on; nullopt when none are held.
     std::optional<TimePoint> NextRelease() const;
-    bool Empty() const { return m_held == 0; }
+    bool Empty() const { return m_nHeld == 0; }
     void Clear();
 
 private:
@@ -51,7 +51,7 @@ private:
         TimePoint releaseAt;
     };
     std::deque<SChunk> m_chunks;  // one per release time, in order
-    std::size_t m_offset = 0;     // sent from the front chunk
-    std::size_t m_held = 0;
+    std::size_t m_nOffset = 0;    // sent from the front chunk
+    std::size_t m_nHeld = 0;
     Clock::duration m_latency{};
 };

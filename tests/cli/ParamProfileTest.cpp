@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <sys/stat.h>
 
 namespace {
@@ -37,6 +40,37 @@ void ExpectSameValues(const SParsetMembers& a, const SParsetMembers& b)
     EXPECT_EQ(a.m_strWifiPassword, b.m_strWifiPassword);
 }
 
+// The sample's profile text with its first `from` replaced by `to`.
+std::string SampleProfileWith(const std::string& from, const std::string& to)
+{
+    std::string text = ProfileToJson(SampleValues());
+    text.replace(text.find(from), from.size(), to);
+    return text;
+}
+
+struct SRefusedProfile {
+    std::string json;
+    const char* named;  // what the message must name
+};
+
+// Each profile is refused with `code` and a message naming the culprit, and
+// leaves the values it was loaded into as they were.
+void ExpectEachRefused(const std::vector<SRefusedProfile>& cases, ECliExit code)
+{
+    for (const auto& c : cases) {
+        SParsetMembers values;
+        values.m_strIP = "unchanged";
+        try {
+            ProfileFromJson(c.json, "p.json", values);
+            ADD_FAILURE() << "accepted: " << c.json;
+        } catch (const CCliError& error) {
+            EXPECT_EQ(error.Code(), code) << error.what();
+            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
+        }
+        EXPECT_EQ(values.m_strIP, "unchanged");
+    }
+}
+
 TEST(ParamProfileTest, SaveAndLoadKeepEveryValueByteForByte)
 {
     CTempDir dir;
@@ -55,71 +89,32 @@ TEST(ParamProfileTest, SaveAndLoadKeepEveryValueByteForByte)
 
 TEST(ParamProfileTest, AProfileThatIsNotWholeIsRefusedAndChangesNothing)
 {
-    const std::string good = ProfileToJson(SampleValues());
-    const auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = good;
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
-    const struct {
-        std::string json;
-        const char* named;
-    } cases[] = {
+    const std::vector<SRefusedProfile> cases = {
         {"{", "not valid JSON"},
         {"[]", "not a JSON object"},
-        {replaced("\"marvane-profile\": 1", "\"marvane-profile\": 2"), "marvane-profile"},
-        {replaced("\"rpm\"", "\"rpms\""), "rpms"},
-        {replaced("\"3000\"", "3000"), "params.rpm"},
-        {replaced("\"ssid\"", "\"name\""), "name"},
-        {replaced("\"wifi\"", "\"wlan\""), "wlan"},
-        {replaced("\"w\"", "\"😀\""), "wifi.password"},
+        {SampleProfileWith("\"marvane-profile\": 1", "\"marvane-profile\": 2"), "marvane-profile"},
+        {SampleProfileWith("\"rpm\"", "\"rpms\""), "rpms"},
+        {SampleProfileWith("\"3000\"", "3000"), "params.rpm"},
+        {SampleProfileWith("\"ssid\"", "\"name\""), "name"},
+        {SampleProfileWith("\"wifi\"", "\"wlan\""), "wlan"},
+        {SampleProfileWith("\"w\"", "\"😀\""), "wifi.password"},
     };
-    for (const auto& c : cases) {
-        SParsetMembers values;
-        values.m_strIP = "unchanged";
-        try {
-            ProfileFromJson(c.json, "p.json", values);
-            ADD_FAILURE() << "accepted: " << c.json;
-        } catch (const CCliError& error) {
-            EXPECT_EQ(error.Code(), ECliExit::FileError);
-            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(values.m_strIP, "unchanged");
-    }
+    ExpectEachRefused(cases, ECliExit::FileError);
 }
 
 TEST(ParamProfileTest, AValueTheOptionsWouldRefuseIsRefusedAndChangesNothing)
 {
-    const std::string good = ProfileToJson(SampleValues());
-    const auto replaced = [&](const std::string& from, const std::string& to) {
-        std::string text = good;
-        text.replace(text.find(from), from.size(), to);
-        return text;
-    };
-    const struct {
-        std::string json;
-        const char* named;
-    } cases[] = {
-        {replaced("\"user\": \"user\"", "\"user\": \"a,b\""),
+    const std::vector<SRefusedProfile> cases = {
+        {SampleProfileWith("\"user\": \"user\"", "\"user\": \"a,b\""),
          "\"params.user\" must not contain the character ,"},
-        {replaced("\"w\"", "\"p*w\""), "\"wifi.password\" must not contain the character *"},
-        {replaced("\"9000\"", "\"90\\r\\n\""), "\"params.server-port\" must not contain the character \\r"},
-        {replaced("\"3000\"", "\"2000abc\""), "\"params.rpm\" must be a whole number"},
-        {replaced("\"3000\"", "\"999\""), "RPM Please Set to：1000~15000"},
-        {replaced("\"120\"", "\"+120\""), "\"params.over-speed\" must be a whole number"},
+        {SampleProfileWith("\"w\"", "\"p*w\""), "\"wifi.password\" must not contain the character *"},
+        {SampleProfileWith("\"9000\"", "\"90\\r\\n\""),
+         "\"params.server-port\" must not contain the character \\r"},
+        {SampleProfileWith("\"3000\"", "\"2000abc\""), "\"params.rpm\" must be a whole number"},
+        {SampleProfileWith("\"3000\"", "\"999\""), "RPM Please Set to：1000~15000"},
+        {SampleProfileWith("\"120\"", "\"+120\""), "\"params.over-speed\" must be a whole number"},
     };
-    for (const auto& c : cases) {
-        SParsetMembers values;
-        values.m_strIP = "unchanged";
-        try {
-            ProfileFromJson(c.json, "p.json", values);
-            ADD_FAILURE() << "accepted: " << c.json;
-        } catch (const CCliError& error) {
-            EXPECT_EQ(error.Code(), ECliExit::ValueRefused) << error.what();
-            EXPECT_NE(std::string(error.what()).find(c.named), std::string::npos) << error.what();
-        }
-        EXPECT_EQ(values.m_strIP, "unchanged");
-    }
+    ExpectEachRefused(cases, ECliExit::ValueRefused);
 }
 
 TEST(ParamProfileTest, TextCrossesBetweenUtf8AndGbkStrictly)

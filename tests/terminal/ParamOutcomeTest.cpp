@@ -2,9 +2,7 @@
 // its success, its time-out, and an unknown reply while it waits; and each
 // reason a request is refused before anything is sent.
 
-#include "FakeParamPage.h"
-#include "app/protocol/RxState.h"
-#include "terminal/protocol/ParamRequests.h"
+#include "ParamRequestsRig.h"
 #include "terminal/protocol/ParamTexts.h"
 #include "terminal/protocol/PterReplyParser.h"
 
@@ -17,16 +15,9 @@ namespace {
 
 using Outcomes = std::vector<SKeptOutcome>;
 
-// The page with both engines on it, as the window and the command line tool
-// have it; every ranged box valid, every other box empty.
-struct SParamRig {
-    SParamRig()
-    {
-        page.boxes.m_strRPM = "3000";
-        page.boxes.m_strTemperature = "90";
-        page.boxes.m_strInterval = "30";
-        page.boxes.m_strTurnAngle = "30";
-    }
+// The requests with the reply parser beside them, as the window and the
+// command line tool have both engines on the page.
+struct SParamRig : SParamRequestsRig {
     void Feed(const std::string& bytes)
     {
         for (char c : bytes)
@@ -38,12 +29,6 @@ struct SParamRig {
             requests.OnTimer(timer);
     }
 
-    int nLanguage = 1;
-    CFakeParamPage page{nLanguage};
-    CRecordingWriter writer;
-    bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
-    CParamRequests requests{page, writer, bPortOpen, nRxState, nLanguage};
     CPterReplyParser parser{page};
 };
 

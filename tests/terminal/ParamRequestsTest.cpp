@@ -1,7 +1,6 @@
 #include "terminal/protocol/ParamRequests.h"
 
-#include "FakeParamPage.h"
-#include "app/protocol/RxState.h"
+#include "ParamRequestsRig.h"
 
 #include <gtest/gtest.h>
 
@@ -10,17 +9,8 @@
 
 namespace {
 
-class ParamRequestsTest : public ::testing::Test {
+class ParamRequestsTest : public ::testing::Test, public SParamRequestsRig {
 protected:
-    ParamRequestsTest()
-    {
-        // Every ranged box valid, every other box empty.
-        page.boxes.m_strRPM = "3000";
-        page.boxes.m_strTemperature = "90";
-        page.boxes.m_strInterval = "30";
-        page.boxes.m_strTurnAngle = "30";
-    }
-
     // Refused: a message, and nothing sent, written, started or moved.
     void ExpectRefused(const std::string& message)
     {
@@ -32,13 +22,6 @@ protected:
         EXPECT_EQ(nRxState, RX_MONITOR);
         EXPECT_TRUE(page.running.empty());
     }
-
-    int nLanguage = 1;
-    CFakeParamPage page{nLanguage};
-    CRecordingWriter writer;
-    bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
-    CParamRequests requests{page, writer, bPortOpen, nRxState, nLanguage};
 };
 
 TEST_F(ParamRequestsTest, EachRequestSendsItsSentenceAndAwaitsTheReply)
