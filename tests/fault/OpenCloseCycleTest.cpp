@@ -123,7 +123,10 @@ TEST_F(OpenCloseCycleTest, TwoHundredCyclesWhileStreamingLeakNothing)
     sim.StopStreaming();
 
     EXPECT_EQ(end.descriptors, warm.descriptors);
-    EXPECT_EQ(end.threads, warm.threads);
+    // A monitor that has said it ended may still be leaving the kernel's task
+    // list when a figure is taken, so one count can be one higher than the
+    // other; a thread left behind by each cycle would add about two hundred.
+    EXPECT_LE(end.threads, warm.threads);
     if (ResidentMemoryIsMeaningful()) {
         EXPECT_LT(end.residentKiB, warm.residentKiB + 8 * 1024) << "resident memory grew";
     }
