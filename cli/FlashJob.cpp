@@ -17,8 +17,7 @@ constexpr std::chrono::milliseconds EOT_SETTLE{100};
 
 CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
                      const SFlashOptions& options, CProgressBoard& board, std::size_t row)
-    : m_image(image),
-      m_options(options),
+    : m_options(options),
       m_board(board),
       m_nRow(row),
       m_session(devicePath),
@@ -44,8 +43,7 @@ SFlashOutcome CFlashJob::Run()
     }
     m_session.Dispatcher().SetFirmwareHandler(nullptr);
     m_session.Dispatcher().SetOutputView(nullptr);
-    m_seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    outcome.seconds = m_seconds;
+    outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();
     outcome.blocks = m_nBlocks;
     outcome.resends = m_nResends;
     outcome.version = m_version;
@@ -69,7 +67,7 @@ void CFlashJob::Update()
     if (m_ended)
         return;
     const bool bSilent = Clock::now() - m_session.LastReceived() >= m_options.silenceTimeout;
-    const std::string text = bSilent ? SilenceText() : NoProgressText();
+    const std::string text = bSilent ? SilenceText(m_session.RxState()) : NoProgressText();
     m_session.RxState() = RX_MONITOR;
     throw CCliError(bSilent ? ECliExit::Silent : ECliExit::NoProgress, text);
 }
@@ -84,13 +82,13 @@ std::string CFlashJob::NoProgressText() const
     return text;
 }
 
-std::string CFlashJob::SilenceText() const
+std::string CFlashJob::SilenceText(int nRxState) const
 {
     const auto seconds = std::chrono::duration<double>(m_options.silenceTimeout).count();
     std::string stage;
-    if (!m_lastEvent)
+    if (nRxState == RX_FW_WAIT_RESTART)
         stage = "waiting for its restart";
-    else if (*m_lastEvent == ETransferEvent::RestartSeen)
+    else if (nRxState == RX_FW_WAIT_READY)
         stage = "waiting for it to be ready";
     else
         stage = "at block " + std::to_string(m_engine.BlockCounter());
@@ -158,7 +156,6 @@ void CFlashJob::SetPercentText(const std::string& utf8)
 void CFlashJob::OnTransferEvent(const STransferEvent& event)
 {
     ShowTransferEvent(*this, event, m_nLanguage);
-    m_lastEvent = event.kind;
     switch (event.kind) {
     case ETransferEvent::RestartSeen:
         break;

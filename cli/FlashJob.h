@@ -40,8 +40,8 @@ struct SFlashOutcome {
     ECliExit code = ECliExit::Ok;
     std::string text;  // UTF-8, one line
     double seconds = 0;
-    int blocks = 0;   // blocks the terminal acknowledged
-    int resends = 0;  // NAKs answered after the first block went out
+    int blocks = 0;   // data blocks sent, the padded last one included, repeats not
+    int resends = 0;  // NAKs answered with a repeat (of a block or of the EOT)
     std::optional<std::string> version = std::nullopt;  // the answer line that matched, exact UTF-8
 };
 
@@ -55,13 +55,6 @@ public:
     // Runs on the calling thread, which becomes the session's owner.
     SFlashOutcome Run();
 
-    // Of Run: data blocks sent (the padded last one included,
-    // repeats not), NAKs answered with a repeat (of a block or of the EOT).
-    int Blocks() const { return m_nBlocks; }
-    int Resends() const { return m_nResends; }
-    int ImageBytes() const { return m_image.nFirmwareLen; }
-    double Seconds() const { return m_seconds; }
-
     void SetStatus(const std::string& utf8) override;
     void SetProgress(int percent) override;
     void SetPercentText(const std::string& utf8) override;
@@ -74,12 +67,11 @@ public:
 private:
     void Update();
     void NoteStep(int block);
-    std::string SilenceText() const;
+    // `nRxState`: where the engine stood when the terminal fell silent.
+    std::string SilenceText(int nRxState) const;
     std::string NoProgressText() const;
     void CheckVersion();
-    void CountBlockAnswer(uint8_t byte);
 
-    const SFirmwareImage& m_image;
     SFlashOptions m_options;
     CProgressBoard& m_board;
     std::size_t m_nRow;
@@ -88,11 +80,9 @@ private:
     CTransferEngine m_engine;
     std::string m_strStatus;
     std::optional<ECliExit> m_ended;
-    std::optional<ETransferEvent> m_lastEvent;  // none before the restart mark
-    int m_nStepBlock = 0;                        // the block counter of the last step
+    int m_nStepBlock = 0;  // the block counter of the last step
     int m_nBlocks = 0;
     int m_nResends = 0;
-    double m_seconds = 0;
     std::chrono::steady_clock::time_point m_lastProgress;
     std::vector<std::string> m_versionLines;
     std::optional<std::string> m_version;

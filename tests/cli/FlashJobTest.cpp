@@ -42,12 +42,10 @@ TEST(FlashJob, CountsTheBlocksSentAndTheRepeatsAsked)
 
         const SFlashOutcome outcome = job.Run();
         ASSERT_EQ(outcome.code, ECliExit::Ok) << outcome.text;
-        EXPECT_EQ(job.Blocks(), c.blocks);
-        EXPECT_EQ(job.Blocks(), static_cast<int>(sim.Counts().blocksAccepted));
-        EXPECT_EQ(job.Resends(), c.resends);
-        EXPECT_EQ(job.Resends(), static_cast<int>(sim.Counts().blocksRejected));
-        EXPECT_EQ(job.ImageBytes(), c.length);
-        EXPECT_EQ(job.Seconds(), outcome.seconds);
+        EXPECT_EQ(outcome.blocks, c.blocks);
+        EXPECT_EQ(outcome.blocks, static_cast<int>(sim.Counts().blocksAccepted));
+        EXPECT_EQ(outcome.resends, c.resends);
+        EXPECT_EQ(outcome.resends, static_cast<int>(sim.Counts().blocksRejected));
     }
 }
 
