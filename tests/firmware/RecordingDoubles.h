@@ -22,7 +22,6 @@ struct SRecordingWriter : IByteWriter {
 };
 
 struct SRecordingView : IUpdateView {
-    static constexpr int UNTOUCHED = -1;
     std::vector<std::string> statuses;
     std::vector<int> progress;
     std::vector<std::string> percentTexts;
