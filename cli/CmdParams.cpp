@@ -119,11 +119,6 @@ std::string Done(const CPortSession& session, const std::string& what, const QJs
     return what;
 }
 
-ECliExit RunWithResult(const CParsedArgs& args, const PortCommandBody& body)
-{
-    return RunPortCommand(args.Has("json"), args.Value("port").value_or(""), body);
-}
-
 // The parameters or the Wi-Fi settings, each with its own read and set request.
 struct SValueGroup {
     std::span<const SCliField> fields;
@@ -174,7 +169,7 @@ ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 
 ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
 {
-    return RunWithResult(args, [&](QJsonObject* json) {
+    return RunPortCommand(args, [&](QJsonObject* json) {
         RequirePositionals(args, 0, "");
         const GivenValues given = TakeGivenValues(args, group.fields, group.passwordPrompt);
         CPortSession session(RequirePort(args));
@@ -207,7 +202,7 @@ ECliExit RunParamsSave(const CParsedArgs& args)
 
 ECliExit RunParamsLoad(const CParsedArgs& args)
 {
-    return RunWithResult(args, [&](QJsonObject* json) {
+    return RunPortCommand(args, [&](QJsonObject* json) {
         RequirePositionals(args, 1, "the profile FILE");
         const std::string path = args.Positionals()[0];
         SParsetMembers profile;

@@ -1,7 +1,6 @@
 #include "cli/CliCommands.h"
 
 #include "app/platform/CaptureLog.h"
-#include "app/protocol/RxState.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
@@ -138,7 +137,7 @@ ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
             throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no answer line");
         return std::to_string(printer.Lines()) + (printer.Lines() == 1 ? " answer line" : " answer lines");
     };
-    return RunPortCommand(args.Has("json"), args.Value("port").value_or(""), body);
+    return RunPortCommand(args, body);
 }
 
 // A session on the device with the printer attached, opened.

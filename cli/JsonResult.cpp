@@ -1,6 +1,5 @@
 #include "cli/JsonResult.h"
 
-#include "cli/CliArgs.h"
 #include "cli/CliError.h"
 #include "cli/JsonOutput.h"
 
@@ -46,12 +45,13 @@ QJsonObject ResultObject(const std::string& port, ECliExit code, const std::stri
             {"result", QString::fromStdString(WithoutPort(port, text))}};
 }
 
-ECliExit RunPortCommand(bool json, const std::string& port, const PortCommandBody& body)
+ECliExit RunPortCommand(const CParsedArgs& args, const PortCommandBody& body)
 {
-    if (!json) {
+    if (!args.Has("json")) {
         body(nullptr);
         return ECliExit::Ok;
     }
+    const std::string port = args.Value("port").value_or("");
     QJsonObject yielded;
     const SCommandResult result = CatchResult([&] { return body(&yielded); });
     QJsonObject object = ResultObject(port, result.code, result.text);

@@ -5,6 +5,7 @@
 // document; what was thrown is passed on once the document is out, so that
 // standard error and the process's exit code are the same as without --json.
 
+#include "cli/CliArgs.h"
 #include "cli/CliExit.h"
 
 #include <QJsonObject>
@@ -35,6 +36,6 @@ QJsonObject ResultObject(const std::string& port, ECliExit code, const std::stri
 // `body` does the command's work and returns its success message. Without
 // --json (`json` null) it prints as it goes. With --json it adds what it
 // yields to `*json`, and RunPortCommand prints the one result object with
-// those members, on success and on failure alike.
+// those members and the --port given, on success and on failure alike.
 using PortCommandBody = std::function<std::string(QJsonObject* json)>;
-ECliExit RunPortCommand(bool json, const std::string& port, const PortCommandBody& body);
+ECliExit RunPortCommand(const CParsedArgs& args, const PortCommandBody& body);
