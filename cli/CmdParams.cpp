@@ -123,10 +123,9 @@ std::string Done(const CPortSession& session, const std::string& what, const QJs
 struct SValueGroup {
     std::span<const SCliField> fields;
     const char* jsonKey;  // of the values in a --json result
-    void (CParamClient::*read)();
-    void (CParamClient::*set)();
+    std::string (CParamClient::*read)();
+    std::string (CParamClient::*set)();
     const char* passwordPrompt;
-    const char* setDone;
     // Whether a set reads first even when every value is given; otherwise the
     // read only fills in what was omitted.
     bool readBeforeEverySet;
@@ -137,14 +136,12 @@ const SValueGroup PARAMS = {.fields = CLI_PARAM_FIELDS,
                             .read = &CParamClient::ReadParams,
                             .set = &CParamClient::SetParams,
                             .passwordPrompt = "Terminal password: ",
-                            .setDone = "Params set success",
                             .readBeforeEverySet = true};
 const SValueGroup WIFI = {.fields = CLI_WIFI_FIELDS,
                           .jsonKey = "wifi",
                           .read = &CParamClient::ReadWifi,
                           .set = &CParamClient::SetWifi,
                           .passwordPrompt = "Wi-Fi password: ",
-                          .setDone = "WIFI set success",
                           .readBeforeEverySet = false};
 
 // With --json, the values sent go into the result object under the group's key.
@@ -178,10 +175,10 @@ ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
         if (group.readBeforeEverySet || given.size() < group.fields.size())
             (client.*group.read)();
         ApplyGivenValues(group.fields, given, client.Values());
-        (client.*group.set)();
+        const std::string done = (client.*group.set)();
         session.Close();
         AddValues(json, group, client.Values(), args);
-        return Done(session, group.setDone, json);
+        return Done(session, done, json);
     });
 }
 

@@ -29,7 +29,6 @@ struct CParamClient::SRequestRun {
     void (CParamRequests::*press)();
     ParamTimer timer;
     const char* what;
-    int limitMs;
 };
 
 CParamClient::CParamClient(CPortSession& session)
@@ -48,27 +47,27 @@ CParamClient::~CParamClient()
     m_session.SetTimerHandler(nullptr);
 }
 
-void CParamClient::ReadParams()
+std::string CParamClient::ReadParams()
 {
-    Run({&CParamRequests::OnReadParams, TIMER_PARAM_READ, "parameter read", 1000});
+    return Run({&CParamRequests::OnReadParams, TIMER_PARAM_READ, "parameter read"});
 }
 
-void CParamClient::SetParams()
+std::string CParamClient::SetParams()
 {
-    Run({&CParamRequests::OnSetParams, TIMER_PARAM_SET, "parameter set", 2000});
+    return Run({&CParamRequests::OnSetParams, TIMER_PARAM_SET, "parameter set"});
 }
 
-void CParamClient::ReadWifi()
+std::string CParamClient::ReadWifi()
 {
-    Run({&CParamRequests::OnReadWifi, TIMER_WIFI_READ, "Wi-Fi read", 3000});
+    return Run({&CParamRequests::OnReadWifi, TIMER_WIFI_READ, "Wi-Fi read"});
 }
 
-void CParamClient::SetWifi()
+std::string CParamClient::SetWifi()
 {
-    Run({&CParamRequests::OnSetWifi, TIMER_WIFI_SET, "Wi-Fi set", 3000});
+    return Run({&CParamRequests::OnSetWifi, TIMER_WIFI_SET, "Wi-Fi set"});
 }
 
-void CParamClient::Run(const SRequestRun& request)
+std::string CParamClient::Run(const SRequestRun& request)
 {
     m_page.Await(request.timer);
     (m_requests.*request.press)();
@@ -80,12 +79,13 @@ void CParamClient::Run(const SRequestRun& request)
                          CPortSession::Clock::now() + REQUEST_GUARD,
                          std::string(request.what) + ": the request's countdown stalled");
     if (end->kind == EParamOutcome::Success)
-        return;
+        return end->text;
     const std::string cause = m_page.UnknownSeen()
                                   ? "the terminal answered with a sentence the tool does not know, "
                                     "then nothing it waits for, within "
                                   : "no answer within ";
     throw CCliError(ECliExit::Timeout, m_session.DevicePath() + ": " + request.what + ": " +
                                            end->text + " (" + cause +
-                                           std::to_string(request.limitMs) + " ms)");
+                                           std::to_string(CParamRequests::TimeLimitMs(request.timer)) +
+                                           " ms)");
 }

@@ -68,17 +68,18 @@ public:
 
     SParsetMembers& Values() { return m_page.Members(); }
 
-    // Each throws CCliError: ValueRefused with the page's message when the
-    // request was refused before sending, Timeout when no answer came, and
-    // what the session throws (Interrupted, PortLost).
-    void ReadParams();
-    void SetParams();
-    void ReadWifi();
-    void SetWifi();
+    // Each returns the window's text for the request's success ("Params set
+    // success") and throws CCliError: ValueRefused with the page's message
+    // when the request was refused before sending, Timeout when no answer
+    // came, and what the session throws (Interrupted, PortLost).
+    std::string ReadParams();
+    std::string SetParams();
+    std::string ReadWifi();
+    std::string SetWifi();
 
 private:
     struct SRequestRun;
-    void Run(const SRequestRun& request);
+    std::string Run(const SRequestRun& request);
 
     CPortSession& m_session;
     CCliParamPage m_page;

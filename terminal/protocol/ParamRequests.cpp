@@ -103,6 +103,11 @@ const CParamRequests::SRequest* CParamRequests::RequestOfTimer(int id)
     return nullptr;
 }
 
+int CParamRequests::TimeLimitMs(ParamTimer request)
+{
+    return RequestOfTimer(request)->limit * PARAM_TIMER_PERIOD_MS;
+}
+
 std::optional<std::string> CParamRequests::BuildParamSetSentence(const SParsetMembers& members)
 {
     std::vector<std::string> fields;

@@ -55,6 +55,9 @@ public:
     void OnSetWifi();      // button 1096
     void OnTimer(int id);  // any other id than 1 to 4 does nothing
 
+    // How long the request waits for its answer before it times out.
+    static int TimeLimitMs(ParamTimer request);
+
     // The PTER003 sentence of the members, or nullopt when it would exceed
     // 255 bytes. The range checks are not part of it.
     static std::optional<std::string> BuildParamSetSentence(const SParsetMembers& members);
