@@ -11,11 +11,11 @@
 // costs per port.
 
 #include "BenchLine.h"
+#include "BenchStats.h"
 
 #include "firmware/protocol/FirmwareBlock.h"
 #include "sim/TerminalSimulator.h"
 
-#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -76,12 +76,6 @@ SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
     flash.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
     flash.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
     return flash;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 struct SMedians {

@@ -16,6 +16,7 @@
 // start with and at the 1 ms a low-latency request gets them.
 
 #include "BenchLine.h"
+#include "BenchStats.h"
 
 #include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
@@ -32,7 +33,6 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -131,13 +131,6 @@ private:
                            }};
     CTerminalSimulator sim;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto at = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[at];
-}
 
 bool RunUnpaced()
 {

@@ -6,6 +6,7 @@
 // page refresh.
 
 #include "BenchLine.h"
+#include "BenchStats.h"
 
 #include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
@@ -78,13 +79,6 @@ bool WriteAll(int fd, const std::string& bytes)
         done += static_cast<std::size_t>(n);
     }
     return true;
-}
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1) + 0.5);
-    return values[index];
 }
 
 int Fail(const char* what)

@@ -8,12 +8,12 @@
 // Figures: medians over several starts.
 
 #include "BenchLine.h"
+#include "BenchStats.h"
 
 #include "tests/support/TempDir.h"
 
 #include <xcb/xcb.h>
 
-#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -139,12 +139,6 @@ long SettledRssKb(pid_t pid)
         last = now;
     }
     return last;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 }  // namespace

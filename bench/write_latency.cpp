@@ -4,6 +4,7 @@
 // rate (11,520 bytes/s) and as fast as the pty takes them.
 
 #include "BenchLine.h"
+#include "BenchStats.h"
 
 #include "serial/platform/SerialOwner.h"
 #include "serial/platform/SerialPort.h"
@@ -106,12 +107,6 @@ private:
     std::thread m_streamer;
     std::thread m_reader;
 };
-
-double Percentile(std::vector<double> values, double fraction)
-{
-    std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(fraction * values.size()))];
-}
 
 // Returns false when a command never arrived.
 bool Measure(const char* name, std::size_t bytesPerSecond)

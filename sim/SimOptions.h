@@ -3,7 +3,7 @@
 // Command line of marvane-sim, parsed with CLI11 from one table of options.
 // Parsing only; main applies the options.
 
-#include "sim/TerminalSimulator.h"
+#include "sim/model/SimTerminalTypes.h"
 
 #include <chrono>
 #include <cstddef>

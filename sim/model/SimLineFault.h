@@ -18,7 +18,6 @@ std::optional<std::uint8_t> FaultedByte(const SSimLineFault& fault, std::uint64_
 class CSimLineFault {
 public:
     void Set(std::optional<SSimLineFault> fault) { m_fault = fault; }
-    const std::optional<SSimLineFault>& Fault() const { return m_fault; }
     // Replaces `bytes`, the next ones on this stretch of line, by what arrives.
     void Pass(std::string& bytes);
     std::uint64_t BytesPassed() const { return m_nOffset; }

@@ -136,7 +136,7 @@ std::optional<CSimOutput::SItem> CSimTerminalModel::NextSpontaneous(TimePoint no
 {
     CSimOutput::SItem item;
     item.due = now;
-    if (m_fw.NakFlood() && m_fw.State() == ESimUpdate::Receiving) {
+    if (FloodingNaks()) {
         item.bytes.assign(NAK_FLOOD_RUN, static_cast<char>(sim_wire::NAK));
         item.rate = Paced(0);
         return item;
@@ -149,10 +149,10 @@ std::optional<CSimOutput::SItem> CSimTerminalModel::NextSpontaneous(TimePoint no
         item.rate = Paced(0);
         return item;
     }
-    if (m_bStreaming && (now >= m_streamEnd || (m_stream.count != 0 && m_nStreamIndex >= m_stream.count)))
+    if (!IsStreaming(now)) {
         m_bStreaming = false;
-    if (!m_bStreaming)
         return std::nullopt;
+    }
     item.bytes = m_stream.text.empty() ? SimStreamLine(m_nStreamIndex, m_stream.lineLength) : m_stream.text;
     item.rate = Paced(m_stream.bytesPerSecond);
     ++m_nStreamIndex;
@@ -175,10 +175,10 @@ std::optional<TimePoint> CSimTerminalModel::NextWake(TimePoint now, bool lineFul
     if (m_bLineEnded)
         consider(m_lastInput + m_settle);
     consider(m_fw.BlockDeadline(m_blockTimeout));
-    if (m_bLineUp && m_out.ReadyForSpontaneous(now) && m_fw.NakFlood() &&
-        m_fw.State() == ESimUpdate::Receiving)
+    const bool spontaneousMayStart = m_bLineUp && m_out.ReadyForSpontaneous(now);
+    if (spontaneousMayStart && FloodingNaks())
         consider(now);
-    if (m_bLineUp && m_out.ReadyForSpontaneous(now) && m_statusEvery > Clock::duration::zero()) {
+    if (spontaneousMayStart && m_statusEvery > Clock::duration::zero()) {
         const std::optional<TimePoint> paused = PausedUntil(now);
         if (!paused)
             consider(m_nextStatus);

@@ -135,6 +135,8 @@ private:
     std::string_view WireDue(TimePoint now);
     std::optional<CSimOutput::SItem> NextSpontaneous(TimePoint now);
     std::optional<TimePoint> PausedUntil(TimePoint now) const;
+    // A terminal stuck rejecting floods NAKs while blocks are due.
+    bool FloodingNaks() const { return m_fw.NakFlood() && m_fw.State() == ESimUpdate::Receiving; }
     std::size_t Paced(std::size_t rate) const;
     // A text command is answered a block time late at wire speed, as a
     // terminal busy with its own work would.
