@@ -79,7 +79,7 @@ void ApplyLanguage(const SLanguageWindows& windows, int nLanguage)
 void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPath)
 {
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
-    const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath.c_str(), nLanguage);
+    const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath, nLanguage);
     if (result.error) {
         ShowFileErrorBox(parent, fileName, result.error);
         return;

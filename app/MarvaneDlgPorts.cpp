@@ -118,7 +118,7 @@ void CMarvaneDlg::ServeGatheredText()
 bool CMarvaneDlg::eventFilter(QObject* watched, QEvent* event)
 {
     const QEvent::Type type = event->type();
-    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && m_pacing.OnOperatorInput())
+    if ((type == QEvent::MouseButtonPress || type == QEvent::KeyPress) && m_pacing.IsGathering())
         ServeGatheredText();
     return QDialog::eventFilter(watched, event);
 }

@@ -85,14 +85,14 @@ bool CMarvaneDlg::LoadSettingsFiles()
     const std::string initPath = m_strSettingsDir + INIT_TEXT_NAME;
     const SFileRead init = ReadFileHead(initPath.c_str(), INIT_READ_MAX);
     if (init.problem) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(initPath), init.problem.Cause());
+        ShowFileErrorBox(this, QString::fromLocal8Bit(initPath), init.problem);
         return false;
     }
     const std::string pterInitPath = m_strSettingsDir + PTERINIT_TEXT_NAME;
     const SFileRead pterInit = ReadFileHead(pterInitPath.c_str(), PTERINIT_READ_MAX);
     std::memset(g_szPterInit, 0, sizeof g_szPterInit);
     if (pterInit.problem) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.problem.Cause());
+        ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.problem);
         return false;
     }
     std::memcpy(g_szPterInit, pterInit.strBytes.data(), pterInit.strBytes.size());

@@ -2,7 +2,6 @@
 
 #include <QMessageBox>
 
-
 namespace {
 CMessageBoxRecorder* g_recorder = nullptr;
 }  // namespace

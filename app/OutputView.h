@@ -6,9 +6,10 @@
 // of a second, or twice a second while text keeps streaming: one refresh
 // appends all queued text at the end of the box (caret to the end, scrolled
 // into view), so a talkative terminal costs one widget update per refresh,
-// not one per line, and a repaint (a few ms) is what a refresh costs. An emptying (Clear, 500-line rule)
-// drops the queued lines, empties the box at the next refresh and rewrites the
-// status line at once. Received bytes never wait for a refresh.
+// not one per line, and a repaint (a few ms) is what a refresh costs. An
+// emptying (Clear, 500-line rule) drops the queued lines, empties the box at
+// the next refresh and rewrites the status line at once. Received bytes never
+// wait for a refresh.
 
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RefreshPacing.h"

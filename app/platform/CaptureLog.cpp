@@ -8,21 +8,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-namespace {
-// A new file's name only survives a power loss once its folder is synced.
-SSysError SyncDirectoryOf(const std::string& path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash + 1);
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return SSysError::FromErrno(errno);
-    const SSysError result = SSysError::FromErrno(::fsync(fd) == 0 ? 0 : errno);
-    ::close(fd);
-    return result;
-}
-}  // namespace
-
 CCaptureLog::~CCaptureLog()
 {
     if (m_fd >= 0)

@@ -1,5 +1,7 @@
 #include "app/platform/RegularFile.h"
 
+#include "app/platform/FileDescriptor.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -16,17 +18,6 @@ SFileRead TooLarge(std::size_t maxBytes)
 {
     return Refused({ESysError::TooLarge, 0, maxBytes});
 }
-
-class CFdCloser {
-public:
-    explicit CFdCloser(int fd) : m_fd(fd) {}
-    CFdCloser(const CFdCloser&) = delete;
-    CFdCloser& operator=(const CFdCloser&) = delete;
-    ~CFdCloser() { ::close(m_fd); }
-
-private:
-    int m_fd;
-};
 }  // namespace
 
 SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int accessMode)
@@ -36,7 +27,7 @@ SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int acc
     const int fd = ::open(path.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return Refused(SSysError::FromErrno(errno));
-    const CFdCloser closer(fd);
+    const CFd closer(fd);
 
     SFileRead result;
     if (::fstat(fd, &result.info) != 0)

@@ -2,6 +2,7 @@
 
 #include "app/platform/CaptureLog.h"
 #include "app/platform/FdWrite.h"
+#include "app/platform/FileDescriptor.h"
 #include "app/platform/SettingsFiles.h"
 
 #include <cerrno>
@@ -54,22 +55,20 @@ std::string BaseFolder(const char* variable, const char* defaultBelowHome)
 // Sets failedPath to the file concerned when it fails.
 SSysError CopyFile(const std::string& from, const std::string& to, std::string& failedPath)
 {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) {
+    const CFd in(::open(from.c_str(), O_RDONLY | O_CLOEXEC));
+    if (in.Get() < 0) {
         failedPath = from;
         return SSysError::FromErrno(errno);
     }
-    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (out < 0) {
+    CFd out(::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666));
+    if (out.Get() < 0) {
         failedPath = to;
-        const SSysError error = SSysError::FromErrno(errno);
-        ::close(in);
-        return error;
+        return SSysError::FromErrno(errno);
     }
     SSysError error;
     char buffer[4096];
     for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        const ssize_t got = ::read(in.Get(), buffer, sizeof buffer);
         if (got == 0)
             break;
         if (got < 0) {
@@ -79,16 +78,15 @@ SSysError CopyFile(const std::string& from, const std::string& to, std::string& 
             failedPath = from;
             break;
         }
-        if ((error = WriteAll(out, buffer, static_cast<std::size_t>(got)))) {
+        if ((error = WriteAll(out.Get(), buffer, static_cast<std::size_t>(got)))) {
             failedPath = to;
             break;
         }
     }
-    if (::close(out) != 0 && !error) {
-        error = SSysError::FromErrno(errno);
+    if (const SSysError closed = out.Close(); closed && !error) {
+        error = closed;
         failedPath = to;
     }
-    ::close(in);
     if (error)
         ::unlink(to.c_str());
     return error;

@@ -1,6 +1,7 @@
 #include "app/platform/SettingsRewrite.h"
 
 #include "app/platform/FdWrite.h"
+#include "app/platform/FileDescriptor.h"
 #include "app/protocol/SettingsText.h"
 
 #include <cerrno>
@@ -13,35 +14,9 @@
 #include <unistd.h>
 
 namespace {
-// A file descriptor closed on every path out.
-class CFd {
-public:
-    explicit CFd(int fd) : m_fd(fd) {}
-    CFd(const CFd&) = delete;
-    CFd& operator=(const CFd&) = delete;
-    ~CFd() { Close(); }
-    int Get() const { return m_fd; }
-    SSysError Close()
-    {
-        const SSysError result = SSysError::FromErrno(m_fd >= 0 && ::close(m_fd) != 0 ? errno : 0);
-        m_fd = -1;
-        return result;
-    }
-
-private:
-    int m_fd;
-};
-
 std::string DirectoryOf(const std::string& path)
 {
     return path.substr(0, path.rfind('/') + 1);
-}
-
-void SyncDirectory(const std::string& dir)
-{
-    CFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (fd.Get() >= 0)
-        ::fsync(fd.Get());
 }
 
 constexpr std::string_view TEMP_PREFIX = ".PTERinit.";
@@ -83,7 +58,7 @@ SSysError ReplaceFile(const std::string& target, const std::string& text, const 
     }
     // The new text is in place either way; the folder sync only makes the
     // rename itself last through a power loss.
-    SyncDirectory(DirectoryOf(target));
+    SyncDirectoryOf(target);
     return {};
 }
 

@@ -33,15 +33,14 @@ public:
 
     // A delivery waits in the hand-over while the receive state is `nRxState`.
     EDelivery OnDeliveryPending(int nRxState);
-    // True when what was gathered must be served before the operator's click
-    // or key press is handled.
-    bool OnOperatorInput() const { return m_bGathering; }
     // The hand-over was served: a gathering, if one ran, is over.
     void OnServed() { m_bGathering = false; }
     // `count` bytes were handed to the receiver at `now`; the line's speed is
     // judged from the time since the hand-over before.
     void NoteServedBytes(std::size_t count, TimePoint now);
 
+    // A gathering runs: what it holds must be served before the operator's
+    // click or key press is handled.
     bool IsGathering() const { return m_bGathering; }
 
 private:

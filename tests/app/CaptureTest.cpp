@@ -19,8 +19,6 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -31,12 +29,6 @@ const char* const LOG_1 = "UsrFiles/log/LOG20240102_030405.text";
 const char* const LOG_2 = "UsrFiles/log/LOG20240102_030406.text";
 const std::string HEADER_1 = "2024/01/02 03:04:05\r\r\n";
 const std::string HEADER_2 = "2024/01/02 03:04:06\r\r\n";
-
-std::string ReadLog(const char* path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 class CaptureTest : public CWindowTest {
 protected:
@@ -94,7 +86,7 @@ TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
     CaptureUntilEndMark();
 
     EXPECT_EQ(m_sim.Received(), std::vector<std::string>{"load\r"});
-    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "abc\r\r\n" + "\r\ndef\r\r\n" + "\r\r\n");
+    EXPECT_EQ(ReadBytes(LOG_1), HEADER_1 + "abc\r\r\n" + "\r\ndef\r\r\n" + "\r\r\n");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
     EXPECT_FALSE(window->Capture().IsCapturing());
@@ -115,7 +107,7 @@ TEST_F(CaptureTest, LineLongerThanTheLineBufferReachesTheLogWhole)
     OpenPort();
     CaptureUntilEndMark();
 
-    const std::string log = ReadLog(LOG_1);
+    const std::string log = ReadBytes(LOG_1);
     EXPECT_TRUE(log == HEADER_1 + "before\r\r\n" + "\r\n" + line + "\r\r\n" + "\r\r\n")
         << log.size() << " bytes in the log";
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -135,7 +127,7 @@ TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
     EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获中"));
 
     StopButton().click();
-    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "lower z\r\r\n" + "\r\nZed\r\r\n" + "\r\nZ \r\r\n" +
+    EXPECT_EQ(ReadBytes(LOG_1), HEADER_1 + "lower z\r\r\n" + "\r\nZed\r\r\n" + "\r\nZ \r\r\n" +
                                   "\r\nZ\r\ntail\r\r\n" + "\r\r\n");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
@@ -151,10 +143,10 @@ TEST_F(CaptureTest, TwoCapturesInARowWriteTwoFilesWithTheirOwnHeaders)
     CaptureUntilEndMark();
     CaptureUntilEndMark();
 
-    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
+    EXPECT_EQ(ReadBytes(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
     // The LF after the first end mark waited in the line buffer and opens
     // the second capture's first line.
-    EXPECT_EQ(ReadLog(LOG_2), HEADER_2 + "\r\none\r\r\n" + "\r\r\n");
+    EXPECT_EQ(ReadBytes(LOG_2), HEADER_2 + "\r\none\r\r\n" + "\r\r\n");
     ASSERT_EQ(boxes.Boxes().size(), 2u);
     EXPECT_EQ(boxes.Boxes()[1].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_2));
     EXPECT_EQ(m_sim.Received(), (std::vector<std::string>{"load\r", "load\r"}));
@@ -210,7 +202,7 @@ TEST_F(CaptureTest, ALinkPlantedUnderTheNextNameIsNeitherFollowedNorReplaced)
     fs::create_symlink(victim, LOG_2);
     OpenPort();
     CaptureUntilEndMark();
-    ASSERT_EQ(ReadLog(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
+    ASSERT_EQ(ReadBytes(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
 
     boxes.Clear();
     CaptureButton().click();
@@ -230,7 +222,7 @@ TEST_F(CaptureTest, ALinkPlantedUnderTheNextNameIsNeitherFollowedNorReplaced)
     CaptureButton().click();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(EEXIST))));
-    EXPECT_EQ(ReadLog("UsrFiles/log/LOG20240102_030407.text"), "older log");
+    EXPECT_EQ(ReadBytes("UsrFiles/log/LOG20240102_030407.text"), "older log");
     EXPECT_FALSE(window->Capture().IsCapturing());
 }
 
@@ -251,5 +243,5 @@ TEST_F(CaptureTest, LanguageSwitchDuringACaptureSetsTheIdleText)
     StopButton().click();
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, "Save Success\r\n" + Path(LOG_1));
-    EXPECT_EQ(ReadLog(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
+    EXPECT_EQ(ReadBytes(LOG_1), HEADER_1 + "one\r\r\n" + "\r\r\n");
 }

@@ -23,8 +23,6 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 namespace {
 enum class EOn { Main, Parset, Updata };
@@ -80,8 +78,7 @@ QString TextOf(const QWidget* control)
 
 std::string ReadSettings()
 {
-    std::ifstream in("UsrFiles/PTERinit.text", std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return ReadBytes("UsrFiles/PTERinit.text");
 }
 
 class LanguageTest : public CWindowTest {

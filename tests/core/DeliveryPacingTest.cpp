@@ -67,11 +67,11 @@ TEST(DeliveryPacing, AGatheringEndsAsPlannedWhateverFollowsIt)
 TEST(DeliveryPacing, AClickOrKeyServesWhatWasGatheredFirst)
 {
     CDeliveryPacing pacing;
-    EXPECT_FALSE(pacing.OnOperatorInput()) << "nothing gathered, nothing to serve";
+    EXPECT_FALSE(pacing.IsGathering()) << "nothing gathered, nothing to serve";
     pacing.OnDeliveryPending(RX_MONITOR);
-    EXPECT_TRUE(pacing.OnOperatorInput());
+    EXPECT_TRUE(pacing.IsGathering());
     pacing.OnServed();
-    EXPECT_FALSE(pacing.OnOperatorInput());
+    EXPECT_FALSE(pacing.IsGathering());
 }
 
 TEST(DeliveryPacing, TheLineSpeedIsJudgedAtEveryHandOver)

@@ -4,12 +4,14 @@
 
 #include "app/platform/SettingsFolders.h"
 #include "tests/support/PermissionChecks.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <unistd.h>
 
@@ -191,17 +193,14 @@ TEST(FolderInputsTest, XdgFoldersComeFromTheEnvironmentOrBelowHome)
         {nullptr, nullptr, "/home/tech/.config/", "/home/tech/.local/share/"},
         {"relative", "", "/home/tech/.config/", "/home/tech/.local/share/"},
     };
-    const std::string savedHome = std::getenv("HOME") ? std::getenv("HOME") : "";
+    const auto valueOf = [](const char* value) { return value ? std::optional<std::string>(value) : std::nullopt; };
     for (const auto& c : cases) {
-        ::setenv("HOME", "/home/tech", 1);
-        c.configHome ? ::setenv("XDG_CONFIG_HOME", c.configHome, 1) : ::unsetenv("XDG_CONFIG_HOME");
-        c.dataHome ? ::setenv("XDG_DATA_HOME", c.dataHome, 1) : ::unsetenv("XDG_DATA_HOME");
+        const CScopedEnv home("HOME", "/home/tech");
+        const CScopedEnv configHome("XDG_CONFIG_HOME", valueOf(c.configHome));
+        const CScopedEnv dataHome("XDG_DATA_HOME", valueOf(c.dataHome));
         const SFolderInputs inputs = FolderInputsOfProcess();
         EXPECT_EQ(inputs.strConfigHome, c.wantConfig);
         EXPECT_EQ(inputs.strDataHome, c.wantData);
         EXPECT_EQ(inputs.strDefaultsDir, inputs.strExeDir + "../share/marvane/");
     }
-    ::setenv("HOME", savedHome.c_str(), 1);
-    ::unsetenv("XDG_CONFIG_HOME");
-    ::unsetenv("XDG_DATA_HOME");
 }
