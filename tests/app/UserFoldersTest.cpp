@@ -8,6 +8,7 @@
 #include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/ScopedEnv.h"
+#include "tests/support/TempDir.h"
 
 #include <QPushButton>
 
@@ -16,20 +17,11 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <vector>
 
 namespace fs = std::filesystem;
 
 namespace {
-std::set<fs::path> TreeOf(const fs::path& root)
-{
-    std::set<fs::path> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        paths.insert(entry.path());
-    return paths;
-}
-
 class UserFoldersTest : public CWindowTest {
 protected:
     void SetUp() override

@@ -12,7 +12,6 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
-#include <set>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -20,15 +19,6 @@ namespace fs = std::filesystem;
 namespace {
 const std::string INIT_DEFAULT = "defaults init\r\n";
 const std::string PTERINIT_DEFAULT = "m_BAUD=\"1\"\r\n";
-
-// Every path below the folder, to show that a failure wrote nothing.
-std::set<fs::path> TreeOf(const fs::path& root)
-{
-    std::set<fs::path> paths;
-    for (const auto& entry : fs::recursive_directory_iterator(root))
-        paths.insert(entry.path());
-    return paths;
-}
 
 // The working directory, the program's folder, the XDG folders and the
 // installed defaults, all inside one temporary folder.

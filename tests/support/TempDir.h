@@ -1,12 +1,13 @@
 #pragma once
 
 // A fresh folder under the system's temp folder, removed with everything in
-// it at the end of the test, and the two file helpers the tests use on it.
+// it at the end of the test, and the file helpers the tests use on it.
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 
 class CTempDir {
@@ -44,4 +45,13 @@ inline std::string ReadBytes(const std::filesystem::path& path)
 inline void WriteBytes(const std::filesystem::path& path, const std::string& bytes)
 {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Every path below the folder, to show that a failure wrote nothing.
+inline std::set<std::filesystem::path> TreeOf(const std::filesystem::path& root)
+{
+    std::set<std::filesystem::path> paths;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(root))
+        paths.insert(entry.path());
+    return paths;
 }
