@@ -1,7 +1,8 @@
 #include "serial/platform/LatencyTimer.h"
 
+#include "serial/platform/PortIdentity.h"
+
 #include <fstream>
-#include <system_error>
 
 namespace {
 
@@ -18,9 +19,7 @@ std::optional<int> ReadMilliseconds(const std::filesystem::path& file)
 
 std::optional<int> AdapterLatencyTimerMs(const std::string& devicePath, const std::filesystem::path& sysfsRoot)
 {
-    std::error_code error;
-    const std::filesystem::path device = std::filesystem::weakly_canonical(devicePath, error);
-    const std::string name = (error ? std::filesystem::path(devicePath) : device).filename().string();
+    const std::string name = DeviceFileName(devicePath);
     if (name.empty())
         return std::nullopt;
     for (const std::filesystem::path& file :

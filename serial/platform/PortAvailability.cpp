@@ -92,9 +92,7 @@ int OpenAndCheck(const std::string& devicePath)
 
 std::string LockFilePath(const std::string& devicePath)
 {
-    const std::string device = ResolveDevicePath(devicePath);
-    const auto slash = device.find_last_of('/');
-    return LOCK_DIRECTORY + std::string("LCK..") + device.substr(slash == std::string::npos ? 0 : slash + 1);
+    return LOCK_DIRECTORY + std::string("LCK..") + DeviceFileName(devicePath);
 }
 
 bool HasLiveLockFile(const std::string& devicePath)

@@ -11,6 +11,11 @@ std::string ResolveDevicePath(const std::string& path)
     return resolved ? std::string(resolved.get()) : path;
 }
 
+std::string DeviceFileName(const std::string& path)
+{
+    return std::filesystem::path(ResolveDevicePath(path)).filename().string();
+}
+
 std::map<std::string, std::string> ByIdLinks(const std::string& folder)
 {
     std::map<std::string, std::string> links;

@@ -25,6 +25,9 @@ struct SPortIdentity {
 // The path with every link followed; the path itself when it cannot be
 // resolved (missing, a dangling link), so that the open names the cause.
 std::string ResolveDevicePath(const std::string& path);
+// The last part of the resolved path, the name the system files the device
+// under (lock files, sysfs): ttyUSB0 for /dev/ttyUSB0 and for every link to it.
+std::string DeviceFileName(const std::string& path);
 
 // The links of the folder by the device each resolves to; where several name
 // one device, the first by name. A missing folder (no USB adapter plugged in

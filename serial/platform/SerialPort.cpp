@@ -229,6 +229,8 @@ bool CSerialPort::ServeUntilShutdown()
             return true;
         if (!ServeWrite(bInputQueued))
             return stopped();
+        if (bInputQueued)
+            bInputQueued = InputQueued();
     }
 }
 
@@ -271,8 +273,9 @@ bool CSerialPort::WaitForWork(short& revents)
 // other terminal's. After a read the monitor therefore asks how much input
 // is queued, and reads again without polling while there is some, instead of
 // reading until the device is empty; a hang-up is judged by what the last
-// poll reported. When a request waits, the count is not needed: the write's
-// purge empties the queue.
+// poll reported. The count is asked for after the write slot is served
+// (ServeUntilShutdown): a write's purge empties the queue, and then the count
+// is not needed. bInputQueued: bytes were read, so more may be queued.
 bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
 {
     for (;;) {
@@ -280,12 +283,7 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
         if (got > 0) {
             if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
                 return false;
-            bool bRequestWaits = false;
-            {
-                std::lock_guard lock(m_slotLock);
-                bRequestWaits = m_bWritePending;
-            }
-            bInputQueued = !bRequestWaits && InputQueued();
+            bInputQueued = true;
             return true;
         }
         if (got < 0 && errno == EINTR)
