@@ -24,11 +24,17 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The entries of the document `ports --json` prints.
+QJsonArray ListedPorts(const SCliResult& result)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("ports").toArray();
+}
+
 // The "state" of each device `ports --json` lists, by device path.
 std::map<std::string, std::string> ListedStates(const SCliResult& result)
 {
     std::map<std::string, std::string> states;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).array())
+    for (const QJsonValue& entry : ListedPorts(result))
         states[entry.toObject().value("device").toString().toStdString()] =
             entry.toObject().value("state").toString().toStdString();
     return states;
@@ -95,11 +101,11 @@ TEST(CliPortsTest, APortWithoutAnAdapterLatencyTimerListsItAsNull)
     CPty pty;
     const SCliResult listed = RunCli({"ports", "--json", "--port", pty.SlavePath()});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).array()) {
+    for (const QJsonValue& entry : ListedPorts(listed)) {
         if (entry.toObject().value("device").toString().toStdString() != pty.SlavePath())
             continue;
-        EXPECT_TRUE(entry.toObject().contains("latency-timer-ms")) << listed.out;
-        EXPECT_TRUE(entry.toObject().value("latency-timer-ms").isNull()) << listed.out;
+        EXPECT_TRUE(entry.toObject().contains("latency_timer_ms")) << listed.out;
+        EXPECT_TRUE(entry.toObject().value("latency_timer_ms").isNull()) << listed.out;
         return;
     }
     ADD_FAILURE() << "not listed: " << listed.out;
@@ -147,11 +153,11 @@ TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
 
     const SCliResult listed = RunCli({"ports", "--json", "--port", link});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).array();
+    const QJsonArray ports = ListedPorts(listed);
     ASSERT_FALSE(ports.isEmpty()) << listed.out;
     const QJsonObject entry = ports.last().toObject();
     EXPECT_EQ(entry.value("device").toString().toStdString(), link);
-    EXPECT_EQ(entry.value("real-device").toString().toStdString(), device);
+    EXPECT_EQ(entry.value("real_device").toString().toStdString(), device);
     EXPECT_EQ(entry.value("state").toString(), "free");
 
     const SCliResult version = RunCli({"version", "--port", link, "--listen", "1.5"});
