@@ -166,8 +166,8 @@ ECliExit RunFlash(const CParsedArgs& args)
         return std::string();
     });
     if (planned.error) {
-        if (bJson) {
-            // Nothing was sent; every port given fails alike.
+        // Nothing was sent; every port given fails alike. A usage error gives no document.
+        if (bJson && planned.code != ECliExit::Usage) {
             QJsonArray list;
             for (const std::string& port : args.Values("port"))
                 list.append(PortOutcome(port, {.code = planned.code, .text = planned.text}, 0,

@@ -68,6 +68,9 @@ ECliExit RunJsonCommand(const CParsedArgs& args, const std::optional<std::string
     }
     QJsonObject yielded;
     const SCommandResult result = CatchResult([&] { return body(&yielded); });
+    // An error in the command line itself gives no document.
+    if (result.code == ECliExit::Usage)
+        result.PassOn();
     QJsonObject document = ResultDocument(port, result.code, result.text);
     for (const char* member : members)
         document.insert(member, yielded.value(member).isUndefined() ? QJsonValue(QJsonValue::Null)

@@ -9,8 +9,9 @@
 // message as standard error shows it on failure. A command declares its own
 // members; one it could not fill (a failure before it) is null, so that a
 // document has the same keys on success and on failure. A failure still
-// yields the document; what was thrown is passed on once the document is
-// out, so that standard error and the exit code are the same as without --json.
+// yields the document, but for a usage error (exit 2), which gives none;
+// what was thrown is passed on once the document is out, so that standard
+// error and the exit code are the same as without --json.
 //
 // Texts that name something on this machine (device paths, the result
 // message, an adapter's fields) are in their shown form (SafeText): a path

@@ -84,8 +84,6 @@ TEST_F(CliJsonTest, SinglePortCommandsPrintOneResultObject)
         {"version, silent", {"version", "--port", m_port, "--listen", "0.3"}, true, 5,
          "no line in 0.3 s",
          [](const QJsonObject& object) { EXPECT_TRUE(object.value("lines").toArray().isEmpty()); }},
-        {"version, bad --listen", {"version", "--port", m_port, "--listen", "soon"}, false, 2,
-         "--listen", {}},
         {"production-test", {"production-test", "--port", m_port, "--listen", "0.5"}, false, 0,
          "after the query",
          [](const QJsonObject& object) { EXPECT_FALSE(object.value("lines").toArray().isEmpty()); }},

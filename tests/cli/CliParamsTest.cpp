@@ -350,6 +350,28 @@ TEST_F(CliParamsTest, AProfileCopiesOneTerminalsConfigurationToAnother)
     const SParsetMembers members = MembersOf(source);
     EXPECT_EQ(target.Received(), (Strings{*CParamRequests::BuildParamSetSentence(members),
                                           *CParamRequests::BuildWifiSetSentence(members)}));
+    EXPECT_EQ(loaded.err, "");
+
+    // A profile saved before the one schema loads the same, with a notice.
+    std::string old = ReadBytes(profile);
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        ASSERT_NE(old.find(from), std::string::npos) << from;
+        old.replace(old.find(from), from.size(), to);
+    };
+    rename("\"schema\": 1", "\"marvane-profile\": 1");
+    rename("\"server_port\"", "\"server-port\"");
+    rename("\"over_speed_time\"", "\"over-speed-time\"");
+    rename("\"over_speed\"", "\"over-speed\"");
+    const std::string oldProfile = (dir.Path() / "old.json").string();
+    WriteBytes(oldProfile, old);
+    ::chmod(oldProfile.c_str(), 0600);
+    CTerminalSimulator third;
+    const SCliResult oldLoaded = RunCli({"params", "load", "--port", third.Start(), oldProfile});
+    ASSERT_EQ(oldLoaded.exitCode, 0) << oldLoaded.err;
+    EXPECT_EQ(third.Values(), source);
+    EXPECT_EQ(oldLoaded.err, "marvane-cli: profile " + oldProfile +
+                                 " is in the old form (\"marvane-profile\", keys with hyphens); it loads, and "
+                                 "params save writes the new form\n");
 }
 
 TEST_F(CliParamsTest, AProfileThatIsNotARegularFileOrTooLargeSendsNothing)
@@ -400,7 +422,7 @@ TEST_F(CliParamsTest, AProfileWithPasswordsThatOthersMayReadLoadsWithAWarning)
     for (const auto& c : cases) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
-        const std::string warning = "warning: profile " + profile +
+        const std::string warning = "marvane-cli: warning: profile " + profile +
                                     " holds passwords and others may read it (mode " + mode +
                                     "); chmod 600 " + profile;
         ::chmod(profile.c_str(), 0600);
