@@ -281,7 +281,9 @@ std::vector<SCliCommand> ServiceCommands()
          "within the listening time",
          "TEXT"},
         {"listen", true, false,
-         "listen for S seconds (default 2; with --expect at most that long)", "S"},
+         "listen for S seconds, or for MS milliseconds written as 1500ms\n"
+         "(default 2 s; with --expect at most that long)",
+         "S"},
         {"json", false, false,
          "print one JSON document instead: schema, port, exit_code, result,\n"
          "lines (every line that came in, exact text, control characters as\n"
