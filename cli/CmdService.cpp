@@ -98,7 +98,8 @@ public:
         AppendCaptureLine("--- device lost at " + LocalClockTime(lost) + ", reconnected at " +
                           LocalClockTime(back) + " ---\r\n");
     }
-    // Lines are kept as received from the start of a query's answer on.
+    // Every line is kept as received, for a query's answer; the monitor,
+    // which runs without end, keeps none.
     void KeepReceived() { m_bKeepReceived = true; }
     const std::vector<std::string>& Received() const { return m_received; }
     const QJsonArray& KeptLines() const { return m_kept; }
