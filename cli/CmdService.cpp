@@ -222,7 +222,8 @@ std::unique_ptr<CPortSession> AwaitDevice(const std::string& path, CLinePrinter&
 ECliExit RunMonitor(const CParsedArgs& args)
 {
     RequirePositionals(args, 0, "");
-    const Clock::time_point until = args.Has("listen") ? Clock::now() + ListenTime(args) : Clock::time_point::max();
+    const Clock::time_point until =
+        args.Has("listen") ? Clock::now() + ListenTime(args) : Clock::time_point::max();
     const std::string path = RequirePort(args);
     CLinePrinter printer(args.Has("raw") ? ELineShow::Raw : ELineShow::Visible, args.Has("timestamps"));
     // The capture file first: a target that is no regular file is refused

@@ -76,7 +76,8 @@ TEST(CliInputTest, PasswordStdinReadsNoMoreThanItsBound)
         off_t readAtMost;
     } cases[] = {
         {std::string(std::size_t{1} << 20, 'p'), 13, 4097},
-        {std::string(4096, 'p'), 6, 4097},          // exactly the bound, then the end: a password (refused later: no port)
+        // Exactly the bound, then the end or a line end: a password (the --rpm 1 beside it refused).
+        {std::string(4096, 'p'), 6, 4097},
         {std::string(4096, 'p') + "\n", 6, 4097},
         {"short\n" + std::string(100000, 'x'), 6, 4097},
     };

@@ -172,8 +172,9 @@ TEST_P(CliFlashJsonTest, EachPortGetsItsObjectInTheOrderGiven)
     EXPECT_EQ(result.exitCode, count > FAILING ? 8 : 0) << result.out << result.err;
     const QJsonObject document = ParseOut(result).object();
     EXPECT_EQ(document.value("exit_code").toInt(-1), result.exitCode);
-    EXPECT_EQ(Text(document, "result"), std::to_string(count > FAILING ? count - 1 : count) + " of " +
-                                            std::to_string(count) + (count == 1 ? " port updated" : " ports updated"));
+    const std::string updated = std::to_string(count > FAILING ? count - 1 : count);
+    EXPECT_EQ(Text(document, "result"),
+              updated + " of " + std::to_string(count) + (count == 1 ? " port updated" : " ports updated"));
     const QJsonArray list = document.value("ports").toArray();
     ASSERT_EQ(list.size(), static_cast<qsizetype>(count)) << result.out;
     const int blocks = static_cast<int>(imageBytes / FW_BLOCK_DATA + 1);
