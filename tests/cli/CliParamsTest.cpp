@@ -444,6 +444,13 @@ TEST_F(CliParamsTest, AnInvalidProfileSendsNothing)
 
     EXPECT_EQ(result.exitCode, 13);
     EXPECT_NE(result.err.find("server-port"), std::string::npos) << result.err;
+
+    // An unknown key is named in its shown form, never as the bytes it holds.
+    WriteBytes(profile, R"({"schema": 1, "]52;c;aGk=": 1, "params": {}, "wifi": {}})");
+    const SCliResult hostile = Run({"params", "load", profile.string()});
+    EXPECT_EQ(hostile.exitCode, 13);
+    EXPECT_NE(hostile.err.find("unknown key \"\\x1b]52;c;aGk=\\x07\""), std::string::npos) << hostile.err;
+    EXPECT_EQ(hostile.err.find_first_of("\x1b\x07"), std::string::npos) << hostile.err;
     EXPECT_TRUE(m_sim.Received().empty());
 }
 }  // namespace
