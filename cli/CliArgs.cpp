@@ -169,10 +169,20 @@ std::string CommandHelp(const std::string& usage, const std::string& summary,
 
 double ParseSeconds(std::string_view option, const std::string& text)
 {
+    // "2.5" and "2.5s" are seconds, "2500ms" milliseconds.
+    std::string_view number = text;
+    double scale = 1;
+    if (number.ends_with("ms")) {
+        number.remove_suffix(2);
+        scale = 0.001;
+    } else if (number.ends_with("s")) {
+        number.remove_suffix(1);
+    }
+    const std::string digits(number);
     char* end = nullptr;
-    const double seconds = std::strtod(text.c_str(), &end);
-    if (text.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
-        throw CUsageError("--" + std::string(option) + " wants a number of seconds above 0, not \"" +
-                          text + "\"");
+    const double seconds = std::strtod(digits.c_str(), &end) * scale;
+    if (digits.empty() || *end != '\0' || !std::isfinite(seconds) || seconds <= 0 || seconds > 86400)
+        throw CUsageError("--" + std::string(option) + " wants a time above 0 (seconds as 2.5 or 2.5s, "
+                          "milliseconds as 2500ms), not \"" + text + "\"");
     return seconds;
 }

@@ -55,6 +55,7 @@ CParsedArgs ParseArgs(const std::vector<std::string>& args, const std::vector<SO
 std::string CommandHelp(const std::string& usage, const std::string& summary,
                         const std::vector<SOptionDef>& defs, const std::string& notes);
 
-// A duration option in seconds ("10", "2.5"); must be above zero.
-// Throws CUsageError naming the option otherwise.
+// A duration option in seconds ("10", "2.5", "2.5s") or milliseconds
+// ("2500ms"), as seconds; must be above zero and at most a day. Throws
+// CUsageError naming the option otherwise.
 double ParseSeconds(std::string_view option, const std::string& text);

@@ -1,12 +1,15 @@
 #pragma once
 
 // The eleven parameters and the two Wi-Fi settings as the command line names
-// them: option (and profile key), the label of the text output, and where the
-// value lives in the page members. The parameters are in field order.
+// them: option (and, in snake case, JSON and profile key), the label of the
+// text output, and where the value lives in the page members. The
+// parameters are in field order.
 
 #include "terminal/protocol/ParamPage.h"
 
+#include <algorithm>
 #include <array>
+#include <string>
 
 struct SCliField {
     const char* option;
@@ -34,3 +37,12 @@ inline const std::array<SCliField, 2> CLI_WIFI_FIELDS = {{
     {"ssid", "SSID", &SParsetMembers::m_strSSID, false, false},
     {"password", "Wi-Fi password", &SParsetMembers::m_strWifiPassword, true, false},
 }};
+
+// The field's key in JSON documents and profiles: its option name in snake
+// case ("over-speed-time" is "over_speed_time").
+inline std::string JsonKeyOf(const SCliField& field)
+{
+    std::string key = field.option;
+    std::replace(key.begin(), key.end(), '-', '_');
+    return key;
+}

@@ -4,6 +4,8 @@
 #include "cli/FlashJob.h"
 #include "cli/JsonOutput.h"
 #include "cli/JsonResult.h"
+#include "cli/LineText.h"
+#include "cli/Notice.h"
 #include "firmware/platform/FirmwareFile.h"
 
 #include <QJsonArray>
@@ -24,8 +26,8 @@ namespace {
 // bytes, or a terminal that acknowledges blocks it did not take, ends in
 // success all the same.
 constexpr const char* UNCHECKED_UPDATE_NOTE =
-    "marvane-cli: no --expect-version given: the update's success does not show that the "
-    "terminal took the image; only a version check does\n";
+    "no --expect-version given: the update's success does not show that the terminal took the "
+    "image; only a version check does";
 
 std::unique_ptr<SFirmwareImage> LoadImage(const std::string& path)
 {
@@ -95,7 +97,7 @@ SFlashPlan TakePlan(const CParsedArgs& args)
 // Every port at once, one thread each; the outcomes in the order given.
 std::vector<SFlashOutcome> FlashAll(const SFlashPlan& plan)
 {
-    CProgressBoard board(plan.ports, stderr, isatty(STDERR_FILENO) == 1);
+    CProgressBoard board(plan.ports, stderr, CProgressBoard::TerminalTakesCursorCodes(STDERR_FILENO));
     std::vector<SFlashOutcome> outcomes(plan.ports.size());
     std::vector<std::thread> workers;
     for (std::size_t row = 0; row < plan.ports.size(); ++row)
@@ -104,7 +106,7 @@ std::vector<SFlashOutcome> FlashAll(const SFlashPlan& plan)
                 CFlashJob job(plan.ports[row], *plan.image, plan.options, board, row);
                 outcomes[row] = job.Run();
             } catch (const std::exception& error) {
-                outcomes[row] = {.code = ECliExit::Failed, .text = error.what()};
+                outcomes[row] = {.code = ECliExit::Failed, .text = ShownMessage(error)};
             }
         });
     for (std::thread& worker : workers)
@@ -115,27 +117,44 @@ std::vector<SFlashOutcome> FlashAll(const SFlashPlan& plan)
 
 void PrintOutcome(const std::string& port, const SFlashOutcome& outcome, int imageLen)
 {
+    const std::string shownPort = SafeText(port);
     if (outcome.code == ECliExit::Ok)
-        std::printf("%s: ok: %s (%d bytes in %.1f s)\n", port.c_str(), outcome.text.c_str(),
+        std::printf("%s: ok: %s (%d bytes in %.1f s)\n", shownPort.c_str(), outcome.text.c_str(),
                     imageLen, outcome.seconds);
     else
-        std::printf("%s: failed (exit %d): %s\n", port.c_str(), ExitValue(outcome.code),
-                    WithoutPort(port, outcome.text).c_str());
+        std::printf("%s: failed (exit %d): %s\n", shownPort.c_str(), ExitValue(outcome.code),
+                    WithoutPort(shownPort, outcome.text).c_str());
 }
 
-QJsonObject OutcomeObject(const std::string& port, const SFlashOutcome& outcome, int imageLen,
-                          bool bVersionChecked)
+QJsonObject PortOutcome(const std::string& port, const SFlashOutcome& outcome, int imageLen,
+                        bool bVersionChecked)
 {
-    QJsonObject object = ResultObject(port, outcome.code, outcome.text);
+    QJsonObject object = OutcomeObject(port, outcome.code, outcome.text);
     object.insert("image_bytes", imageLen);
     object.insert("blocks", outcome.blocks);
     object.insert("resends", outcome.resends);
     object.insert("seconds", std::round(outcome.seconds * 1000) / 1000);
     object.insert("version_checked", bVersionChecked);
-    if (bVersionChecked)
-        object.insert("version", outcome.version ? QJsonValue(QString::fromStdString(*outcome.version))
-                                                 : QJsonValue(QJsonValue::Null));
+    object.insert("version", outcome.version ? QJsonValue(QString::fromStdString(*outcome.version))
+                                             : QJsonValue(QJsonValue::Null));
     return object;
+}
+
+// The run's document: the exit code and a summary, the ports' outcomes in
+// the order given.
+void PrintFlashDocument(ECliExit code, const std::string& shownResult, const QJsonArray& ports)
+{
+    QJsonObject document = ResultDocument(std::nullopt, code, shownResult);
+    document.insert("ports", ports);
+    PrintJson(QJsonDocument(document));
+}
+
+std::string RunSummary(const std::vector<SFlashOutcome>& outcomes)
+{
+    const auto good = std::count_if(outcomes.begin(), outcomes.end(),
+                                    [](const SFlashOutcome& outcome) { return outcome.code == ECliExit::Ok; });
+    return std::to_string(good) + " of " + std::to_string(outcomes.size()) +
+           (outcomes.size() == 1 ? " port updated" : " ports updated");
 }
 
 ECliExit RunFlash(const CParsedArgs& args)
@@ -147,34 +166,34 @@ ECliExit RunFlash(const CParsedArgs& args)
         return std::string();
     });
     if (planned.error) {
-        if (bJson) {
-            // Nothing was sent; every port given fails alike.
+        // Nothing was sent; every port given fails alike. A usage error gives no document.
+        if (bJson && planned.code != ECliExit::Usage) {
             QJsonArray list;
             for (const std::string& port : args.Values("port"))
-                list.append(OutcomeObject(port, {.code = planned.code, .text = planned.text}, 0,
-                                          args.Has("expect-version")));
-            PrintJson(QJsonDocument(list));
+                list.append(PortOutcome(port, {.code = planned.code, .text = planned.text}, 0,
+                                        args.Has("expect-version")));
+            PrintFlashDocument(planned.code, planned.text, list);
         }
         planned.PassOn();
     }
 
     const std::vector<SFlashOutcome> outcomes = FlashAll(plan);
     if (!plan.options.expectVersion)
-        std::fputs(UNCHECKED_UPDATE_NOTE, stderr);
+        PrintNotice(UNCHECKED_UPDATE_NOTE);
 
     ECliExit result = ECliExit::Ok;
     QJsonArray list;
     for (std::size_t row = 0; row < plan.ports.size(); ++row) {
         if (bJson)
-            list.append(OutcomeObject(plan.ports[row], outcomes[row], plan.image->nFirmwareLen,
-                                      plan.options.expectVersion.has_value()));
+            list.append(PortOutcome(plan.ports[row], outcomes[row], plan.image->nFirmwareLen,
+                                    plan.options.expectVersion.has_value()));
         else
             PrintOutcome(plan.ports[row], outcomes[row], plan.image->nFirmwareLen);
         if (result == ECliExit::Ok)
             result = outcomes[row].code;
     }
     if (bJson)
-        PrintJson(QJsonDocument(list));
+        PrintFlashDocument(result, SafeText(RunSummary(outcomes)), list);
     std::fflush(stdout);
     return result;
 }
@@ -204,12 +223,13 @@ std::vector<SCliCommand> FlashCommands()
           "TEXT"},
          {"listen", true, false, "how long to wait for that answer (default 2)", "S"},
          {"json", false, false,
-          "standard output holds only one JSON array instead, an object\n"
-          "per port in the order given: port, exit_code, result,\n"
-          "image_bytes, blocks (acknowledged), resends (NAKs answered),\n"
-          "seconds, version_checked and, with --expect-version, version\n"
-          "(the matching answer line, null when none matched); also\n"
-          "when the run fails before anything is sent"}},
+          "standard output holds only one JSON document instead: schema,\n"
+          "port (null), exit_code, result and ports, an object per port in\n"
+          "the order given: port, exit_code, result, image_bytes, blocks\n"
+          "(acknowledged), resends (NAKs answered), seconds,\n"
+          "version_checked and version (the matching answer line, null\n"
+          "when none matched or none was asked for); also when the run\n"
+          "fails before anything is sent"}},
         RunFlash,
     }};
 }

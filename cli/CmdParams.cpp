@@ -4,7 +4,6 @@
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
 #include "cli/FieldValueCheck.h"
-#include "cli/JsonOutput.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/ParamClient.h"
@@ -12,7 +11,6 @@
 #include "cli/PortSession.h"
 #include "cli/SecretInput.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
@@ -35,13 +33,13 @@ std::string ShownValue(const SCliField& field, const SParsetMembers& values, boo
     return LineToUtf8Lossy(bytes);
 }
 
-// Keyed by option name, the exact text in JSON's escapes.
+// Keyed by option name in snake case, the exact text in JSON's escapes.
 QJsonObject ValuesObject(std::span<const SCliField> fields, const SParsetMembers& values,
                          const CParsedArgs& args)
 {
     QJsonObject object;
     for (const SCliField& field : fields)
-        object.insert(field.option,
+        object.insert(QString::fromStdString(JsonKeyOf(field)),
                       QString::fromStdString(ShownValue(field, values, args.Has("show-secrets"))));
     return object;
 }
@@ -49,13 +47,9 @@ QJsonObject ValuesObject(std::span<const SCliField> fields, const SParsetMembers
 void PrintValues(std::span<const SCliField> fields, const SParsetMembers& values,
                  const CParsedArgs& args)
 {
-    if (args.Has("json")) {
-        PrintJson(QJsonDocument(ValuesObject(fields, values, args)));
-        return;
-    }
     for (const SCliField& field : fields)
         std::printf("%-20s %s\n", field.label,
-                    VisibleText(ShownValue(field, values, args.Has("show-secrets"))).c_str());
+                    SafeText(ShownValue(field, values, args.Has("show-secrets"))).c_str());
 }
 
 // Where a value came from, as a refusal names it: its option, or for a
@@ -115,7 +109,7 @@ void ApplyGivenValues(std::span<const SCliField> fields, const GivenValues& give
 std::string Done(const CPortSession& session, const std::string& what, const QJsonObject* json)
 {
     if (!json)
-        std::printf("%s: %s\n", session.DevicePath().c_str(), what.c_str());
+        std::printf("%s: %s\n", SafeText(session.DevicePath()).c_str(), SafeText(what).c_str());
     return what;
 }
 
@@ -154,19 +148,24 @@ void AddValues(QJsonObject* json, const SValueGroup& group, const SParsetMembers
 
 ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 {
-    RequirePositionals(args, 0, "");
-    CPortSession session(RequirePort(args));
-    session.Open();
-    CParamClient client(session);
-    (client.*group.read)();
-    session.Close();
-    PrintValues(group.fields, client.Values(), args);
-    return ECliExit::Ok;
+    return RunPortCommand(args, {group.jsonKey}, [&](QJsonObject* json) {
+        RequirePositionals(args, 0, "");
+        CPortSession session(RequirePort(args));
+        session.Open();
+        CParamClient client(session);
+        const std::string done = (client.*group.read)();
+        session.Close();
+        if (json)
+            AddValues(json, group, client.Values(), args);
+        else
+            PrintValues(group.fields, client.Values(), args);
+        return done;
+    });
 }
 
 ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
 {
-    return RunPortCommand(args, [&](QJsonObject* json) {
+    return RunPortCommand(args, {group.jsonKey}, [&](QJsonObject* json) {
         RequirePositionals(args, 0, "");
         const GivenValues given = TakeGivenValues(args, group.fields, group.passwordPrompt);
         CPortSession session(RequirePort(args));
@@ -193,13 +192,13 @@ ECliExit RunParamsSave(const CParsedArgs& args)
     client.ReadWifi();
     session.Close();
     SaveProfileFile(path, client.Values());
-    std::printf("%s: profile saved to %s\n", session.DevicePath().c_str(), path.c_str());
+    std::printf("%s: profile saved to %s\n", SafeText(session.DevicePath()).c_str(), SafeText(path).c_str());
     return ECliExit::Ok;
 }
 
 ECliExit RunParamsLoad(const CParsedArgs& args)
 {
-    return RunPortCommand(args, [&](QJsonObject* json) {
+    return RunPortCommand(args, {PARAMS.jsonKey, WIFI.jsonKey}, [&](QJsonObject* json) {
         RequirePositionals(args, 1, "the profile FILE");
         const std::string path = args.Positionals()[0];
         SParsetMembers profile;
@@ -219,8 +218,9 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
 
 // --json and --show-secrets of the commands that send values.
 const SOptionDef RESULT_JSON = {"json", false, false,
-                                "print one JSON object instead: port, exit_code, result and\n"
-                                "the values sent, on failure too (port, exit_code, result)"};
+                                "print one JSON document instead: schema, port, exit_code,\n"
+                                "result and the values sent (null when nothing was sent); on\n"
+                                "failure too"};
 const SOptionDef RESULT_SECRETS = {"show-secrets", false, false, "show passwords in it instead of ********"};
 
 // The set commands' options: one for each value; a secret also from a file or
@@ -250,8 +250,10 @@ std::vector<SCliCommand> ParamCommands()
     const std::vector<SOptionDef> readOptions = {
         PortOption(),
         {"json", false, false,
-         "print a JSON object keyed by the option names of the set command,\n"
-         "the exact text with control characters as JSON escapes (\\u001b)"},
+         "print one JSON document instead: schema, port, exit_code, result\n"
+         "and the values keyed by the set command's option names in snake\n"
+         "case, the exact text with control characters as JSON escapes\n"
+         "(\\u001b); null when the read failed"},
         {"show-secrets", false, false, "print passwords instead of ********"}};
     const std::vector<SOptionDef> fileOptions = {PortOption()};
     const std::vector<SOptionDef> loadOptions = {PortOption(), RESULT_JSON, RESULT_SECRETS};
@@ -268,8 +270,9 @@ std::vector<SCliCommand> ParamCommands()
          "The parameters are read first; the options given replace their values and all\n"
          "eleven are set. N is a whole number (digits, \"-\" allowed before them); ranges as\n"
          "in the window: --rpm 1000~15000, --temperature 0~150, --interval 5~1000,\n"
-         "--angle 5~300. No value may hold , * $ CR or LF, which the set sentence cannot\n"
-         "carry. A value refused for any of these exits 6 before the port is opened.\n",
+         "--angle 5~300. No value may hold , * $ or a control byte (CR, LF, tab, ESC, DEL...),\n"
+         "which the set sentence cannot carry. A value refused for any of these exits 6\n"
+         "before the port is opened.\n",
          ValueOptions(CLI_PARAM_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, PARAMS); }},
         {"params save", "params save --port DEV FILE",
@@ -279,7 +282,9 @@ std::vector<SCliCommand> ParamCommands()
         {"params load", "params load --port DEV [--json [--show-secrets]] FILE",
          "write a JSON profile's parameters and Wi-Fi settings to the terminal",
          "The profile must hold every key (see params save); nothing is sent when it is invalid\n"
-         "(exit 13) or holds a value params set or wifi set would refuse (exit 6).\n",
+         "(exit 13) or holds a value params set or wifi set would refuse (exit 6). A profile\n"
+         "in the old form (\"marvane-profile\": 1, keys with hyphens) still loads, with a\n"
+         "notice on standard error; params save writes the new form.\n",
          loadOptions, RunParamsLoad},
         {"wifi read", "wifi read --port DEV [--json] [--show-secrets]",
          "read the Wi-Fi SSID and password", "", readOptions,
@@ -288,8 +293,8 @@ std::vector<SCliCommand> ParamCommands()
          "wifi set --port DEV [--ssid TEXT] [--password TEXT | --password-file FILE | --password-stdin]\n"
          "       [--json [--show-secrets]]",
          "set the Wi-Fi settings; an omitted one keeps the terminal's value",
-         "Neither value may hold , * $ CR or LF, which the set sentence cannot carry\n"
-         "(exit 6 before the port is opened).\n",
+         "Neither value may hold , * $ or a control byte (CR, LF, tab, ESC, DEL...), which\n"
+         "the set sentence cannot carry (exit 6 before the port is opened).\n",
          ValueOptions(CLI_WIFI_FIELDS),
          [](const CParsedArgs& args) { return RunSet(args, WIFI); }},
     };

@@ -1,5 +1,7 @@
 #include "cli/CliCommands.h"
 
+#include "cli/JsonResult.h"
+#include "cli/Notice.h"
 #include "cli/PortListing.h"
 
 #include <algorithm>
@@ -20,7 +22,7 @@ void PrintPermissionRemedies(const std::vector<SSerInfo>& ports)
         devices += (devices.empty() ? "" : ", ") + port.devicePath;
     }
     for (const auto& [remedy, devices] : devicesByRemedy)
-        std::fprintf(stderr, "marvane-cli: no permission to open %s: %s\n", devices.c_str(), remedy.c_str());
+        PrintNotice("no permission to open " + devices + ": " + remedy);
 }
 
 // The system's ports by device path, whatever their state; then the named
@@ -48,11 +50,20 @@ std::vector<SSerInfo> AllPorts(const std::vector<std::string>& namedPaths)
 
 ECliExit RunPorts(const CParsedArgs& args)
 {
-    RequirePositionals(args, 0, "");
-    const std::vector<SSerInfo> ports = AllPorts(args.Values("port"));
-    std::fputs((args.Has("json") ? PortJson(ports) : PortTable(ports)).c_str(), stdout);
-    PrintPermissionRemedies(ports);
-    return ECliExit::Ok;
+    // Several ports or none: the document's "port" is null, each entry names its own.
+    return RunJsonCommand(args, std::nullopt, {"ports"}, [&](QJsonObject* json) {
+        RequirePositionals(args, 0, "");
+        const std::vector<SSerInfo> ports = AllPorts(args.Values("port"));
+        if (json)
+            json->insert("ports", PortJson(ports));
+        else
+            std::fputs(PortTable(ports).c_str(), stdout);
+        PrintPermissionRemedies(ports);
+        const auto free = std::count_if(ports.begin(), ports.end(),
+                                        [](const SSerInfo& port) { return port.state == EPortState::Free; });
+        return std::to_string(ports.size()) + (ports.size() == 1 ? " port, " : " ports, ") +
+               std::to_string(free) + " free";
+    });
 }
 }  // namespace
 
@@ -65,10 +76,11 @@ std::vector<SCliCommand> PortCommands()
         "A port held by another program is busy; one the user may not open is listed as\n"
         "no permission, with the remedy on standard error.\n",
         {{"json", false, false,
-          "print a JSON array (device, real-device, by-id, name, friendly-name,\n"
-          "description, usb, vendor-id, product-id, serial-number, manufacturer,\n"
-          "state, latency-timer-ms: a USB adapter's latency timer or null); what the\n"
-          "system does not know is an empty string"},
+          "print one JSON document instead: schema, port (null), exit_code,\n"
+          "result and ports, an object per port (device, real_device, by_id,\n"
+          "name, friendly_name, description, usb, vendor_id, product_id,\n"
+          "serial_number, manufacturer, state, latency_timer_ms); what the\n"
+          "system does not know is null"},
          {.name = "port",
           .takesValue = true,
           .repeatable = true,

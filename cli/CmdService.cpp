@@ -1,9 +1,11 @@
 #include "cli/CliCommands.h"
 
 #include "app/platform/CaptureLog.h"
+#include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
+#include "cli/Notice.h"
 #include "cli/PortSession.h"
 #include "cli/StopSignal.h"
 #include "cli/WallClock.h"
@@ -41,7 +43,8 @@ public:
 
     void OnLineShown(std::string_view line) override
     {
-        ++m_nLines;
+        if (m_bKeepReceived)
+            m_received.emplace_back(line);
         if (m_show == ELineShow::Kept) {
             m_kept.append(QString::fromStdString(DecodedLine(line)));
             return;
@@ -95,7 +98,10 @@ public:
         AppendCaptureLine("--- device lost at " + LocalClockTime(lost) + ", reconnected at " +
                           LocalClockTime(back) + " ---\r\n");
     }
-    int Lines() const { return m_nLines; }
+    // Every line is kept as received, for a query's answer; the monitor,
+    // which runs without end, keeps none.
+    void KeepReceived() { m_bKeepReceived = true; }
+    const std::vector<std::string>& Received() const { return m_received; }
     const QJsonArray& KeptLines() const { return m_kept; }
 
 private:
@@ -105,39 +111,83 @@ private:
     CCaptureLog m_log;
     std::string m_strPath;
     SSysError m_error;
-    int m_nLines = 0;
+    bool m_bKeepReceived = false;
+    std::vector<std::string> m_received;
 };
 
-Clock::time_point ListenUntil(const CParsedArgs& args, double defaultSeconds)
+std::chrono::milliseconds ListenTime(const CParsedArgs& args)
 {
     const std::optional<std::string> listen = args.Value("listen");
-    const double seconds = listen ? ParseSeconds("listen", *listen) : defaultSeconds;
-    return Clock::now() + std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
+    const double seconds = listen ? ParseSeconds("listen", *listen) : DEFAULT_LISTEN_S;
+    return std::chrono::milliseconds(static_cast<long long>(seconds * 1000));
 }
 
-// Sends the command and prints the answer lines until the listening time is
-// over; with --json they go into the result object as "lines".
+// The --expect text as line bytes; nullopt when not given.
+std::optional<std::string> TakeExpected(const CParsedArgs& args)
+{
+    const std::optional<std::string> expected = args.Value("expect");
+    if (!expected)
+        return std::nullopt;
+    if (expected->empty())
+        throw CUsageError("--expect needs a text");
+    return ToLineValue(*expected, "--expect");
+}
+
+std::string FormatSeconds(std::chrono::milliseconds time)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%g s", std::chrono::duration<double>(time).count());
+    return text;
+}
+
+std::string LineCount(std::size_t count)
+{
+    return std::to_string(count) + (count == 1 ? " line" : " lines");
+}
+
+// Sends the command and prints the lines that come in until the listening
+// time is over, or with --expect until one holds the text; with --json they
+// go into the document as "lines". Only --expect tells an answer from the
+// terminal's own status lines.
 ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
 {
     const auto body = [&](QJsonObject* json) {
         RequirePositionals(args, 0, "");
-        const Clock::time_point until = ListenUntil(args, DEFAULT_LISTEN_S);
+        const std::chrono::milliseconds listen = ListenTime(args);
+        const std::optional<std::string> expected = TakeExpected(args);
         CPortSession session(RequirePort(args));
         CLinePrinter printer(json ? ELineShow::Kept : ELineShow::Visible);
+        printer.KeepReceived();
         session.Dispatcher().SetOutputView(&printer);
         session.Open();
         MostComman::Send(session.Port(), command);
-        const CPortSession::EStop stop = session.RunUntil([] { return false; }, until);
-        if (stop != CPortSession::EStop::Deadline)
+        const auto answered = [&] { return expected && LineHolding(printer.Received(), *expected); };
+        const CPortSession::EStop stop = session.RunUntil(answered, Clock::now() + listen);
+        if (stop != CPortSession::EStop::Deadline && stop != CPortSession::EStop::Done)
             session.ThrowForStop(stop, "");
         session.Close();
-        if (json)
+        const std::string* matched = expected ? LineHolding(printer.Received(), *expected) : nullptr;
+        if (json) {
             json->insert("lines", printer.KeptLines());
-        if (printer.Lines() == 0)
-            throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no answer line");
-        return std::to_string(printer.Lines()) + (printer.Lines() == 1 ? " answer line" : " answer lines");
+            json->insert("expect", expected ? QJsonValue(QString::fromStdString(DecodedLine(*expected)))
+                                            : QJsonValue(QJsonValue::Null));
+            json->insert("matched", matched ? QJsonValue(QString::fromStdString(DecodedLine(*matched)))
+                                            : QJsonValue(QJsonValue::Null));
+        }
+        const std::size_t count = printer.Received().size();
+        if (matched)
+            return "the answer holds \"" + DecodedLine(*expected) + "\": " + DecodedLine(*matched);
+        if (expected)
+            throw CCliError(ECliExit::AnswerMissing,
+                            session.DevicePath() + ": no line in " + FormatSeconds(listen) + " holds \"" +
+                                DecodedLine(*expected) + "\" (" + LineCount(count) + ", " +
+                                AnswerSummary(printer.Received()) + ")");
+        if (count == 0)
+            throw CCliError(ECliExit::Timeout, session.DevicePath() + ": no line in " + FormatSeconds(listen));
+        return LineCount(count) + " after the query, the terminal's own status lines included "
+                                  "(only --expect shows an answer)";
     };
-    return RunPortCommand(args, body);
+    return RunPortCommand(args, {"lines", "expect", "matched"}, body);
 }
 
 // A session on the device with the printer attached, opened.
@@ -173,25 +223,34 @@ ECliExit RunMonitor(const CParsedArgs& args)
 {
     RequirePositionals(args, 0, "");
     const Clock::time_point until =
-        args.Has("listen") ? ListenUntil(args, DEFAULT_LISTEN_S) : Clock::time_point::max();
+        args.Has("listen") ? Clock::now() + ListenTime(args) : Clock::time_point::max();
     const std::string path = RequirePort(args);
     CLinePrinter printer(args.Has("raw") ? ELineShow::Raw : ELineShow::Visible, args.Has("timestamps"));
-    std::unique_ptr<CPortSession> session = OpenMonitored(path, printer);
-    if (const auto capture = args.Value("capture")) {
+    // The capture file first: a target that is no regular file is refused
+    // before the port is touched.
+    const std::optional<std::string> capture = args.Value("capture");
+    if (capture)
         printer.StartCapture(*capture);
-        // As the window's Capture: the terminal prints what it has stored.
-        MostComman::Send(session->Port(), CAPTURE_COMMAND);
+    std::unique_ptr<CPortSession> session;
+    try {
+        session = OpenMonitored(path, printer);
+    } catch (const CCliError&) {
+        printer.EndCapture();
+        throw;
     }
-    std::fprintf(stderr, "monitoring %s at %u baud; SIGINT or SIGTERM ends\n",
-                 session->DevicePath().c_str(), CPortSession::BAUD);
+    // As the window's Capture: the terminal prints what it has stored.
+    if (capture)
+        MostComman::Send(session->Port(), CAPTURE_COMMAND);
+    PrintNotice("monitoring " + session->DevicePath() + " at " + std::to_string(CPortSession::BAUD) +
+                " baud; SIGINT or SIGTERM ends");
     while (session->RunUntil([] { return false; }, until) == CPortSession::EStop::PortLost) {
         if (!args.Has("reconnect")) {
             printer.EndCapture();
             session->ThrowForStop(CPortSession::EStop::PortLost, "");
         }
         const WallTime lost = std::chrono::system_clock::now();
-        std::fprintf(stderr, "marvane-cli: %s: the device disappeared at %s; waiting for it to come back\n",
-                     path.c_str(), LocalClockTime(lost).c_str());
+        PrintNotice(path + ": the device disappeared at " + LocalClockTime(lost) +
+                    "; waiting for it to come back");
         session.reset();
         session = AwaitDevice(path, printer, until);
         if (!session) {
@@ -200,35 +259,50 @@ ECliExit RunMonitor(const CParsedArgs& args)
         }
         const WallTime back = std::chrono::system_clock::now();
         printer.MarkGap(lost, back);
-        std::fprintf(stderr, "marvane-cli: %s: reconnected at %s\n", path.c_str(), LocalClockTime(back).c_str());
+        PrintNotice(path + ": reconnected at " + LocalClockTime(back));
     }
     printer.EndCapture();
     session->Close();
     return ECliExit::Ok;
 }
 
-const char* const LISTEN_NOTES = "Exit 5 when no line came in that time.\n";
-const SOptionDef LISTEN_OPTION = {"listen", true, false, "print the answer lines for S seconds (default 2)", "S"};
+const char* const LISTEN_NOTES =
+    "Without --expect the command ends after the listening time with exit 0 when any\n"
+    "line came in, and a running terminal prints its own status lines all the time:\n"
+    "only --expect shows that it answered. Exit 5 when no line came in at all, exit 18\n"
+    "when none held the --expect text.\n";
 }  // namespace
 
 std::vector<SCliCommand> ServiceCommands()
 {
     const std::vector<SOptionDef> listenOptions = {
-        PortOption(), LISTEN_OPTION,
+        PortOption(),
+        {"expect", true, false,
+         "end with success as soon as a line holds TEXT (a plain substring,\n"
+         "compared as the terminal sends it); exit 18 when none does\n"
+         "within the listening time",
+         "TEXT"},
+        {"listen", true, false,
+         "listen for S seconds, or for MS milliseconds written as 1500ms\n"
+         "(default 2 s; with --expect at most that long)",
+         "S"},
         {"json", false, false,
-         "print one JSON object instead: port, exit_code, result and the\n"
-         "answer \"lines\" (exact text, control characters as JSON escapes);\n"
-         "on failure too"}};
+         "print one JSON document instead: schema, port, exit_code, result,\n"
+         "lines (every line that came in, exact text, control characters as\n"
+         "JSON escapes), expect and matched (the line that held it); on\n"
+         "failure too"}};
     return {
-        {"version", "version --port DEV [--listen S] [--json]",
-         "send the version query \"ver\\r\" and print the answer lines", LISTEN_NOTES,
+        {"version", "version --port DEV [--expect TEXT] [--listen S] [--json]",
+         "send the version query \"ver\\r\" and print the lines that come in", LISTEN_NOTES,
          listenOptions, [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_VERSION); }},
-        {"production-test", "production-test --port DEV [--listen S] [--json]",
-         "send the production test \"$PECU005,0*00\\r\" and print the answer lines", LISTEN_NOTES,
-         listenOptions,
+        {"production-test", "production-test --port DEV [--expect TEXT] [--listen S] [--json]",
+         "send the production test \"$PECU005,0*00\\r\" and print the lines that come in",
+         LISTEN_NOTES, listenOptions,
          [](const CParsedArgs& args) { return SendAndListen(args, FW_CMD_PRODUCTION_TEST); }},
         {"monitor", "monitor --port DEV [--capture FILE] [--listen S] [--raw] [--reconnect] [--timestamps]",
-         "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)", "",
+         "print the terminal's lines until SIGINT/SIGTERM (or for S seconds)",
+         "FILE is created or replaced before the port is opened; what exists there and is\n"
+         "not a regular file (a FIFO, a device) is refused with exit 13.\n",
          {PortOption(),
           {"capture", true, false,
            "send \"load\\r\" as the window's Capture does and also write the\n"
@@ -237,8 +311,9 @@ std::vector<SCliCommand> ServiceCommands()
            "FILE"},
           {"listen", true, false, "stop after S seconds", "S"},
           {"raw", false, false,
-           "print the bytes as received; otherwise control characters but\n"
-           "tab are shown as \\x1b, \\x00 and so on"},
+           "print the bytes as received; otherwise control characters, DEL,\n"
+           "bytes that are not UTF-8 and the backslash are shown as \\x1b,\n"
+           "\\x00, \\xff, \\\\ and so on"},
           {"reconnect", false, false,
            "when the device disappears, wait for the same path to come back\n"
            "and go on (into the same capture file, with a line that marks\n"

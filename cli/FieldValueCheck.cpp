@@ -2,6 +2,7 @@
 
 #include "app/GbkCodec.h"
 #include "cli/CliError.h"
+#include "cli/LineText.h"
 #include "cli/ParamClient.h"
 #include "terminal/protocol/ParamRequests.h"
 #include "terminal/protocol/PterSentence.h"
@@ -25,28 +26,31 @@ bool IsWholeNumber(std::string_view text)
     return !text.empty() &&
            std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
+
+
+// The message names the byte by its escape, so it is composed in its shown form.
+[[noreturn]] void Refuse(const std::string& shown)
+{
+    throw CCliError(ECliExit::ValueRefused, shown + NOTHING_SENT, EMessageForm::Shown);
+}
 }  // namespace
 
 void CheckFieldValue(const SCliField& field, std::string_view line, const std::string& what)
 {
+    const std::string source = SafeText(what);
     if (const auto character = FindUnsendableCharacter(line))
-        throw CCliError(ECliExit::ValueRefused, what + " must not contain the character " +
-                                                    std::string(*character) +
-                                                    " (a set sentence cannot carry it)" +
-                                                    NOTHING_SENT);
+        Refuse(source + " must not contain the character " + std::string(*character) +
+               " (a set sentence cannot carry it)");
     if (!field.number)
         return;
     const SParamRange* range = RangeOf(field);
     if (line.empty() && !range)
         return;
     if (!IsWholeNumber(line))
-        throw CCliError(ECliExit::ValueRefused, what + " must be a whole number, not \"" +
-                                                    LineToUtf8Lossy(line) + "\"" + NOTHING_SENT);
+        Refuse(source + " must be a whole number, not \"" + SafeText(LineToUtf8Lossy(line)) + "\"");
     if (!range)
         return;
     const long value = ReadLeadingNumber(line);
     if (value < range->min || value > range->max)
-        throw CCliError(ECliExit::ValueRefused, what + " " + std::string(line) + ": " +
-                                                    PickText(range->message, CParamClient::LANGUAGE) +
-                                                    NOTHING_SENT);
+        Refuse(source + " " + std::string(line) + ": " + PickText(range->message, CParamClient::LANGUAGE));
 }

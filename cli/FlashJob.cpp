@@ -1,8 +1,10 @@
 #include "cli/FlashJob.h"
 
 #include "app/protocol/RxState.h"
+#include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
+#include "cli/Notice.h"
 #include "firmware/protocol/TransferTexts.h"
 #include "firmware/protocol/UpdateCommands.h"
 
@@ -36,10 +38,10 @@ SFlashOutcome CFlashJob::Run()
         // The second EOT (or the version query) is on its way out.
         m_session.Close();
         outcome.code = *m_ended;
-        outcome.text = m_strStatus;
+        outcome.text = SafeText(m_strStatus);
     } catch (const CCliError& error) {
         outcome.code = error.Code();
-        outcome.text = error.what();
+        outcome.text = ShownMessage(error);
     }
     m_session.Dispatcher().SetFirmwareHandler(nullptr);
     m_session.Dispatcher().SetOutputView(nullptr);
@@ -110,27 +112,18 @@ void CFlashJob::CheckVersion()
         m_session.ThrowForStop(settled, "");
     m_session.Dispatcher().SetOutputView(this);
     MostComman::Send(port, FW_CMD_VERSION);
-    const std::string* matched = nullptr;
-    const auto seen = [&] {
-        for (const std::string& line : m_versionLines)
-            if (line.find(expected) != std::string::npos)
-                matched = &line;
-        return matched != nullptr;
-    };
+    const auto seen = [&] { return LineHolding(m_versionLines, expected) != nullptr; };
     const auto stop = m_session.RunUntil(seen, Clock::now() + m_options.listen);
     if (stop == CPortSession::EStop::Done) {
-        m_version = DecodedLine(*matched);
-        m_strStatus += " Version: " + VisibleText(*m_version);
+        m_version = DecodedLine(*LineHolding(m_versionLines, expected));
+        m_strStatus += " Version: " + *m_version;
         return;
     }
     if (stop != CPortSession::EStop::Deadline)
         m_session.ThrowForStop(stop, "");
-    std::string answer;
-    for (const std::string& line : m_versionLines)
-        answer += (answer.empty() ? "" : " | ") + PrintableLine(line);
-    throw CCliError(ECliExit::VersionMismatch,
-                    "updated, but no version answer line contains \"" + PrintableLine(expected) +
-                        "\" (" + (answer.empty() ? "no answer" : "answer: " + answer) + ")");
+    throw CCliError(ECliExit::VersionMismatch, "updated, but no version answer line contains \"" +
+                                                   DecodedLine(expected) + "\" (" +
+                                                   AnswerSummary(m_versionLines) + ")");
 }
 
 void CFlashJob::SetStatus(const std::string& utf8)

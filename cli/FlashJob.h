@@ -38,7 +38,7 @@ struct SFlashOptions {
 
 struct SFlashOutcome {
     ECliExit code = ECliExit::Ok;
-    std::string text;  // UTF-8, one line
+    std::string text;  // one line, in its shown form (SafeText)
     double seconds = 0;
     int blocks = 0;   // data blocks sent, the padded last one included, repeats not
     int resends = 0;  // NAKs answered with a repeat (of a block or of the EOT)

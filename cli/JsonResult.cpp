@@ -2,6 +2,8 @@
 
 #include "cli/CliError.h"
 #include "cli/JsonOutput.h"
+#include "cli/LineText.h"
+#include "cli/Notice.h"
 
 #include <QJsonDocument>
 #include <QString>
@@ -17,11 +19,11 @@ SCommandResult CatchResult(const std::function<std::string()>& body)
     SCommandResult result;
     const auto failed = [&](ECliExit code, const std::exception& thrown) {
         result.code = code;
-        result.text = thrown.what();
+        result.text = ShownMessage(thrown);
         result.error = std::current_exception();
     };
     try {
-        result.text = body();
+        result.text = SafeText(body());
     } catch (const CCliError& error) {
         failed(error.Code(), error);
     } catch (const CUsageError& error) {
@@ -38,26 +40,48 @@ std::string WithoutPort(const std::string& port, const std::string& text)
     return !port.empty() && text.starts_with(prefix) ? text.substr(prefix.size()) : text;
 }
 
-QJsonObject ResultObject(const std::string& port, ECliExit code, const std::string& text)
+QJsonValue ShownJson(const std::optional<std::string>& text)
 {
-    return {{"port", QString::fromStdString(port)},
-            {"exit_code", ExitValue(code)},
-            {"result", QString::fromStdString(WithoutPort(port, text))}};
+    return text ? QJsonValue(QString::fromStdString(SafeText(*text))) : QJsonValue(QJsonValue::Null);
 }
 
-ECliExit RunPortCommand(const CParsedArgs& args, const PortCommandBody& body)
+QJsonObject OutcomeObject(const std::optional<std::string>& port, ECliExit code, const std::string& shownText)
+{
+    return {{"port", ShownJson(port)},
+            {"exit_code", ExitValue(code)},
+            {"result", QString::fromStdString(WithoutPort(SafeText(port.value_or("")), shownText))}};
+}
+
+QJsonObject ResultDocument(const std::optional<std::string>& port, ECliExit code, const std::string& shownText)
+{
+    QJsonObject document = OutcomeObject(port, code, shownText);
+    document.insert("schema", JSON_SCHEMA);
+    return document;
+}
+
+ECliExit RunJsonCommand(const CParsedArgs& args, const std::optional<std::string>& port,
+                        const std::vector<const char*>& members, const PortCommandBody& body)
 {
     if (!args.Has("json")) {
         body(nullptr);
         return ECliExit::Ok;
     }
-    const std::string port = args.Value("port").value_or("");
     QJsonObject yielded;
     const SCommandResult result = CatchResult([&] { return body(&yielded); });
-    QJsonObject object = ResultObject(port, result.code, result.text);
-    for (auto it = yielded.begin(); it != yielded.end(); ++it)
-        object.insert(it.key(), it.value());
-    PrintJson(QJsonDocument(object));
+    // An error in the command line itself gives no document.
+    if (result.code == ECliExit::Usage)
+        result.PassOn();
+    QJsonObject document = ResultDocument(port, result.code, result.text);
+    for (const char* member : members)
+        document.insert(member, yielded.value(member).isUndefined() ? QJsonValue(QJsonValue::Null)
+                                                                    : yielded.value(member));
+    PrintJson(QJsonDocument(document));
     result.PassOn();
     return ECliExit::Ok;
+}
+
+ECliExit RunPortCommand(const CParsedArgs& args, const std::vector<const char*>& members,
+                        const PortCommandBody& body)
+{
+    return RunJsonCommand(args, args.Value("port"), members, body);
 }

@@ -5,6 +5,7 @@
 #include "cli/CliError.h"
 #include "cli/CliParamFields.h"
 #include "cli/FieldValueCheck.h"
+#include "cli/Notice.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -21,8 +22,16 @@
 #include <unistd.h>
 
 namespace {
-constexpr const char* FORMAT_KEY = "marvane-profile";
-constexpr int FORMAT_VERSION = 1;
+constexpr const char* SCHEMA_KEY = "schema";
+constexpr int SCHEMA_VERSION = 1;
+// The old form's mark; its keys are the option names as they stand.
+constexpr const char* OLD_FORMAT_KEY = "marvane-profile";
+constexpr int OLD_FORMAT_VERSION = 1;
+
+QString KeyOf(const SCliField& field, EProfileForm form)
+{
+    return QString::fromStdString(form == EProfileForm::Old ? std::string(field.option) : JsonKeyOf(field));
+}
 // A profile is a few hundred bytes; a larger file is not one.
 constexpr std::size_t PROFILE_FILE_MAX = std::size_t{1} << 20;
 
@@ -36,7 +45,7 @@ QJsonObject SectionToJson(std::span<const SCliField> fields, const SParsetMember
             throw CCliError(ECliExit::Failed, std::string("the terminal's ") + section + " value " +
                                                   field.option +
                                                   " is not GBK text; a profile cannot keep it");
-        object.insert(QString::fromLatin1(field.option), QString::fromStdString(*utf8));
+        object.insert(KeyOf(field, EProfileForm::Current), QString::fromStdString(*utf8));
     }
     return object;
 }
@@ -54,20 +63,20 @@ QJsonObject TakeObject(const QJsonObject& parent, const char* key, const std::st
     return value.toObject();
 }
 
-void SectionFromJson(const QJsonObject& object, std::span<const SCliField> fields,
+void SectionFromJson(const QJsonObject& object, std::span<const SCliField> fields, EProfileForm form,
                      const char* section, const std::string& source, SParsetMembers& values)
 {
     for (const QString& key : object.keys()) {
-        const auto known = std::find_if(fields.begin(), fields.end(), [&](const SCliField& field) {
-            return key == QString::fromLatin1(field.option);
-        });
+        const auto known = std::find_if(fields.begin(), fields.end(),
+                                        [&](const SCliField& field) { return key == KeyOf(field, form); });
         if (known == fields.end())
             Refuse(source, std::string("unknown key \"") + key.toStdString() + "\" in \"" + section +
                                "\"");
     }
     for (const SCliField& field : fields) {
-        const QJsonValue value = object.value(QString::fromLatin1(field.option));
-        const std::string where = std::string(section) + "." + field.option;
+        const QString key = KeyOf(field, form);
+        const QJsonValue value = object.value(key);
+        const std::string where = std::string(section) + "." + key.toStdString();
         if (!value.isString())
             Refuse(source, "\"" + where + "\" missing or not a string");
         const std::optional<std::string> line = Utf8ToLine(value.toString().toStdString());
@@ -79,12 +88,25 @@ void SectionFromJson(const QJsonObject& object, std::span<const SCliField> field
 
 // After the whole profile has been read: the values as "params set" and
 // "wifi set" check them.
-void CheckSection(std::span<const SCliField> fields, const char* section, const std::string& source,
-                  const SParsetMembers& values)
+void CheckSection(std::span<const SCliField> fields, EProfileForm form, const char* section,
+                  const std::string& source, const SParsetMembers& values)
 {
     for (const SCliField& field : fields)
         CheckFieldValue(field, values.*field.member,
-                        "profile " + source + ": \"" + section + "." + field.option + "\"");
+                        "profile " + source + ": \"" + section + "." + KeyOf(field, form).toStdString() + "\"");
+}
+
+// Which form the root's mark names; refused when it names neither.
+EProfileForm FormOf(const QJsonObject& root, const std::string& source)
+{
+    if (root.contains(QString::fromLatin1(SCHEMA_KEY))) {
+        if (root.value(QString::fromLatin1(SCHEMA_KEY)).toInt(-1) != SCHEMA_VERSION)
+            Refuse(source, std::string("\"") + SCHEMA_KEY + "\" must be " + std::to_string(SCHEMA_VERSION));
+        return EProfileForm::Current;
+    }
+    if (root.value(QString::fromLatin1(OLD_FORMAT_KEY)).toInt(-1) != OLD_FORMAT_VERSION)
+        Refuse(source, std::string("\"") + SCHEMA_KEY + "\" must be " + std::to_string(SCHEMA_VERSION));
+    return EProfileForm::Old;
 }
 
 SFileRead ReadProfile(const std::string& path)
@@ -103,10 +125,10 @@ void WarnWhenOthersMayRead(const std::string& path, const struct stat& info,
     const bool holdsPasswords = !values.m_strPassword.empty() || !values.m_strWifiPassword.empty();
     if (!holdsPasswords || (info.st_mode & (S_IRWXG | S_IRWXO)) == 0)
         return;
-    std::fprintf(stderr,
-                 "warning: profile %s holds passwords and others may read it (mode %04o); "
-                 "chmod 600 %s\n",
-                 path.c_str(), static_cast<unsigned>(info.st_mode & 07777), path.c_str());
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(info.st_mode & 07777));
+    PrintNotice("warning: profile " + path + " holds passwords and others may read it (mode " + mode +
+                "); chmod 600 " + path);
 }
 
 bool WriteAll(int fd, const std::string& bytes)
@@ -127,13 +149,13 @@ bool WriteAll(int fd, const std::string& bytes)
 std::string ProfileToJson(const SParsetMembers& values)
 {
     QJsonObject root;
-    root.insert(QString::fromLatin1(FORMAT_KEY), FORMAT_VERSION);
+    root.insert(QString::fromLatin1(SCHEMA_KEY), SCHEMA_VERSION);
     root.insert(QStringLiteral("params"), SectionToJson(CLI_PARAM_FIELDS, values, "params"));
     root.insert(QStringLiteral("wifi"), SectionToJson(CLI_WIFI_FIELDS, values, "wifi"));
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
-void ProfileFromJson(const std::string& json, const std::string& source, SParsetMembers& values)
+EProfileForm ProfileFromJson(const std::string& json, const std::string& source, SParsetMembers& values)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
@@ -144,18 +166,18 @@ void ProfileFromJson(const std::string& json, const std::string& source, SParset
     if (!document.isObject())
         Refuse(source, "not a JSON object");
     const QJsonObject root = document.object();
-    if (root.value(QString::fromLatin1(FORMAT_KEY)).toInt(-1) != FORMAT_VERSION)
-        Refuse(source, std::string("\"") + FORMAT_KEY + "\" must be " +
-                           std::to_string(FORMAT_VERSION));
+    const EProfileForm form = FormOf(root, source);
+    const QString mark = QString::fromLatin1(form == EProfileForm::Old ? OLD_FORMAT_KEY : SCHEMA_KEY);
     for (const QString& key : root.keys())
-        if (key != QString::fromLatin1(FORMAT_KEY) && key != "params" && key != "wifi")
+        if (key != mark && key != "params" && key != "wifi")
             Refuse(source, "unknown key \"" + key.toStdString() + "\"");
     SParsetMembers loaded = values;
-    SectionFromJson(TakeObject(root, "params", source), CLI_PARAM_FIELDS, "params", source, loaded);
-    SectionFromJson(TakeObject(root, "wifi", source), CLI_WIFI_FIELDS, "wifi", source, loaded);
-    CheckSection(CLI_PARAM_FIELDS, "params", source, loaded);
-    CheckSection(CLI_WIFI_FIELDS, "wifi", source, loaded);
+    SectionFromJson(TakeObject(root, "params", source), CLI_PARAM_FIELDS, form, "params", source, loaded);
+    SectionFromJson(TakeObject(root, "wifi", source), CLI_WIFI_FIELDS, form, "wifi", source, loaded);
+    CheckSection(CLI_PARAM_FIELDS, form, "params", source, loaded);
+    CheckSection(CLI_WIFI_FIELDS, form, "wifi", source, loaded);
     values = loaded;
+    return form;
 }
 
 void SaveProfileFile(const std::string& path, const SParsetMembers& values)
@@ -180,6 +202,9 @@ void SaveProfileFile(const std::string& path, const SParsetMembers& values)
 void LoadProfileFile(const std::string& path, SParsetMembers& values)
 {
     const SFileRead file = ReadProfile(path);
-    ProfileFromJson(file.strBytes, path, values);
+    if (ProfileFromJson(file.strBytes, path, values) == EProfileForm::Old)
+        PrintNotice("profile " + path +
+                    " is in the old form (\"marvane-profile\", keys with hyphens); it loads, and "
+                    "params save writes the new form");
     WarnWhenOthersMayRead(path, file.info, values);
 }

@@ -1,10 +1,10 @@
 #include "cli/PortListing.h"
 
-#include "cli/JsonOutput.h"
+#include "cli/JsonResult.h"
+#include "cli/LineText.h"
 #include "serial/platform/LatencyTimer.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QString>
 
@@ -25,14 +25,14 @@ QJsonValue LatencyTimerJson(const SSerInfo& port)
 
 std::string OrUnknown(const std::string& value)
 {
-    return value.empty() ? UNKNOWN : value;
+    return value.empty() ? UNKNOWN : SafeText(value);
 }
 
 Row TableRow(const SSerInfo& port)
 {
     const SPortIdentity& id = port.identity;
     const std::string usbId = id.vendorId.empty() ? std::string() : id.vendorId + ":" + id.productId;
-    return {port.devicePath, PortStateName(port.state), OrUnknown(usbId), OrUnknown(id.serialNumber),
+    return {SafeText(port.devicePath), PortStateName(port.state), OrUnknown(usbId), OrUnknown(id.serialNumber),
             OrUnknown(port.portDescription), OrUnknown(id.byIdLink)};
 }
 }  // namespace
@@ -58,27 +58,30 @@ std::string PortTable(const std::vector<SSerInfo>& ports)
     return table;
 }
 
-std::string PortJson(const std::vector<SSerInfo>& ports)
+QJsonArray PortJson(const std::vector<SSerInfo>& ports)
 {
-    const auto text = [](const std::string& value) { return QString::fromStdString(value); };
+    // What the system does not know is null; every text in its shown form.
+    const auto text = [](const std::string& value) {
+        return value.empty() ? QJsonValue(QJsonValue::Null) : ShownJson(value);
+    };
     QJsonArray list;
     for (const SSerInfo& port : ports) {
         const SPortIdentity& id = port.identity;
         QJsonObject entry;
         entry.insert("device", text(port.devicePath));
-        entry.insert("real-device", text(id.realDevice));
-        entry.insert("by-id", text(id.byIdLink));
+        entry.insert("real_device", text(id.realDevice));
+        entry.insert("by_id", text(id.byIdLink));
         entry.insert("name", text(port.portName));
-        entry.insert("friendly-name", text(port.friendlyName));
+        entry.insert("friendly_name", text(port.friendlyName));
         entry.insert("description", text(port.portDescription));
         entry.insert("usb", port.usbDevice);
-        entry.insert("vendor-id", text(id.vendorId));
-        entry.insert("product-id", text(id.productId));
-        entry.insert("serial-number", text(id.serialNumber));
+        entry.insert("vendor_id", text(id.vendorId));
+        entry.insert("product_id", text(id.productId));
+        entry.insert("serial_number", text(id.serialNumber));
         entry.insert("manufacturer", text(id.manufacturer));
         entry.insert("state", PortStateName(port.state));
-        entry.insert("latency-timer-ms", LatencyTimerJson(port));
+        entry.insert("latency_timer_ms", LatencyTimerJson(port));
         list.append(entry);
     }
-    return JsonDocumentText(QJsonDocument(list));
+    return list;
 }

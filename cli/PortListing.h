@@ -4,13 +4,15 @@
 // to what tells the adapters apart at a glance: device, state, USB vendor
 // and product id, serial number, description, and last, since it is long,
 // the by-id link; an unknown value shows as "-". The JSON array holds every
-// field of every port; an unknown value is an empty string there, so that
-// every key is always a string.
+// field of every port; an unknown value is null there. Texts are in their
+// shown form (SafeText) in both.
 
 #include "serial/platform/PortEnumeration.h"
+
+#include <QJsonArray>
 
 #include <string>
 #include <vector>
 
 std::string PortTable(const std::vector<SSerInfo>& ports);
-std::string PortJson(const std::vector<SSerInfo>& ports);
+QJsonArray PortJson(const std::vector<SSerInfo>& ports);

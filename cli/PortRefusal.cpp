@@ -20,6 +20,8 @@ CCliError PortRefusal(const std::string& devicePath, int error)
 {
     switch (PortStateFor(error)) {
     case EPortState::Missing:
+        if (error == ENXIO || error == ENODEV)
+            return {ECliExit::PortMissing, "no device behind " + devicePath};
         return {ECliExit::PortMissing, devicePath + ": no such device"};
     case EPortState::NotSerial:
         return {ECliExit::PortMissing, devicePath + ": not a serial port"};

@@ -2,12 +2,12 @@
 
 #include "app/protocol/RxState.h"
 #include "cli/CliError.h"
+#include "cli/Notice.h"
 #include "cli/PortRefusal.h"
 #include "cli/StopSignal.h"
 #include "terminal/protocol/ParamPage.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace {
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
@@ -16,7 +16,7 @@ constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
 // or ends later (a failed line) still shows what the system said.
 void PrintLineError(const std::string& devicePath, const std::string& message)
 {
-    std::fprintf(stderr, "%s: %s\n", devicePath.c_str(), message.c_str());
+    PrintNotice(devicePath + ": " + message);
 }
 }  // namespace
 

@@ -1,14 +1,19 @@
 #include "cli/ProgressBoard.h"
 
-#include <algorithm>
+#include "cli/LineText.h"
 
-CProgressBoard::CProgressBoard(std::vector<std::string> labels, std::FILE* out, bool bRedrawInPlace)
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+
+CProgressBoard::CProgressBoard(const std::vector<std::string>& labels, std::FILE* out, bool bRedrawInPlace)
     : m_out(out), m_bRedrawInPlace(bRedrawInPlace)
 {
-    for (std::string& label : labels) {
-        m_nLabelWidth = std::max(m_nLabelWidth, label.size());
+    for (const std::string& label : labels) {
         SRow row;
-        row.label = std::move(label);
+        row.label = SafeText(label);
+        m_nLabelWidth = std::max(m_nLabelWidth, row.label.size());
         m_rows.push_back(std::move(row));
     }
 }
@@ -20,8 +25,9 @@ void CProgressBoard::SetProgress(std::size_t row, int percent)
     Changed(row, EChange::Bar);
 }
 
-void CProgressBoard::SetPercentText(std::size_t row, const std::string& text)
+void CProgressBoard::SetPercentText(std::size_t row, const std::string& utf8)
 {
+    const std::string text = SafeText(utf8);
     std::lock_guard lock(m_mutex);
     SRow& entry = m_rows.at(row);
     if (entry.percentText == text)
@@ -30,8 +36,9 @@ void CProgressBoard::SetPercentText(std::size_t row, const std::string& text)
     Changed(row, EChange::PercentText);
 }
 
-void CProgressBoard::SetStatus(std::size_t row, const std::string& text)
+void CProgressBoard::SetStatus(std::size_t row, const std::string& utf8)
 {
+    const std::string text = SafeText(utf8);
     std::lock_guard lock(m_mutex);
     SRow& entry = m_rows.at(row);
     if (entry.status == text)
@@ -94,4 +101,10 @@ void CProgressBoard::Redraw()
     std::fflush(m_out);
     m_bDrawn = true;
     m_lastDraw = std::chrono::steady_clock::now();
+}
+
+bool CProgressBoard::TerminalTakesCursorCodes(int fd)
+{
+    const char* const term = std::getenv("TERM");
+    return isatty(fd) == 1 && term && *term && std::strcmp(term, "dumb") != 0;
 }

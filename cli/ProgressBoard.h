@@ -4,7 +4,9 @@
 // port has one line, redrawn in place with ANSI cursor codes (at most every
 // REDRAW_MS, and always for a change of stage); anywhere else a plain line
 // is written whenever a port's percentage or status text changes, so a log
-// file gets a readable history instead of control codes.
+// file gets a readable history instead of control codes. Labels and texts
+// are shown in their safe form (SafeText): a device path or a status from
+// the terminal never drives the operator's terminal.
 //
 // Thread-safe: the ports' threads report concurrently.
 
@@ -19,16 +21,21 @@ public:
     static constexpr int REDRAW_MS = 100;
     static constexpr int BAR_WIDTH = 30;
 
-    CProgressBoard(std::vector<std::string> labels, std::FILE* out, bool bRedrawInPlace);
+    // `bRedrawInPlace`: `out` is a terminal that takes cursor codes (TerminalTakesCursorCodes).
+    CProgressBoard(const std::vector<std::string>& labels, std::FILE* out, bool bRedrawInPlace);
 
     void SetProgress(std::size_t row, int percent);
-    void SetPercentText(std::size_t row, const std::string& text);
-    void SetStatus(std::size_t row, const std::string& text);
+    void SetPercentText(std::size_t row, const std::string& utf8);
+    void SetStatus(std::size_t row, const std::string& utf8);
     // Draws the final state once more; on a terminal the cursor ends below the board.
     void Finish();
 
     // The line of one row as the terminal shows it.
     std::string RowText(std::size_t row) const;
+
+    // Whether the descriptor is a terminal that understands ANSI cursor codes:
+    // not when TERM is unset or "dumb" (an editor's shell, a serial console).
+    static bool TerminalTakesCursorCodes(int fd);
 
 private:
     struct SRow {

@@ -3,6 +3,8 @@
 // Passwords given without standing in the shell history or the process
 // list: from a file (its first line) or from standard input (one line; on a
 // terminal it is asked for with echo off). The text is never echoed back.
+// Both are bounded: a file or a stream without end (/dev/zero) is refused
+// after 4096 bytes, and a stop signal ends the wait for standard input.
 
 #include "cli/CliArgs.h"
 
@@ -14,10 +16,17 @@
 // regular one or holds more than 4096 bytes.
 std::string ReadSecretFile(const std::string& path);
 
-// One line from standard input. On a terminal the prompt goes to standard
-// error and echo is off while the line is typed. Throws CCliError (FileError)
-// when standard input is at its end before any byte.
+// One line from standard input, read through ReadBoundedLine with the bound
+// of a password file (4096 bytes). On a terminal the prompt goes to
+// standard error and echo is off while the line is typed.
 std::string ReadSecretStdin(const std::string& prompt);
+
+// The bytes of `fd` up to its first LF (not included), or to its end; reads
+// at most `bound` + 1 bytes. Throws CCliError: FileError when the input is
+// at its end before any byte, fails, or holds no line end within `bound`
+// bytes (the message names the bound); Interrupted when SIGINT or SIGTERM
+// comes while it waits, at any time.
+std::string ReadBoundedLine(int fd, std::size_t bound);
 
 // The password named by --<stem>, --<stem>-file or --<stem>-stdin, if any.
 // More than one of them is a usage error.

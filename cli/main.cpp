@@ -3,6 +3,7 @@
 
 #include "cli/CliCommands.h"
 #include "cli/CliError.h"
+#include "cli/Notice.h"
 #include "cli/StopSignal.h"
 
 #include <cstdio>
@@ -33,16 +34,17 @@ std::string ExitCodeTable()
     return table;
 }
 
-void PrintOverview(const std::vector<SCliCommand>& commands, const std::string& group)
+// To standard output when asked for, to standard error as a usage error's answer.
+void PrintOverview(std::FILE* out, const std::vector<SCliCommand>& commands, const std::string& group)
 {
-    std::printf("usage: %s COMMAND [OPTIONS]\n       %s --help | --version\n\n"
+    std::fprintf(out, "usage: %s COMMAND [OPTIONS]\n       %s --help | --version\n\n"
                 "Commands (%s COMMAND --help for each):\n",
                 PROGRAM, PROGRAM, PROGRAM);
     for (const SCliCommand& command : commands)
         if (group.empty() || command.name.starts_with(group + " "))
-            std::printf("  %-17s %s\n", command.name.c_str(), command.summary.c_str());
+            std::fprintf(out, "  %-17s %s\n", command.name.c_str(), command.summary.c_str());
     if (group.empty())
-        std::printf("\nA command names its terminal with -p/--port DEV, or else takes the device that\n"
+        std::fprintf(out, "\nA command names its terminal with -p/--port DEV, or else takes the device that\n"
                     "the environment variable MARVANE_PORT names. The line runs at 115200 baud, 8N1.\n"
                     "Values go to the terminal as GBK.\n\n%s",
                     ExitCodeTable().c_str());
@@ -85,8 +87,13 @@ bool IsGroup(const std::vector<SCliCommand>& commands, const std::string& word)
 
 int Fail(ECliExit code, const std::string& message)
 {
-    std::fflush(stdout);
-    std::fprintf(stderr, "%s: %s\n", PROGRAM, message.c_str());
+    PrintNotice(message);
+    return ExitValue(code);
+}
+
+int FailFor(ECliExit code, const std::exception& error)
+{
+    PrintShownNotice(ShownMessage(error));
     return ExitValue(code);
 }
 
@@ -103,9 +110,9 @@ int RunCommand(const SCliCommand& command, const std::vector<std::string>& words
         return Fail(ECliExit::Usage, std::string(error.what()) + " (see " + PROGRAM + " " +
                                          command.name + " --help)");
     } catch (const CCliError& error) {
-        return Fail(error.Code(), error.what());
+        return FailFor(error.Code(), error);
     } catch (const std::exception& error) {
-        return Fail(ECliExit::Failed, error.what());
+        return FailFor(ECliExit::Failed, error);
     }
 }
 }  // namespace
@@ -114,10 +121,12 @@ int main(int argc, char** argv)
 {
     const std::vector<std::string> words(argv + 1, argv + argc);
     const std::vector<SCliCommand> commands = AllCommands();
+    // Nothing asked for is a usage error: the overview goes where errors go,
+    // so that a script's standard output stays empty.
     if (words.empty())
-        return PrintOverview(commands, ""), ExitValue(ECliExit::Usage);
+        return PrintOverview(stderr, commands, ""), ExitValue(ECliExit::Usage);
     if (words[0] == "--help" || words[0] == "-h" || words[0] == "help")
-        return PrintOverview(commands, ""), ExitValue(ECliExit::Ok);
+        return PrintOverview(stdout, commands, ""), ExitValue(ECliExit::Ok);
     if (words[0] == "--version") {
         std::printf("%s %s\n", PROGRAM, MARVANE_VERSION);
         return ExitValue(ECliExit::Ok);
@@ -128,7 +137,7 @@ int main(int argc, char** argv)
     if (!command) {
         if (IsGroup(commands, words[0])) {
             const bool help = words.size() > 1 && (words[1] == "--help" || words[1] == "-h");
-            PrintOverview(commands, words[0]);
+            PrintOverview(help ? stdout : stderr, commands, words[0]);
             if (help)
                 return ExitValue(ECliExit::Ok);
             return Fail(ECliExit::Usage, words.size() > 1 ? "unknown command \"" + words[0] + " " +

@@ -101,7 +101,9 @@ SSimOptionTable OptionTable(SSimOptions& options)
     return {
         .flags =
             {
-                {"-s,--silent", &options.silent, "answer nothing"},
+                {"--version", &options.version, "print the version and exit"},
+                {"-s,--silent", &options.silent,
+                 "answer nothing; status lines go on (--status-every 0 for none)"},
                 {"-e,--echo", &options.echo, "echo every received line before answering it"},
                 {"--nak-flood", &options.nakFlood, "send NAK without pause while blocks are due; take none"},
                 {"--never-restart", &options.neverRestart, "boot text without the restart mark"},

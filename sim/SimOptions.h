@@ -13,6 +13,7 @@
 
 struct SSimOptions {
     bool help = false;
+    bool version = false;
     std::size_t rate = 0;  // streamed lines, bytes per second; 0 = full speed
     std::chrono::milliseconds statusEvery{1000};
     std::size_t streamLines = 0;

@@ -68,6 +68,10 @@ int main(int argc, char** argv)
         std::cout << SimUsage();
         return 0;
     }
+    if (options->version) {
+        std::cout << "marvane-sim " << MARVANE_VERSION << "\n";
+        return 0;
+    }
 
     // Blocked before the simulator's thread starts, so only sigwait sees them.
     sigset_t stopSignals;

@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <climits>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 CCaptureLog::~CCaptureLog()
@@ -28,11 +29,21 @@ SSysError CCaptureLog::Create(const std::string& path, const std::tm& start, ELo
 {
     if (m_fd >= 0)
         ::close(m_fd);
-    const int how = mode == ELogCreate::NewOnly ? O_EXCL | O_NOFOLLOW : O_TRUNC;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | how | O_CLOEXEC, 0666);
+    // Opened without waiting, so that a FIFO or a device never blocks the
+    // open, and emptied only once it is known to be a regular file.
+    const int how = mode == ELogCreate::NewOnly ? O_EXCL | O_NOFOLLOW : 0;
+    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | how | O_CLOEXEC, 0666);
+    // ENXIO: a FIFO without a reader, a socket, a device node with no device.
     if (m_fd < 0)
-        return SSysError::FromErrno(errno);
-    SSysError result = WriteText(CaptureHeaderLine(start));
+        return errno == ENXIO ? SSysError{ESysError::NotRegular} : SSysError::FromErrno(errno);
+    struct stat info {};
+    SSysError result = SSysError::FromErrno(::fstat(m_fd, &info) == 0 ? 0 : errno);
+    if (!result && !S_ISREG(info.st_mode))
+        result = {ESysError::NotRegular};
+    if (!result)
+        result = SSysError::FromErrno(::ftruncate(m_fd, 0) == 0 ? 0 : errno);
+    if (!result)
+        result = WriteText(CaptureHeaderLine(start));
     if (!result)
         result = Sync();
     if (!result)

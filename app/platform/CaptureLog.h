@@ -39,6 +39,8 @@ public:
 
     // Creates the file (NewOnly), or replaces it (Replace), and writes the
     // header. The folder is not created: a missing log folder gives ENOENT.
+    // The open never waits: what is there and is not a regular file (a FIFO,
+    // a device, a socket) is refused as NotRegular and left as it was.
     SSysError Create(const std::string& path, const std::tm& start, ELogCreate mode);
     // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
     SSysError AppendCaptureLine(std::string_view line);

@@ -131,6 +131,8 @@ EPortState PortStateFor(int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
+    case ENXIO:   // a device node with no device behind it (no driver, the hardware gone)
+    case ENODEV:
         return EPortState::Missing;
     case EACCES:
     case EPERM:

@@ -19,8 +19,10 @@ enum class EPortState { Free, Busy, NoPermission, Missing, NotSerial };
 // Opens the device read/write, non-blocking, without making it the
 // controlling terminal, and takes it for exclusive use (flock and TIOCEXCL).
 // Returns the descriptor, or -1 with errno set: ENOENT or ENOTDIR when the
-// path does not exist, ENOTTY when it is no terminal device, EBUSY when the
-// port is held, EACCES or EPERM when the user may not open it.
+// path does not exist, ENXIO or ENODEV when no device is behind the node
+// (no driver for it, the hardware gone), ENOTTY when it is no terminal
+// device, EBUSY when the port is held, EACCES or EPERM when the user may not
+// open it.
 int OpenExclusive(const std::string& devicePath);
 // Undoes OpenExclusive: exclusive mode off first, then the lock, then close.
 void CloseExclusive(int fd);

@@ -27,9 +27,31 @@ std::optional<std::string> BuildPterSentence(std::string_view tag,
     return "$" + body + tail;
 }
 
+namespace {
+// "\x00" ... "\x1f" and "\x7f", as a message names a control byte; static,
+// since FindUnsendableCharacter hands out a view of its name.
+struct SControlNames {
+    char names[33][5];
+    constexpr SControlNames() : names{}
+    {
+        constexpr char HEX[] = "0123456789abcdef";
+        for (int byte = 0; byte < 33; ++byte) {
+            const int value = byte == 32 ? 0x7f : byte;
+            names[byte][0] = '\\';
+            names[byte][1] = 'x';
+            names[byte][2] = HEX[value >> 4];
+            names[byte][3] = HEX[value & 0x0f];
+            names[byte][4] = '\0';
+        }
+    }
+};
+constexpr SControlNames CONTROL_NAMES;
+}  // namespace
+
 std::optional<std::string_view> FindUnsendableCharacter(std::string_view field)
 {
     for (char c : field) {
+        const auto byte = static_cast<unsigned char>(c);
         switch (c) {
         case ',':
             return ",";
@@ -42,6 +64,10 @@ std::optional<std::string_view> FindUnsendableCharacter(std::string_view field)
         case '\n':
             return "\\n";
         default:
+            if (byte < 0x20)
+                return CONTROL_NAMES.names[byte];
+            if (byte == 0x7f)
+                return CONTROL_NAMES.names[32];
             break;
         }
     }

@@ -31,10 +31,13 @@ std::optional<std::string> BuildPterSentence(std::string_view tag,
 
 // A field cannot carry the bytes that frame a sentence: "," would shift every
 // later field, "*" ends the field where the checksum begins, "$" starts a new
-// sentence and CR or LF ends this one. Returns the first such byte of the
-// field as a message names it ("," "*" "$", and "\r" "\n" for CR and LF),
-// or nullopt when the field can be sent. A GBK text never hides one of them
-// inside a character: its trail bytes are 0x40 and above.
+// sentence and CR or LF ends this one. Nor does it carry another control byte
+// (0x00-0x1f, DEL): the terminal's text fields hold none, and a NUL or an ESC
+// set there would come back in every reply and status line. Returns the first
+// such byte of the field as a message names it ("," "*" "$", "\r" "\n" for
+// CR and LF, "\x1b" for any other control byte), or nullopt when the field
+// can be sent. A GBK text never hides one of them inside a character: its
+// trail bytes are 0x40 and above.
 std::optional<std::string_view> FindUnsendableCharacter(std::string_view field);
 
 // The number at the start of a text as the range checks read it: leading white

@@ -84,7 +84,11 @@ TEST(CliArgsTest, SecondsMustBeAPositiveNumber)
 {
     EXPECT_DOUBLE_EQ(ParseSeconds("listen", "2.5"), 2.5);
     EXPECT_DOUBLE_EQ(ParseSeconds("listen", "10"), 10);
-    for (const char* bad : {"", "0", "-1", "2s", "nan", "inf", "1e9"})
+    EXPECT_DOUBLE_EQ(ParseSeconds("listen", "2.5s"), 2.5);
+    EXPECT_DOUBLE_EQ(ParseSeconds("listen", "2500ms"), 2.5);
+    EXPECT_DOUBLE_EQ(ParseSeconds("listen", "1ms"), 0.001);
+    for (const char* bad :
+         {"", "0", "-1", "2 s", "2sec", "s", "ms", "0ms", "2msx", "nan", "inf", "1e9", "86400001ms"})
         EXPECT_THROW(ParseSeconds("listen", bad), CUsageError) << bad;
 }
 }  // namespace

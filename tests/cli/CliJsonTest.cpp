@@ -76,18 +76,16 @@ TEST_F(CliJsonTest, SinglePortCommandsPrintOneResultObject)
         std::string result;
         Check check;
     } cases[] = {
-        {"version", {"version", "--port", m_port, "--listen", "0.5"}, false, 0, "answer line",
+        {"version", {"version", "--port", m_port, "--listen", "0.5"}, false, 0, "after the query",
          [&](const QJsonObject& object) {
              ASSERT_FALSE(object.value("lines").toArray().isEmpty());
              EXPECT_EQ(object.value("lines").toArray().first().toString().toStdString(), title);
          }},
         {"version, silent", {"version", "--port", m_port, "--listen", "0.3"}, true, 5,
-         "no answer line",
+         "no line in 0.3 s",
          [](const QJsonObject& object) { EXPECT_TRUE(object.value("lines").toArray().isEmpty()); }},
-        {"version, bad --listen", {"version", "--port", m_port, "--listen", "soon"}, false, 2,
-         "--listen", {}},
         {"production-test", {"production-test", "--port", m_port, "--listen", "0.5"}, false, 0,
-         "answer line",
+         "after the query",
          [](const QJsonObject& object) { EXPECT_FALSE(object.value("lines").toArray().isEmpty()); }},
         {"production-test, missing port", {"production-test", "--port", missingPort}, false, 3, "",
          {}},
@@ -107,9 +105,9 @@ TEST_F(CliJsonTest, SinglePortCommandsPrintOneResultObject)
              EXPECT_EQ(Text(object.value("params").toObject(), "password"), values.strPassword);
          }},
         {"params set, refused", {"params", "set", "--port", m_port, "--rpm", "40"}, false, 6,
-         "--rpm 40", [](const QJsonObject& object) { EXPECT_FALSE(object.contains("params")); }},
+         "--rpm 40", [](const QJsonObject& object) { EXPECT_TRUE(object.value("params").isNull()); }},
         {"params set, no answer", {"params", "set", "--port", m_port, "--rpm", "4000"}, true, 5, "",
-         [](const QJsonObject& object) { EXPECT_FALSE(object.contains("params")); }},
+         [](const QJsonObject& object) { EXPECT_TRUE(object.value("params").isNull()); }},
         {"wifi set", {"wifi", "set", "--port", m_port, "--ssid", "Yard"}, false, 0,
          "WIFI set success",
          [](const QJsonObject& object) {
@@ -124,7 +122,7 @@ TEST_F(CliJsonTest, SinglePortCommandsPrintOneResultObject)
              EXPECT_EQ(Text(object.value("wifi").toObject(), "ssid"), "Depot-7");
          }},
         {"params load, invalid profile", {"params", "load", "--port", m_port, broken}, false, 13,
-         broken, [](const QJsonObject& object) { EXPECT_FALSE(object.contains("params")); }},
+         broken, [](const QJsonObject& object) { EXPECT_TRUE(object.value("params").isNull()); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -172,7 +170,12 @@ TEST_P(CliFlashJsonTest, EachPortGetsItsObjectInTheOrderGiven)
     const SCliResult result = RunCli(args);
 
     EXPECT_EQ(result.exitCode, count > FAILING ? 8 : 0) << result.out << result.err;
-    const QJsonArray list = ParseOut(result).array();
+    const QJsonObject document = ParseOut(result).object();
+    EXPECT_EQ(document.value("exit_code").toInt(-1), result.exitCode);
+    const std::string updated = std::to_string(count > FAILING ? count - 1 : count);
+    EXPECT_EQ(Text(document, "result"),
+              updated + " of " + std::to_string(count) + (count == 1 ? " port updated" : " ports updated"));
+    const QJsonArray list = document.value("ports").toArray();
     ASSERT_EQ(list.size(), static_cast<qsizetype>(count)) << result.out;
     const int blocks = static_cast<int>(imageBytes / FW_BLOCK_DATA + 1);
     for (std::size_t i = 0; i < count; ++i) {
@@ -212,9 +215,9 @@ TEST_F(CliJsonTest, FlashWithoutAVersionCheckSaysSoInItsResult)
     const SCliResult result = RunCli({"flash", "--port", m_port, "--json", image});
 
     EXPECT_EQ(result.exitCode, 0) << result.err;
-    const QJsonObject object = ParseOut(result).array().first().toObject();
+    const QJsonObject object = ParseOut(result).object().value("ports").toArray().first().toObject();
     EXPECT_FALSE(object.value("version_checked").toBool(true));
-    EXPECT_FALSE(object.contains("version"));
+    EXPECT_TRUE(object.contains("version") && object.value("version").isNull());
     EXPECT_EQ(Text(object, "result"), "Firmware update successful!");
     EXPECT_NE(result.err.find("only a version check does"), std::string::npos) << result.err;
 }
@@ -230,7 +233,7 @@ TEST_F(CliJsonTest, AFlashThatCannotStartFailsEveryPortAlike)
         RunCli({"flash", "--json", "--port", ports[0], "--port", ports[1], missing});
 
     EXPECT_EQ(result.exitCode, 10) << result.err;
-    const QJsonArray list = ParseOut(result).array();
+    const QJsonArray list = ParseOut(result).object().value("ports").toArray();
     ASSERT_EQ(list.size(), 2);
     for (qsizetype i = 0; i < list.size(); ++i) {
         const QJsonObject object = list[i].toObject();

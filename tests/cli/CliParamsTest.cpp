@@ -39,10 +39,11 @@ TEST_F(CliParamsTest, ReadPrintsTheTerminalsValuesWithPasswordsMaskedUnlessAsked
     const SSimTerminalValues values = m_sim.Values();
     const SCliResult json = Run({"params", "read", "--json", "--show-secrets"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object().value("params").toObject();
     const Strings expected = values.ParamFields();
-    const Strings keys = {"ip", "server-port", "apn", "user", "password", "rpm",
-                          "temperature", "interval", "angle", "over-speed", "over-speed-time"};
+    const Strings keys = {"ip", "server_port", "apn", "user", "password", "rpm",
+                          "temperature", "interval", "angle", "over_speed", "over_speed_time"};
     ASSERT_EQ(object.size(), 11);
     for (std::size_t i = 0; i < keys.size(); ++i)
         EXPECT_EQ(object.value(QString::fromStdString(keys[i])).toString().toStdString(), expected[i])
@@ -120,6 +121,13 @@ TEST_F(CliParamsTest, RefusedValuesAreNamedAndNothingIsSent)
         {{"wifi", "set", "--ssid", "S,1", "--password", "p*w"},
          "--ssid must not contain the character ,"},
         {{"wifi", "set", "--password", "p*w"}, "--password must not contain the character *"},
+        // Every other control byte too, named by its code and never sent raw to standard error.
+        {{"params", "set", "--user", "tab\there"}, "--user must not contain the character \\x09"},
+        {{"params", "set", "--apn", "\x1b]52;c;aGk=\x07"}, "--apn must not contain the character \\x1b"},
+        {{"params", "set", "--rpm", "\x1b]52;c;aGk=\x07"}, "--rpm must not contain the character \\x1b"},
+        // A backslash in a quoted value is doubled, so the message reads back to the value.
+        {{"params", "set", "--rpm", "20\\x1b"}, "--rpm must be a whole number, not \"20\\\\x1b\""},
+        {{"wifi", "set", "--ssid", "yard\x7f"}, "--ssid must not contain the character \\x7f"},
     };
     const SSimTerminalValues before = m_sim.Values();
     for (const auto& c : cases) {
@@ -128,6 +136,7 @@ TEST_F(CliParamsTest, RefusedValuesAreNamedAndNothingIsSent)
         EXPECT_EQ(result.exitCode, 6);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_NE(result.err.find("nothing was sent"), std::string::npos) << result.err;
+        EXPECT_EQ(result.err.find_first_of("\x1b\x07\x7f\t"), std::string::npos) << result.err;
     }
     EXPECT_TRUE(m_sim.Received().empty());
     EXPECT_EQ(m_sim.Values(), before);
@@ -141,11 +150,13 @@ TEST_F(CliParamsTest, RefusedValuesAreNamedAndNothingIsSent)
     EXPECT_EQ(m_sim.Values(), before);
 }
 
-TEST_F(CliParamsTest, FramingBytesAreRefusedFromPasswordFilesStandardInputAndProfiles)
+TEST_F(CliParamsTest, FramingAndControlBytesAreRefusedFromPasswordFilesStandardInputAndProfiles)
 {
     CTempDir dir;
     const auto passwordFile = dir.Path() / "secret";
     WriteBytes(passwordFile, "pass,word\n");
+    const auto nulFile = dir.Path() / "nul-secret";
+    WriteBytes(nulFile, std::string("pass\0word\n", 10));
     const auto profile = dir.Path() / "line3.json";
     const SCliResult saved = Run({"params", "save", profile.string()});
     ASSERT_EQ(saved.exitCode, 0) << saved.err;
@@ -154,6 +165,9 @@ TEST_F(CliParamsTest, FramingBytesAreRefusedFromPasswordFilesStandardInputAndPro
     ASSERT_NE(json.find(user), std::string::npos) << json;
     json.replace(json.find(user), user.size(), "\"user\": \"a,b\"");
     WriteBytes(profile, json);
+    const auto escProfile = dir.Path() / "esc.json";
+    json.replace(json.find("\"a,b\""), 5, "\"\\u001b]52;c;aGk=\\u0007\"");
+    WriteBytes(escProfile, json);
     m_sim.ClearReceived();
 
     const struct {
@@ -170,6 +184,12 @@ TEST_F(CliParamsTest, FramingBytesAreRefusedFromPasswordFilesStandardInputAndPro
          "--password-stdin must not contain the character \\r"},
         {{"params", "load", profile.string()}, "",
          "profile " + profile.string() + ": \"params.user\" must not contain the character ,"},
+        {{"params", "set", "--password-file", nulFile.string()}, "",
+         "--password-file " + nulFile.string() + " must not contain the character \\x00"},
+        {{"wifi", "set", "--password-stdin"}, "\x1b]52;c;aGk=\x07\n",
+         "--password-stdin must not contain the character \\x1b"},
+        {{"params", "load", escProfile.string()}, "",
+         "profile " + escProfile.string() + ": \"params.user\" must not contain the character \\x1b"},
     };
     const SSimTerminalValues before = m_sim.Values();
     for (const auto& c : cases) {
@@ -178,6 +198,7 @@ TEST_F(CliParamsTest, FramingBytesAreRefusedFromPasswordFilesStandardInputAndPro
         EXPECT_EQ(result.exitCode, 6);
         EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
         EXPECT_EQ(result.err.find("pass,word"), std::string::npos) << "a password was quoted";
+        EXPECT_EQ(result.err.find_first_of(std::string("\0\x1b\x07", 3)), std::string::npos) << result.err;
     }
     EXPECT_TRUE(m_sim.Received().empty());
     EXPECT_EQ(m_sim.Values(), before);
@@ -195,7 +216,8 @@ TEST_F(CliParamsTest, ControlBytesInTheTerminalsValuesArePrintedVisibly)
     EXPECT_NE(text.out.find("a\\x00b\\x1b]0;owned\\x07\n"), std::string::npos) << text.out;
     const SCliResult json = Run({"wifi", "read", "--json"});
     ASSERT_EQ(json.exitCode, 0) << json.err;
-    const QJsonObject object = QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object();
+    const QJsonObject object =
+        QJsonDocument::fromJson(QByteArray::fromStdString(json.out)).object().value("wifi").toObject();
     // JSON carries the exact value in its own escapes.
     EXPECT_EQ(object.value("ssid").toString().toStdString(), values.strSSID) << json.out;
     EXPECT_NE(json.out.find(R"("\u001b[2J\tyard\u007f")"), std::string::npos) << json.out;
@@ -328,6 +350,28 @@ TEST_F(CliParamsTest, AProfileCopiesOneTerminalsConfigurationToAnother)
     const SParsetMembers members = MembersOf(source);
     EXPECT_EQ(target.Received(), (Strings{*CParamRequests::BuildParamSetSentence(members),
                                           *CParamRequests::BuildWifiSetSentence(members)}));
+    EXPECT_EQ(loaded.err, "");
+
+    // A profile saved before the one schema loads the same, with a notice.
+    std::string old = ReadBytes(profile);
+    const auto rename = [&](const std::string& from, const std::string& to) {
+        ASSERT_NE(old.find(from), std::string::npos) << from;
+        old.replace(old.find(from), from.size(), to);
+    };
+    rename("\"schema\": 1", "\"marvane-profile\": 1");
+    rename("\"server_port\"", "\"server-port\"");
+    rename("\"over_speed_time\"", "\"over-speed-time\"");
+    rename("\"over_speed\"", "\"over-speed\"");
+    const std::string oldProfile = (dir.Path() / "old.json").string();
+    WriteBytes(oldProfile, old);
+    ::chmod(oldProfile.c_str(), 0600);
+    CTerminalSimulator third;
+    const SCliResult oldLoaded = RunCli({"params", "load", "--port", third.Start(), oldProfile});
+    ASSERT_EQ(oldLoaded.exitCode, 0) << oldLoaded.err;
+    EXPECT_EQ(third.Values(), source);
+    EXPECT_EQ(oldLoaded.err, "marvane-cli: profile " + oldProfile +
+                                 " is in the old form (\"marvane-profile\", keys with hyphens); it loads, and "
+                                 "params save writes the new form\n");
 }
 
 TEST_F(CliParamsTest, AProfileThatIsNotARegularFileOrTooLargeSendsNothing)
@@ -378,7 +422,7 @@ TEST_F(CliParamsTest, AProfileWithPasswordsThatOthersMayReadLoadsWithAWarning)
     for (const auto& c : cases) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(c.mode));
-        const std::string warning = "warning: profile " + profile +
+        const std::string warning = "marvane-cli: warning: profile " + profile +
                                     " holds passwords and others may read it (mode " + mode +
                                     "); chmod 600 " + profile;
         ::chmod(profile.c_str(), 0600);
@@ -400,6 +444,13 @@ TEST_F(CliParamsTest, AnInvalidProfileSendsNothing)
 
     EXPECT_EQ(result.exitCode, 13);
     EXPECT_NE(result.err.find("server-port"), std::string::npos) << result.err;
+
+    // An unknown key is named in its shown form, never as the bytes it holds.
+    WriteBytes(profile, R"({"schema": 1, "]52;c;aGk=": 1, "params": {}, "wifi": {}})");
+    const SCliResult hostile = Run({"params", "load", profile.string()});
+    EXPECT_EQ(hostile.exitCode, 13);
+    EXPECT_NE(hostile.err.find("unknown key \"\\x1b]52;c;aGk=\\x07\""), std::string::npos) << hostile.err;
+    EXPECT_EQ(hostile.err.find_first_of("\x1b\x07"), std::string::npos) << hostile.err;
     EXPECT_TRUE(m_sim.Received().empty());
 }
 }  // namespace

@@ -24,11 +24,17 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
+// The entries of the document `ports --json` prints.
+QJsonArray ListedPorts(const SCliResult& result)
+{
+    return QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).object().value("ports").toArray();
+}
+
 // The "state" of each device `ports --json` lists, by device path.
 std::map<std::string, std::string> ListedStates(const SCliResult& result)
 {
     std::map<std::string, std::string> states;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(result.out)).array())
+    for (const QJsonValue& entry : ListedPorts(result))
         states[entry.toObject().value("device").toString().toStdString()] =
             entry.toObject().value("state").toString().toStdString();
     return states;
@@ -95,11 +101,11 @@ TEST(CliPortsTest, APortWithoutAnAdapterLatencyTimerListsItAsNull)
     CPty pty;
     const SCliResult listed = RunCli({"ports", "--json", "--port", pty.SlavePath()});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    for (const QJsonValue& entry : QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).array()) {
+    for (const QJsonValue& entry : ListedPorts(listed)) {
         if (entry.toObject().value("device").toString().toStdString() != pty.SlavePath())
             continue;
-        EXPECT_TRUE(entry.toObject().contains("latency-timer-ms")) << listed.out;
-        EXPECT_TRUE(entry.toObject().value("latency-timer-ms").isNull()) << listed.out;
+        EXPECT_TRUE(entry.toObject().contains("latency_timer_ms")) << listed.out;
+        EXPECT_TRUE(entry.toObject().value("latency_timer_ms").isNull()) << listed.out;
         return;
     }
     ADD_FAILURE() << "not listed: " << listed.out;
@@ -147,11 +153,11 @@ TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
 
     const SCliResult listed = RunCli({"ports", "--json", "--port", link});
     ASSERT_EQ(listed.exitCode, 0) << listed.err;
-    const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(listed.out)).array();
+    const QJsonArray ports = ListedPorts(listed);
     ASSERT_FALSE(ports.isEmpty()) << listed.out;
     const QJsonObject entry = ports.last().toObject();
     EXPECT_EQ(entry.value("device").toString().toStdString(), link);
-    EXPECT_EQ(entry.value("real-device").toString().toStdString(), device);
+    EXPECT_EQ(entry.value("real_device").toString().toStdString(), device);
     EXPECT_EQ(entry.value("state").toString(), "free");
 
     const SCliResult version = RunCli({"version", "--port", link, "--listen", "1.5"});
@@ -164,6 +170,42 @@ TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
     CloseExclusive(holder);
     EXPECT_EQ(busy.exitCode, 4);
     EXPECT_TRUE(Contains(busy.err, link + ": cannot be opened: held by another program")) << busy.err;
+}
+
+// A link whose name holds ESC, BEL, DEL and bytes that are not UTF-8: every
+// table, banner, progress line and message shows it in its shown form, and
+// JSON carries that same form, so that a script can match it back.
+TEST(CliPortsTest, AHostileDeviceNameIsShownEscapedEverywhere)
+{
+    CTerminalSimulator sim;
+    const std::string device = sim.Start();
+    CTempDir dir;
+    const std::string link = (dir.Path() / "bad\xff\xfe\x1b]0;owned\x07\x7f").string();
+    const std::string shown = dir.Path().string() + "/bad\\xff\\xfe\\x1b]0;owned\\x07\\x7f";
+    std::filesystem::create_symlink(device, link);
+    const std::string image = (dir.Path() / "image.bin").string();
+    WriteBytes(image, std::string(300, 'i'));
+    const std::string raw("\x1b\x07\x7f\xff\xfe", 5);
+
+    const SCliResult table = RunCli({"ports", "--port", link});
+    EXPECT_TRUE(Contains(table.out, "\n" + shown + "  free")) << table.out;
+    const SCliResult listed = RunCli({"ports", "--json", "--port", link});
+    EXPECT_EQ(ListedPorts(listed).last().toObject().value("device").toString().toStdString(), shown);
+
+    const SCliResult version = RunCli({"version", "--port", link, "--json", "--listen", "0.3"});
+    EXPECT_EQ(QJsonDocument::fromJson(QByteArray::fromStdString(version.out)).object().value("port").toString().toStdString(),
+              shown);
+    const SCliResult flash = RunCli({"flash", "--port", link, image});
+    EXPECT_EQ(flash.exitCode, 0) << flash.err;
+    EXPECT_TRUE(Contains(flash.err, shown + ": ")) << flash.err;
+    EXPECT_TRUE(Contains(flash.out, shown + ": ok: ")) << flash.out;
+    const SCliResult monitor = RunCli({"monitor", "--port", link, "--listen", "0.2"});
+    EXPECT_TRUE(Contains(monitor.err, "marvane-cli: monitoring " + shown + " at 115200 baud")) << monitor.err;
+    const SCliResult missing = RunCli({"params", "read", "--port", link + "-gone"});
+    EXPECT_EQ(missing.exitCode, 3);
+    EXPECT_EQ(missing.err, "marvane-cli: " + shown + "-gone: no such device\n");
+    for (const SCliResult* result : {&table, &listed, &version, &flash, &monitor, &missing})
+        EXPECT_EQ((result->out + result->err).find_first_of(raw), std::string::npos) << result->out << result->err;
 }
 
 }  // namespace

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
 #include <csignal>
 #include <filesystem>
 #include <regex>
@@ -46,6 +50,46 @@ TEST_F(CliServiceTest, ServiceCommandsPrintTheAnswerLines)
     m_sim.SetSilent(true);
     const SCliResult silent = RunCli({"version", "--port", m_port, "--listen", "0.3"});
     EXPECT_EQ(silent.exitCode, 5);
+}
+
+// Only --expect proves an answer: a terminal that prints its status lines and
+// never answers passes a bare version query, and fails one that expects.
+TEST_F(CliServiceTest, ExpectTellsAnAnswerFromStatusLines)
+{
+    m_sim.SetVersionText("VER:TEST_V9.8.7\r\n");
+    m_sim.SetStatusEvery(50ms);
+    for (const char* command : {"version", "production-test"}) {
+        SCOPED_TRACE(command);
+        const std::string expected = std::string(command) == "version" ? "TEST_V9.8" : "TEST PASS";
+        // Answering: it stops at the line that holds the text, long before the listening time.
+        const SCliResult answered = RunCli({command, "-p", m_port, "--expect", expected, "--listen", "30", "--json"});
+        EXPECT_EQ(answered.exitCode, 0) << answered.err;
+        const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(answered.out)).object();
+        EXPECT_EQ(document.value("expect").toString().toStdString(), expected);
+        EXPECT_TRUE(Contains(document.value("matched").toString().toStdString(), expected)) << answered.out;
+        EXPECT_TRUE(Contains(document.value("result").toString().toStdString(), "the answer holds \"" + expected))
+            << answered.out;
+    }
+
+    // Chattering only: its status lines come, the answer never does.
+    m_sim.SetSilent(true);
+    const SCliResult bare = RunCli({"version", "-p", m_port, "--listen", "0.5", "--json"});
+    EXPECT_EQ(bare.exitCode, 0) << bare.err;
+    const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(bare.out)).object();
+    const std::string result = document.value("result").toString().toStdString();
+    EXPECT_TRUE(Contains(result, " after the query, the terminal's own status lines included")) << result;
+    EXPECT_FALSE(document.value("lines").toArray().isEmpty()) << bare.out;
+    EXPECT_TRUE(document.value("matched").isNull());
+
+    const SCliResult expecting = RunCli({"version", "-p", m_port, "--listen", "0.5", "--expect", "VER:"});
+    EXPECT_EQ(expecting.exitCode, 18) << expecting.err;
+    EXPECT_TRUE(Contains(expecting.err, m_port + ": no line in 0.5 s holds \"VER:\" (")) << expecting.err;
+    EXPECT_TRUE(Contains(expecting.err, "answer: GPS:")) << expecting.err;
+    // The lines still show as they come.
+    EXPECT_TRUE(Contains(expecting.out, "GPS:")) << expecting.out;
+
+    const SCliResult empty = RunCli({"version", "-p", m_port, "--expect="});
+    EXPECT_EQ(empty.exitCode, 2) << empty.err;
 }
 
 // A terminal that prints a status line every 20 ms: each command still

@@ -44,7 +44,7 @@ TEST_F(CliUsageTest, EveryCommandHasHelpAndTheOverviewHasTheExitCodes)
     for (const std::string& command : commands)
         EXPECT_TRUE(Contains(overview.out, "  " + command + " ")) << command;
     EXPECT_TRUE(Contains(overview.out, "MARVANE_PORT")) << overview.out;
-    for (int code = 0; code <= 17; ++code)
+    for (int code = 0; code <= 18; ++code)
         EXPECT_TRUE(Contains(overview.out, (code < 10 ? "   " : "  ") + std::to_string(code) + "  "))
             << code;
 
@@ -86,7 +86,13 @@ TEST_F(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
         for (const std::string& word : c.args)
             joined += word + " ";
         EXPECT_EQ(result.exitCode, 2) << joined;
-        EXPECT_TRUE(Contains(result.out + result.err, c.named)) << joined << ": " << result.err;
+        // A usage error leaves standard output empty for the script that reads it.
+        EXPECT_EQ(result.out, "") << joined;
+        EXPECT_TRUE(Contains(result.err, c.named)) << joined << ": " << result.err;
+        // Nothing asked for: the overview, on standard error.
+        EXPECT_TRUE(c.args.empty() ? result.err.starts_with("usage: ") && Contains(result.err, "Exit codes:")
+                                   : Contains(result.err, "marvane-cli: "))
+            << joined << result.err;
     }
 }
 // MARVANE_PORT stands in for a missing -p/--port; a port given on the command

@@ -44,9 +44,13 @@ TEST(FieldValueCheck, NumbersAreWholeAndWithinTheirRangeTextsCarryNoFramingByte)
         {"over-speed", "", ""},
         {"over-speed-time", "10s", "must be a whole number"},
         {"over-speed-time", "1,0", "--x must not contain the character ,"},
-        // Texts take anything but the framing bytes.
+        // Texts take anything but the framing bytes and the other control bytes.
         {"user", "", ""},
-        {"user", "name with blanks; #!\t\x1b", ""},
+        {"user", "name with blanks; #!~\x80", ""},
+        {"user", "tab\tname", "--x must not contain the character \\x09 (a set sentence cannot carry it)"},
+        {"password", "\x1b]52;c;aGk=\x07", "must not contain the character \\x1b"},
+        {"ip", std::string("nul\0", 4), "must not contain the character \\x00"},
+        {"apn", "del\x7f", "must not contain the character \\x7f"},
         {"user", "a,b", "--x must not contain the character , (a set sentence cannot carry it)"},
         {"apn", "cm*net", "must not contain the character *"},
         {"ip", "$PTER004", "must not contain the character $"},

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -48,6 +50,21 @@ std::string SampleProfileWith(const std::string& from, const std::string& to)
     return text;
 }
 
+// The sample as profiles were saved before the one schema: the mark
+// "marvane-profile" and the option names as keys.
+std::string OldProfile(const std::string& keyFrom = "", const std::string& keyTo = "")
+{
+    std::string text = SampleProfileWith("\"schema\": 1", "\"marvane-profile\": 1");
+    for (const char* key : {"server_port", "over_speed_time", "over_speed"}) {
+        std::string kebab = key;
+        std::replace(kebab.begin(), kebab.end(), '_', '-');
+        text.replace(text.find("\"" + std::string(key) + "\""), std::strlen(key) + 2, "\"" + kebab + "\"");
+    }
+    if (!keyFrom.empty())
+        text.replace(text.find(keyFrom), keyFrom.size(), keyTo);
+    return text;
+}
+
 struct SRefusedProfile {
     std::string json;
     const char* named;  // what the message must name
@@ -80,11 +97,30 @@ TEST(ParamProfileTest, SaveAndLoadKeepEveryValueByteForByte)
     struct stat info {};
     ASSERT_EQ(stat(path.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
-    EXPECT_NE(ReadBytes(path).find("\"apn\": \"中国\""), std::string::npos) << ReadBytes(path);
+    const std::string saved = ReadBytes(path);
+    EXPECT_NE(saved.find("\"apn\": \"中国\""), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"schema\": 1"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\"over_speed_time\": \"\""), std::string::npos) << saved;
+    for (const char* kebab : {"marvane-profile", "server-port", "over-speed"})
+        EXPECT_EQ(saved.find(kebab), std::string::npos) << kebab << " in " << saved;
 
     SParsetMembers loaded;
     LoadProfileFile(path, loaded);
     ExpectSameValues(loaded, SampleValues());
+}
+
+TEST(ParamProfileTest, AnOldProfileStillLoadsAllOrNothing)
+{
+    SParsetMembers loaded;
+    EXPECT_EQ(ProfileFromJson(OldProfile(), "old.json", loaded), EProfileForm::Old);
+    ExpectSameValues(loaded, SampleValues());
+    EXPECT_EQ(ProfileFromJson(ProfileToJson(SampleValues()), "new.json", loaded), EProfileForm::Current);
+
+    ExpectEachRefused({{OldProfile("\"over-speed\"", "\"over_speed\""), "over_speed"},
+                       {OldProfile("\"marvane-profile\": 1", "\"marvane-profile\": 2"), "\"schema\" must be 1"}},
+                      ECliExit::FileError);
+    ExpectEachRefused({{OldProfile("\"9000\"", "\"90,0\""), "\"params.server-port\" must not contain"}},
+                      ECliExit::ValueRefused);
 }
 
 TEST(ParamProfileTest, AProfileThatIsNotWholeIsRefusedAndChangesNothing)
@@ -92,7 +128,10 @@ TEST(ParamProfileTest, AProfileThatIsNotWholeIsRefusedAndChangesNothing)
     const std::vector<SRefusedProfile> cases = {
         {"{", "not valid JSON"},
         {"[]", "not a JSON object"},
-        {SampleProfileWith("\"marvane-profile\": 1", "\"marvane-profile\": 2"), "marvane-profile"},
+        {SampleProfileWith("\"schema\": 1", "\"schema\": 2"), "\"schema\" must be 1"},
+        {SampleProfileWith("\"schema\": 1", "\"version\": 1"), "\"schema\" must be 1"},
+        // Each form has its own keys.
+        {SampleProfileWith("\"server_port\"", "\"server-port\""), "server-port"},
         {SampleProfileWith("\"rpm\"", "\"rpms\""), "rpms"},
         {SampleProfileWith("\"3000\"", "3000"), "params.rpm"},
         {SampleProfileWith("\"ssid\"", "\"name\""), "name"},
@@ -109,10 +148,12 @@ TEST(ParamProfileTest, AValueTheOptionsWouldRefuseIsRefusedAndChangesNothing)
          "\"params.user\" must not contain the character ,"},
         {SampleProfileWith("\"w\"", "\"p*w\""), "\"wifi.password\" must not contain the character *"},
         {SampleProfileWith("\"9000\"", "\"90\\r\\n\""),
-         "\"params.server-port\" must not contain the character \\r"},
+         "\"params.server_port\" must not contain the character \\r"},
+        {SampleProfileWith("\"user\": \"user\"", "\"user\": \"\\u001b]52;c;aGk=\\u0007\""),
+         "\"params.user\" must not contain the character \\x1b"},
         {SampleProfileWith("\"3000\"", "\"2000abc\""), "\"params.rpm\" must be a whole number"},
         {SampleProfileWith("\"3000\"", "\"999\""), "RPM Please Set to：1000~15000"},
-        {SampleProfileWith("\"120\"", "\"+120\""), "\"params.over-speed\" must be a whole number"},
+        {SampleProfileWith("\"120\"", "\"+120\""), "\"params.over_speed\" must be a whole number"},
     };
     ExpectEachRefused(cases, ECliExit::ValueRefused);
 }

@@ -67,11 +67,22 @@ TEST(PortListing, TableColumnsLineUpAndAnUnknownValueIsADash)
     }
     EXPECT_TRUE(lines[1].starts_with("/dev/ttyUSB0  ")) << lines[1];
     EXPECT_EQ(lines[2].back(), '-') << "no trailing blanks: " << lines[2];
+
+    std::vector<SSerInfo> hostile = TwoPorts();
+    hostile[0].devicePath = "/dev/tty\x1b]0;owned\x07\x7f";
+    hostile[0].portDescription = "bad\xff";
+    const std::string table = PortTable(hostile);
+    EXPECT_NE(table.find("/dev/tty\\x1b]0;owned\\x07\\x7f  free"), std::string::npos) << table;
+    EXPECT_NE(table.find("bad\\xff"), std::string::npos) << table;
+    EXPECT_EQ(table.find('\x1b'), std::string::npos) << table;
 }
 
-TEST(PortListing, JsonHoldsEveryFieldAsAStringEmptyWhenUnknown)
+TEST(PortListing, JsonHoldsEveryFieldNullWhenUnknownAndPathsInTheirShownForm)
 {
-    const QJsonArray ports = QJsonDocument::fromJson(QByteArray::fromStdString(PortJson(TwoPorts()))).array();
+    std::vector<SSerInfo> listed = TwoPorts();
+    // A device link whose name is not UTF-8 comes out in its shown form, never as U+FFFD.
+    listed[1].devicePath = "/dev/serial/by-id/bad\xff\xfe\x1b";
+    const QJsonArray ports = PortJson(listed);
     ASSERT_EQ(ports.size(), 2);
     const QJsonObject adapter = ports[0].toObject();
     const QJsonObject pty = ports[1].toObject();
@@ -80,27 +91,29 @@ TEST(PortListing, JsonHoldsEveryFieldAsAStringEmptyWhenUnknown)
         const char* adapter;
         const char* pty;
     } fields[] = {
-        {"device", "/dev/ttyUSB0", "/dev/pts/7"},
-        {"real-device", "/dev/ttyUSB0", "/dev/pts/7"},
-        {"by-id", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", ""},
+        {"device", "/dev/ttyUSB0", "/dev/serial/by-id/bad\\xff\\xfe\\x1b"},
+        {"real_device", "/dev/ttyUSB0", "/dev/pts/7"},
+        {"by_id", "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0", nullptr},
         {"name", "ttyUSB0", "pts/7"},
-        {"friendly-name", "FT232R USB UART (ttyUSB0)", "Serial device (pts/7)"},
+        {"friendly_name", "FT232R USB UART (ttyUSB0)", "Serial device (pts/7)"},
         {"description", "FT232R USB UART", "Serial device"},
-        {"vendor-id", "0403", ""},
-        {"product-id", "6001", ""},
-        {"serial-number", "A50285BI", ""},
-        {"manufacturer", "FTDI", ""},
+        {"vendor_id", "0403", nullptr},
+        {"product_id", "6001", nullptr},
+        {"serial_number", "A50285BI", nullptr},
+        {"manufacturer", "FTDI", nullptr},
         {"state", "free", "no permission"},
     };
+    // nullptr: unknown to the system, null in JSON.
+    const auto expected = [](const char* text) { return text ? QJsonValue(QString(text)) : QJsonValue(); };
     for (const auto& field : fields) {
-        EXPECT_EQ(adapter.value(field.key), QString(field.adapter)) << field.key;
-        EXPECT_EQ(pty.value(field.key), QString(field.pty)) << field.key;
+        EXPECT_EQ(adapter.value(field.key), expected(field.adapter)) << field.key;
+        EXPECT_EQ(pty.value(field.key), expected(field.pty)) << field.key;
     }
     EXPECT_EQ(adapter.value("usb"), true);
     EXPECT_EQ(pty.value("usb"), false);
     // No sysfs entry for either: the latency timer is unknown, not a string.
-    EXPECT_TRUE(adapter.value("latency-timer-ms").isNull());
-    EXPECT_TRUE(pty.value("latency-timer-ms").isNull());
+    EXPECT_TRUE(adapter.value("latency_timer_ms").isNull());
+    EXPECT_TRUE(pty.value("latency_timer_ms").isNull());
     EXPECT_EQ(adapter.size(), static_cast<qsizetype>(std::size(fields) + 2)) << "a field without a test";
 }
 

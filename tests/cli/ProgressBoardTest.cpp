@@ -1,8 +1,12 @@
 #include "cli/ProgressBoard.h"
+#include "tests/support/ScopedEnv.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
+#include <stdlib.h>
+#include <unistd.h>
 
 namespace {
 std::string Captured(const std::function<void(CProgressBoard&)>& use, bool bRedrawInPlace)
@@ -50,5 +54,54 @@ TEST(ProgressBoardTest, OnATerminalEveryPortKeepsOneLineRedrawnInPlace)
     CProgressBoard board({"a", "long-name"}, stderr, false);
     board.SetProgress(0, 150);
     EXPECT_EQ(board.RowText(0), "a         [##############################] 0%");
+}
+TEST(ProgressBoardTest, AnEscapeInALabelOrStatusIsShownNotSent)
+{
+    const auto report = [](CProgressBoard& board) { board.SetStatus(1, "Version: \x1b]52;c;aGk=\x07"); };
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        CProgressBoard board({"/dev/tty\x1b[2J", "bad\xff"}, out, true);
+        report(board);
+        board.Finish();
+        EXPECT_EQ(board.RowText(0).substr(0, 17), "/dev/tty\\x1b[2J [");
+    }
+    std::fclose(out);
+    const std::string frames(buffer, size);
+    std::free(buffer);
+    EXPECT_NE(frames.find("bad\\xff"), std::string::npos) << frames;
+    EXPECT_NE(frames.find("Version: \\x1b]52;c;aGk=\\x07"), std::string::npos) << frames;
+    EXPECT_EQ(frames.find("\x1b]"), std::string::npos) << frames;
+    EXPECT_EQ(frames.find('\x07'), std::string::npos) << frames;
+}
+
+// Cursor codes only where a terminal says it takes them.
+TEST(ProgressBoardTest, NoCursorCodesWhenTermIsDumbOrUnsetOrNoTerminal)
+{
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    const int terminal = open(ptsname(master), O_RDWR | O_NOCTTY);
+    ASSERT_GE(terminal, 0);
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const struct {
+        std::optional<std::string> term;
+        int fd;
+        bool takes;
+    } cases[] = {
+        {"xterm-256color", terminal, true}, {"linux", terminal, true}, {"dumb", terminal, false},
+        {"", terminal, false},              {std::nullopt, terminal, false}, {"xterm", pipeEnds[1], false},
+    };
+    for (const auto& c : cases) {
+        CScopedEnv term("TERM", c.term);
+        EXPECT_EQ(CProgressBoard::TerminalTakesCursorCodes(c.fd), c.takes) << c.term.value_or("(unset)");
+    }
+    close(pipeEnds[0]);
+    close(pipeEnds[1]);
+    close(terminal);
+    close(master);
 }
 }  // namespace

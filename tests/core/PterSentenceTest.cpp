@@ -54,7 +54,7 @@ TEST(PterSentence, FieldBytesPassUnchanged)
     EXPECT_EQ(sentence->substr(0, 17), "$PTER007," + gbk + ",x,*");
 }
 
-TEST(PterSentence, FramingBytesInAFieldAreFoundAndNamed)
+TEST(PterSentence, BytesAFieldCannotCarryAreFoundAndNamed)
 {
     using namespace std::string_literals;
     struct Case {
@@ -65,7 +65,13 @@ TEST(PterSentence, FramingBytesInAFieldAreFoundAndNamed)
         {"", std::nullopt},
         {"10.0.0.1:9000 user-name_#;!", std::nullopt},
         {"\xb2\xce\xca\xfd\x81\x40\xfe\xfe", std::nullopt},  // GBK trail bytes are 0x40 and up
-        {"tab\t nul\0 esc\x1b del\x7f"s, std::nullopt},
+        {"~ \x80 \xff"s, std::nullopt},  // DEL's neighbours
+        {"tab\t"s, "\\x09"},
+        {"nul\0 esc"s, "\\x00"},
+        {"esc\x1b]52;"s, "\\x1b"},
+        {"\x1f"s, "\\x1f"},
+        {"del\x7f"s, "\\x7f"},
+        {"\x07,"s, "\\x07"},  // the first one, control byte or framing byte alike
         {"a,b", ","},
         {"a*b", "*"},
         {"$PTER004", "$"},

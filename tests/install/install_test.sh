@@ -102,6 +102,8 @@ mkdir "$work/elsewhere" "$work/home"
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/config XDG_DATA_HOME=$work/home/data
 shown=$(cd "$work/elsewhere" && "$bin/marvane-cli" --version) || fail "marvane-cli --version"
 grep -q "$version" <<<"$shown" || fail "marvane-cli --version printed: $shown"
+shown=$(cd "$work/elsewhere" && "$bin/marvane-sim" --version) || fail "marvane-sim --version"
+grep -q "marvane-sim $version" <<<"$shown" || fail "marvane-sim --version printed: $shown"
 
 start_xvfb || exit 1
 (cd "$work/elsewhere" && exec env QT_QPA_PLATFORM=xcb "$bin/marvane") >"$work/app.log" 2>&1 &

@@ -44,6 +44,10 @@ TEST(SimOptions, EveryOptionIsTaken)
         ASSERT_TRUE(asked) << error;
         EXPECT_TRUE(asked->help);
     }
+    const std::optional<SSimOptions> version = Parse({"--version"}, error);
+    ASSERT_TRUE(version) << error;
+    EXPECT_TRUE(version->version && !version->help);
+    EXPECT_FALSE(longNames->version);
 }
 
 TEST(SimOptions, HelpListsEveryOptionWithItsValue)

@@ -186,6 +186,12 @@ TEST_F(ParamRequestsTest, AValueTheSentenceCannotCarryIsRefusedNamingTheFieldAnd
         {set, &SParsetMembers::m_strTurnAngle, "30\r", 1,
          "Turning angle must not contain the character \\r"},
         {wifi, &SParsetMembers::m_strSSID, "S,1", 1, "SSID must not contain the character ,"},
+        // Any other control byte, named by its code.
+        {set, &SParsetMembers::m_strUser, "a\tb", 1, "User name must not contain the character \\x09"},
+        {set, &SParsetMembers::m_strAPN, std::string("cm\0net", 6), 0, "APN不能包含字符 \\x00"},
+        {set, &SParsetMembers::m_strPassword, "\x1b]52;c;aGk=\x07", 1,
+         "Password must not contain the character \\x1b"},
+        {wifi, &SParsetMembers::m_strSSID, "S\x7f", 1, "SSID must not contain the character \\x7f"},
         {wifi, &SParsetMembers::m_strWifiPassword, "p*w", 0, "WIFI密码不能包含字符 *"},
         {wifi, &SParsetMembers::m_strWifiPassword, "p*w", 1,
          "Wi-Fi password must not contain the character *"},
