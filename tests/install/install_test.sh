@@ -107,7 +107,7 @@ grep -q "WenQuanYi Micro Hei" <<<"$font_families" || fail "$font_package has no 
 
 echo "== lintian"
 # Errors and warnings fail, and so do the hardening notes (informational tags).
-lintian --info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || true
+lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || true
 cat "$work/lintian.log"
 grep -q '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
 grep -q 'hardening-' "$work/lintian.log" && fail "lintian reports missing hardening"
