@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installation and the Debian package of a build tree:
-#   install_test.sh BUILD_DIR VERSION SCREENSHOT_PNG
+#   install_test.sh BUILD_DIR VERSION SCREENSHOT_PNG hardened|unhardened
 # cmake --install into a temporary root; every file present; the desktop
 # entry and the metainfo validated; every man page rendered; the bash
 # completion completing a command; the package built with cpack, its contents
@@ -10,7 +10,7 @@
 # in a folder without UsrFiles/, the window creating the per-user settings
 # folder, its window class the desktop entry's.
 set -euo pipefail
-build=$(cd "$1" && pwd) version=$2 shot=$3
+build=$(cd "$1" && pwd) version=$2 shot=$3 hardening=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
 for tool in desktop-file-validate appstreamcli man cpack dpkg-deb lintian fc-scan Xvfb xwininfo xprop import; do
@@ -106,11 +106,12 @@ font_families=$(dpkg -L "$font_package" | grep -E '\.(ttf|ttc|otf)$' | xargs -r 
 grep -q "WenQuanYi Micro Hei" <<<"$font_families" || fail "$font_package has no WenQuanYi Micro Hei"
 
 echo "== lintian"
-# Errors and warnings fail, and so do the hardening notes (informational tags).
+# Errors and warnings fail, and so do the hardening notes (informational tags)
+# in a build with the hardening flags (not the sanitizer build's).
 lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || true
 cat "$work/lintian.log"
 grep -q '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
-grep -q 'hardening-' "$work/lintian.log" && fail "lintian reports missing hardening"
+[ "$hardening" = unhardened ] || ! grep -q 'hardening-' "$work/lintian.log" || fail "lintian reports missing hardening"
 grep -v 'running with root privileges' "$work/lintian.err" | grep . && fail "lintian did not run through"
 
 echo "== the packaged programs"
