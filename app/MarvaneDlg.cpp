@@ -15,17 +15,13 @@
 #include "terminal/Parset.h"
 
 #include <QApplication>
-#include <QWindow>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QKeyEvent>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
-#include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
 
 namespace {
 // 57 spaces after the title: 64 characters in all.
@@ -33,8 +29,6 @@ const QString WINDOW_CAPTION = QStringLiteral("PAR SET") + QString(57, QLatin1Ch
 constexpr int CLIENT_WIDTH_DU = 412;
 constexpr int CLIENT_HEIGHT_DU = 391;
 constexpr int PORT_LIST_HEIGHT_DU = 131;
-// Room kept around a control scrolled into view, in pixels.
-constexpr int FOCUS_MARGIN = 8;
 }  // namespace
 
 CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
@@ -84,52 +78,6 @@ CMarvaneDlg::~CMarvaneDlg()
     qApp->removeEventFilter(this);
     // The monitor delivers to m_handover: it must have ended before that goes.
     g_serialPort.StopMonitor();
-}
-
-// The window is as large as its layout, unless the screen's free area is
-// smaller (a small laptop, a large scale factor): then it takes that area and
-// the client scrolls, with a bar only in the direction it does not fit.
-void CMarvaneDlg::FitToScreen()
-{
-    const QSize client = m_scrollArea->widget()->size();
-    const int menuHeight = m_menuBar->sizeHint().height();
-    QSize room(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    if (const QScreen* shown = screen())
-        room = shown->availableGeometry().size() - (frameGeometry().size() - geometry().size());
-    room.rheight() -= menuHeight;
-    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scrollArea);
-    bool bVertical = client.height() > room.height();
-    const bool bHorizontal = client.width() + (bVertical ? bar : 0) > room.width();
-    bVertical = bVertical || (bHorizontal && client.height() + bar > room.height());
-    const QSize area = QSize(client.width() + (bVertical ? bar : 0), client.height() + (bHorizontal ? bar : 0))
-                           .boundedTo(room);
-    m_menuBar->setGeometry(0, 0, area.width(), menuHeight);
-    m_scrollArea->setGeometry(0, menuHeight, area.width(), area.height());
-    setFixedSize(area.width(), area.height() + menuHeight);
-}
-
-// A control the keyboard moves to is scrolled into view.
-void CMarvaneDlg::ScrollToFocus(QWidget* focused)
-{
-    if (focused && m_scrollArea->widget()->isAncestorOf(focused))
-        m_scrollArea->ensureWidgetVisible(focused, FOCUS_MARGIN, FOCUS_MARGIN);
-}
-
-void CMarvaneDlg::showEvent(QShowEvent* event)
-{
-    QDialog::showEvent(event);
-    if (windowHandle() && !m_bScreenWatched) {
-        connect(windowHandle(), &QWindow::screenChanged, this, &CMarvaneDlg::FitToScreen);
-        m_bScreenWatched = true;
-    }
-    FitToScreen();
-}
-
-// The window manager's frame is known once it has placed the window.
-void CMarvaneDlg::moveEvent(QMoveEvent* event)
-{
-    QDialog::moveEvent(event);
-    FitToScreen();
 }
 
 void CMarvaneDlg::CreateMenu()
