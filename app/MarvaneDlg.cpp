@@ -57,7 +57,8 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     m_scrollArea->setFocusPolicy(Qt::NoFocus);
     m_scrollArea->setWidget(client);
     FitToScreen();
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
 
     m_gatherTimer.setSingleShot(true);
     connect(&m_gatherTimer, &QTimer::timeout, this, [this] { ServeGatheredText(); });
@@ -75,6 +76,8 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
 
 CMarvaneDlg::~CMarvaneDlg()
 {
+    // The window's base class hides it on its way out, which moves the focus.
+    disconnect(m_focusWatch);
     qApp->removeEventFilter(this);
     // The monitor delivers to m_handover: it must have ended before that goes.
     g_serialPort.StopMonitor();

@@ -126,6 +126,7 @@ private:
 
     QMenuBar* m_menuBar = nullptr;
     QScrollArea* m_scrollArea = nullptr;  // holds the client: the controls below the menu bar
+    QMetaObject::Connection m_focusWatch;
     bool m_bScreenWatched = false;
     QAction* m_actChinese = nullptr;
     QAction* m_actEnglish = nullptr;
