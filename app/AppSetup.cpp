@@ -1,5 +1,6 @@
 #include "app/AppSetup.h"
 
+#include "app/DialogUnits.h"
 #include "app/ProgramIcon.h"
 
 #include <QApplication>
@@ -7,7 +8,13 @@
 
 void SetUpApplication(QApplication& app)
 {
+    // The X11 window class ("Marvane") and the Wayland app id (the desktop
+    // entry's name) tie the window to its menu entry, so docks group it
+    // under the program's icon.
     app.setApplicationName(QStringLiteral("Marvane"));
+    app.setDesktopFileName(QStringLiteral("org.marvane.Marvane"));
+    // Message boxes, menus and Qt's dialogs in the window's family too.
+    app.setFont(MainDialogFont());
     app.setWindowIcon(ProgramIcon());
     QThreadPool::globalInstance()->setMaxThreadCount(1);
 }

@@ -5,7 +5,7 @@
 
 class QApplication;
 
-// Name and icon; and a global thread pool of one thread. The raster painter
+// Name, desktop entry, font and icon; and a global thread pool of one thread. The raster painter
 // splits every large fill over that pool, and for a window that repaints a
 // few small areas a few times a second the thread wake-ups cost far more than
 // they save (about a third of the idle-streaming CPU).

@@ -1,6 +1,5 @@
 #include "app/CaptureControl.h"
 
-#include "app/protocol/CaptureRecord.h"
 #include "app/MessageBoxes.h"
 #include "app/protocol/RxState.h"
 #include "app/platform/SettingsFolders.h"
@@ -52,8 +51,7 @@ void CCaptureControl::OnCapture()
             return;
         }
     }
-    m_strCaptureMsg = CaptureLogPath(m_strLogDir, start);
-    if (const SSysError error = m_fileCapture.Create(m_strCaptureMsg, start, ELogCreate::NewOnly)) {
+    if (const SSysError error = m_fileCapture.CreateDated(m_strLogDir, start, m_strCaptureMsg)) {
         ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;
     }

@@ -1,13 +1,26 @@
 #include "app/DialogUnits.h"
 
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QStringList>
 
 namespace {
-QFont DialogFont(const QStringList& families, int pointSize)
+// The layout was drawn with WenQuanYi Micro Hei, which the package depends
+// on. Without it, a font that has the Chinese glyphs: one the system lists
+// for Simplified Chinese, never a Latin font that would draw boxes.
+QStringList DialogFamilies()
+{
+    QStringList families = {"WenQuanYi Micro Hei", "Noto Sans CJK SC"};
+    const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+    if (!chinese.isEmpty())
+        families << chinese.first();
+    return families;
+}
+
+QFont DialogFont(int pointSize)
 {
     QFont font;
-    font.setFamilies(families + QStringList{"WenQuanYi Micro Hei", "Noto Sans CJK SC", "DejaVu Sans"});
+    font.setFamilies(DialogFamilies());
     font.setPointSize(pointSize);
     return font;
 }
@@ -24,10 +37,10 @@ CDialogUnits::CDialogUnits(const QFont& font)
 
 QFont MainDialogFont()
 {
-    return DialogFont({QString::fromUtf8("宋体"), "SimSun"}, 9);
+    return DialogFont(9);
 }
 
 QFont ShellDialogFont()
 {
-    return DialogFont({"MS Shell Dlg", "Microsoft Sans Serif"}, 8);
+    return DialogFont(8);
 }

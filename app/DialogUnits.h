@@ -26,8 +26,8 @@ private:
     int m_nBaseY;
 };
 
-// The dialog fonts: "宋体" 9 pt for the main window and the update page,
-// "MS Shell Dlg" 8 pt for the parameter page; where they are not installed,
-// the closest CJK font the system has takes their place.
+// The dialog fonts, in the sizes the layout was drawn for: 9 pt for the main
+// window and the update page, 8 pt for the parameter page; both in the one
+// family that covers every character the window shows (DialogUnits.cpp).
 QFont MainDialogFont();
 QFont ShellDialogFont();

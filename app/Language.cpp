@@ -81,7 +81,7 @@ void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPat
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
     const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath, nLanguage);
     if (result.error) {
-        ShowFileErrorBox(parent, fileName, result.error);
+        ShowFileErrorBox(parent, QString::fromLocal8Bit(result.strErrorPath), result.error);
         return;
     }
     KeepSettingsText(result.strHead);

@@ -21,6 +21,7 @@
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScrollArea>
 
 namespace {
 // 57 spaces after the title: 64 characters in all.
@@ -46,13 +47,18 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     auto* client = new QWidget(this);
     client->setObjectName("client");
     CreateControls(client);
-
-    const CDialogUnits du(font());
-    const QSize clientSize = du.Size(CLIENT_WIDTH_DU, CLIENT_HEIGHT_DU);
-    const int menuHeight = m_menuBar->sizeHint().height();
-    m_menuBar->setGeometry(0, 0, clientSize.width(), menuHeight);
-    client->setGeometry(QRect(QPoint(0, menuHeight), clientSize));
-    setFixedSize(clientSize.width(), clientSize.height() + menuHeight);
+    client->resize(CDialogUnits(font()).Size(CLIENT_WIDTH_DU, CLIENT_HEIGHT_DU));
+    // Without a frame, and with no scroll bar while the window fits, the
+    // scroll area shows the client as it would stand in the window itself.
+    m_scrollArea = new QScrollArea(this);
+    m_scrollArea->setObjectName("clientScroll");
+    m_scrollArea->setFrameShape(QFrame::NoFrame);
+    // Not a Tab stop of its own: the focus moving through the controls scrolls it.
+    m_scrollArea->setFocusPolicy(Qt::NoFocus);
+    m_scrollArea->setWidget(client);
+    FitToScreen();
+    m_focusWatch = connect(qApp, &QApplication::focusChanged, this,
+                           [this](QWidget*, QWidget* now) { ScrollToFocus(now); });
 
     m_gatherTimer.setSingleShot(true);
     connect(&m_gatherTimer, &QTimer::timeout, this, [this] { ServeGatheredText(); });
@@ -70,6 +76,8 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
 
 CMarvaneDlg::~CMarvaneDlg()
 {
+    // The window's base class hides it on its way out, which moves the focus.
+    disconnect(m_focusWatch);
     qApp->removeEventFilter(this);
     // The monitor delivers to m_handover: it must have ended before that goes.
     g_serialPort.StopMonitor();

@@ -2,7 +2,9 @@
 
 // The main window: port row, the tab area with the parameter and update
 // pages, the output box with Capture, Stop and Clear, the status line and the
-// menu bar. OnInitDialog runs the start-up sequence; when a settings file
+// menu bar. On a screen smaller than the window, everything below the menu
+// bar scrolls, and the keyboard focus brings its control into view.
+// OnInitDialog runs the start-up sequence; when a settings file
 // cannot be read it stops there with a file-error box, and the window goes on
 // without tab items or pages (every path to a page checks for it).
 //
@@ -36,6 +38,7 @@ class QLabel;
 class QMenuBar;
 class QPlainTextEdit;
 class QPushButton;
+class QScrollArea;
 
 class CMarvaneDlg : public QDialog, public ISerialOwner {
     Q_OBJECT
@@ -94,9 +97,13 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 
 private:
     void CreateMenu();
+    void FitToScreen();
+    void ScrollToFocus(QWidget* focused);
     void CreateControls(QWidget* client);
     void AddAboutItem();
     void FillPortList();
@@ -118,6 +125,9 @@ private:
     std::string m_strSettingsDir;  // where the settings files were read, trailing '/'
 
     QMenuBar* m_menuBar = nullptr;
+    QScrollArea* m_scrollArea = nullptr;  // holds the client: the controls below the menu bar
+    QMetaObject::Connection m_focusWatch;
+    bool m_bScreenWatched = false;
     QAction* m_actChinese = nullptr;
     QAction* m_actEnglish = nullptr;
     CReceiveDispatcher m_dispatcher;

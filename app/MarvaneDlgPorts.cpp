@@ -43,7 +43,7 @@ void CMarvaneDlg::FillPortList()
     std::vector<std::string> extraPaths = m_options.commandLinePorts;
     if (!m_options.demoPort.empty())
         extraPaths.insert(extraPaths.begin(), m_options.demoPort);
-    PortListKeeper().Fill(std::move(extraPaths));
+    PortListKeeper().Fill(std::move(extraPaths), m_options.demoPort);
 }
 
 void CMarvaneDlg::OnOpenPort()

@@ -11,6 +11,7 @@
 
 namespace {
 const STextPair SERIAL_NUMBER = {"序列号：%1", "Serial number: %1"};
+const STextPair SIMULATED_TERMINAL = {"模拟终端", "simulated terminal"};
 
 QString PathText(const std::string& path)
 {
@@ -34,9 +35,16 @@ void KeepHeldDevice(std::vector<SSerInfo>& list, std::vector<SSerInfo>& leftOut,
 }
 }  // namespace
 
-QString PortToolTip(const SSerInfo& info, int nLanguage)
+QString PortToolTip(const SPortItem& item, int nLanguage)
 {
-    QStringList lines = {QString::fromStdString(info.portDescription)};
+    const SSerInfo& info = item.port;
+    QStringList lines;
+    if (item.bSimulated)
+        lines << QString::fromUtf8(PickText(SIMULATED_TERMINAL, nLanguage));
+    else if (info.portDescription != info.portName)
+        lines << QString::fromStdString(info.portDescription);
+    if (!info.usbDevice && info.devicePath != info.identity.byIdLink)
+        lines << PathText(info.devicePath);
     if (!info.identity.byIdLink.empty())
         lines << PathText(info.identity.byIdLink);
     if (!info.identity.serialNumber.empty())
@@ -46,7 +54,7 @@ QString PortToolTip(const SSerInfo& info, int nLanguage)
 }
 
 SPortListing BuildPortListing(IPortLister& lister, const std::vector<std::string>& namedPaths,
-                              const std::string& heldDevice)
+                              const std::string& heldDevice, const std::string& simulatedPath)
 {
     SPortListing listing;
     std::vector<SSerInfo> ports;
@@ -71,7 +79,8 @@ SPortListing BuildPortListing(IPortLister& lister, const std::vector<std::string
     }
 
     for (const SSerInfo& info : ports)
-        listing.items.push_back({PathText(PortListItem(info.friendlyName)), info});
+        listing.items.push_back({PathText(PortListItem(info.friendlyName)), info,
+                                 !simulatedPath.empty() && info.devicePath == simulatedPath});
     std::stable_sort(listing.items.begin(), listing.items.end(), [](const SPortItem& a, const SPortItem& b) {
         return QString::compare(a.text, b.text, Qt::CaseInsensitive) < 0;
     });

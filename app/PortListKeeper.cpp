@@ -39,10 +39,11 @@ void CPortListKeeper::SetSources(std::shared_ptr<IPortLister> lister, std::strin
     m_strTtyFolder = std::move(ttyFolder);
 }
 
-void CPortListKeeper::Fill(std::vector<std::string> namedPaths)
+void CPortListKeeper::Fill(std::vector<std::string> namedPaths, std::string simulatedPath)
 {
     m_namedPaths = std::move(namedPaths);
-    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice);
+    m_strSimulatedPath = std::move(simulatedPath);
+    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice, m_strSimulatedPath);
     if (!listing.error.isEmpty())
         ShowErrorBox(m_window, AppBoxTitle(), listing.error);
     ReportUnlistedPaths(listing);
@@ -77,7 +78,7 @@ void CPortListKeeper::Rebuild()
         return;
     }
     m_bStale = false;
-    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice);
+    const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice, m_strSimulatedPath);
     if (!listing.error.isEmpty()) {
         std::fprintf(stderr, "marvane: the port list stays as it was: %s\n", listing.error.toLocal8Bit().constData());
         return;
@@ -137,7 +138,7 @@ bool CPortListKeeper::ShowsItems(const std::vector<SPortItem>& items) const
         const SPortItem& shown = m_items[index];
         if (m_list->itemText(static_cast<int>(index)) != items[index].text ||
             DevicePathOf(*m_list, static_cast<int>(index)) != items[index].port.devicePath ||
-            PortToolTip(shown.port, g_nLanguage) != PortToolTip(items[index].port, g_nLanguage))
+            PortToolTip(shown, g_nLanguage) != PortToolTip(items[index], g_nLanguage))
             return false;
     }
     return true;
@@ -148,7 +149,7 @@ void CPortListKeeper::WriteToolTips()
     if (m_list->count() != static_cast<int>(m_items.size()))
         return;
     for (std::size_t index = 0; index < m_items.size(); ++index)
-        m_list->setItemData(static_cast<int>(index), PortToolTip(m_items[index].port, g_nLanguage), Qt::ToolTipRole);
+        m_list->setItemData(static_cast<int>(index), PortToolTip(m_items[index], g_nLanguage), Qt::ToolTipRole);
 }
 
 std::vector<SSerInfo> CPortListKeeper::NewlyRefused(const std::vector<SSerInfo>& leftOut)

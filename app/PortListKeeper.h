@@ -12,8 +12,7 @@
 // each while the window runs: a build names only those not named before.
 //
 // Each item's tooltip (on its tooltip role, where screen readers find it
-// too) gives the port's description, by-id link and serial number in the
-// language of the moment: written again once the start-up has chosen the
+// too) says what the port is (PortToolTip) in the language of the moment: written again once the start-up has chosen the
 // language, and at every build.
 
 #include "app/PortListBuild.h"
@@ -43,7 +42,8 @@ public:
     // adapters plugged in or out.
     void SetSources(std::shared_ptr<IPortLister> lister, std::string ttyFolder);
     // The start-up build; from then on the list follows the adapters.
-    void Fill(std::vector<std::string> namedPaths);
+    // `simulatedPath`, one of the named paths, is the demo's port; empty without one.
+    void Fill(std::vector<std::string> namedPaths, std::string simulatedPath);
     // Builds the list again unless a port is open.
     void Rebuild();
     // After each Open: the engine holds the device from a successful Open on,
@@ -64,6 +64,7 @@ private:
     std::string m_strTtyFolder = TTY_FOLDER;
     std::unique_ptr<CTtyWatcher> m_watcher;
     std::vector<std::string> m_namedPaths;
+    std::string m_strSimulatedPath;
     std::vector<SPortItem> m_items;  // what the list shows, in its order
     std::set<std::string> m_refusedNamed;  // device paths the permission message has named
     std::string m_strHeldDevice;

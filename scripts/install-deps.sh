@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what Marvane needs on Debian 12: scripts/install-deps.sh [programs|all]
-#   programs: what building and running the three programs needs (scripts/demo.sh)
+#   programs: what building, running and packaging the three programs needs
+#             (scripts/demo.sh; dpkg-dev for the hardening flags and cpack)
 #   all:      that, and what the tests, benchmarks, fuzzers and the package
 #             checks need (scripts/test.sh; the default)
 # Only packages that are missing are installed; runs as root or through sudo.
@@ -11,13 +12,14 @@ programs=(
     cmake ninja-build g++
     qt6-base-dev qt6-serialport-dev qt6-qpa-plugins libgl-dev libcli11-dev
     qt6-translations-l10n fonts-wqy-microhei
+    dpkg-dev
 )
 tests=(
     pkg-config
     libgtest-dev libgmock-dev libbenchmark-dev
     clang libclang-rt-14-dev
     xvfb xauth x11-utils imagemagick
-    desktop-file-utils appstream man-db groff-base dpkg-dev file
+    desktop-file-utils appstream man-db groff-base file lintian
 )
 
 case $set_name in

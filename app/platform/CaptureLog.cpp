@@ -9,6 +9,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+// Far more captures than one second holds.
+constexpr int MAX_COPIES_A_SECOND = 1000;
+
+bool IsRegularFile(const std::string& path)
+{
+    struct stat info {};
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+}  // namespace
+
 CCaptureLog::~CCaptureLog()
 {
     if (m_fd >= 0)
@@ -51,6 +62,18 @@ SSysError CCaptureLog::Create(const std::string& path, const std::tm& start, ELo
     if (result) {
         ::close(m_fd);
         m_fd = -1;
+    }
+    return result;
+}
+
+SSysError CCaptureLog::CreateDated(const std::string& logDir, const std::tm& start, std::string& path)
+{
+    SSysError result;
+    for (int nCopy = 1; nCopy <= MAX_COPIES_A_SECOND; ++nCopy) {
+        path = CaptureLogPath(logDir, start, nCopy);
+        result = Create(path, start, ELogCreate::NewOnly);
+        if (result.nError != EEXIST || !IsRegularFile(path))
+            return result;
     }
     return result;
 }

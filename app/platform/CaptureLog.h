@@ -18,10 +18,9 @@
 #include <string>
 #include <string_view>
 
-// The window names its logs by the second, in a folder others may write to:
-// a name that is already taken, by an older log or by a link planted there,
-// is refused (EEXIST), never followed or overwritten. A log whose name the
-// operator gives replaces the file of that name.
+// NewOnly: a name that is already taken, by an older log or by a link
+// planted there, is refused (EEXIST), never followed or overwritten.
+// Replace: a log whose name the operator gives replaces the file of that name.
 enum class ELogCreate { NewOnly, Replace };
 
 class CCaptureLog {
@@ -42,6 +41,12 @@ public:
     // The open never waits: what is there and is not a regular file (a FIFO,
     // a device, a socket) is refused as NotRegular and left as it was.
     SSysError Create(const std::string& path, const std::tm& start, ELogCreate mode);
+    // The window's logs, named by the second (CaptureLogPath) in a folder
+    // others may write to. An older log under the name (a capture in the same
+    // second) is kept, and the next free copy number taken; anything else
+    // under a name (a planted link) is refused with EEXIST, never followed.
+    // `path` receives the name created, or the one refused.
+    SSysError CreateDated(const std::string& logDir, const std::tm& start, std::string& path);
     // The line's bytes, LF stored as CR LF. Does nothing when no log is open.
     SSysError AppendCaptureLine(std::string_view line);
     SSysError Sync();

@@ -27,19 +27,29 @@ constexpr std::string_view TEMP_SUFFIX = "XXXXXX";
 // writer's, as with any file he creates.
 void KeepOwner(int fd, const struct stat& old)
 {
-    if (::fchown(fd, old.st_uid, old.st_gid) != 0)
-        ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    if (::fchown(fd, old.st_uid, old.st_gid) == 0)
+        return;
+    const int groupKept = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+    static_cast<void>(groupKept);
+}
+
+SLanguageSaveResult Failed(const SSysError& error, const std::string& path)
+{
+    return {error, path, false, {}};
 }
 
 // Writes `text` to a new file beside `target` with the owner, group and mode
 // of `old` and renames it over `target`. On failure the temporary file is
-// removed and `target` is as it was.
-SSysError ReplaceFile(const std::string& target, const std::string& text, const struct stat& old)
+// removed and `target` is as it was. A temporary file that cannot be made
+// is the folder's fault (not writable, full), and the error names it.
+SLanguageSaveResult ReplaceFile(const std::string& path, const std::string& target, const std::string& text,
+                                const struct stat& old)
 {
-    std::string temp = DirectoryOf(target) + std::string(TEMP_PREFIX) + std::string(TEMP_SUFFIX);
+    const std::string folder = DirectoryOf(target);
+    std::string temp = folder + std::string(TEMP_PREFIX) + std::string(TEMP_SUFFIX);
     CFd fd(::mkstemp(temp.data()));
     if (fd.Get() < 0)
-        return SSysError::FromErrno(errno);
+        return Failed(SSysError::FromErrno(errno), folder);
     // Before the mode: a change of owner clears the set-ID bits.
     KeepOwner(fd.Get(), old);
     SSysError result = SSysError::FromErrno(::fchmod(fd.Get(), old.st_mode & 07777) == 0 ? 0 : errno);
@@ -54,17 +64,12 @@ SSysError ReplaceFile(const std::string& target, const std::string& text, const 
         result = SSysError::FromErrno(errno);
     if (result) {
         ::unlink(temp.c_str());
-        return result;
+        return Failed(result, path);
     }
     // The new text is in place either way; the folder sync only makes the
     // rename itself last through a power loss.
     SyncDirectoryOf(target);
-    return {};
-}
-
-SLanguageSaveResult Failed(const SSysError& error)
-{
-    return {error, false, {}};
+    return {{}, {}, false, text.substr(0, PTERINIT_READ_MAX)};
 }
 }  // namespace
 
@@ -83,21 +88,19 @@ SLanguageSaveResult RewriteLanguageDigit(const std::string& path, int nLanguage)
     // The rename replaces the file the name leads to, not a symbolic link.
     char resolved[PATH_MAX];
     if (!::realpath(path.c_str(), resolved))
-        return Failed(SSysError::FromErrno(errno));
+        return Failed(SSysError::FromErrno(errno), path);
     const std::string target = resolved;
 
     // Opened for writing too, so that a read-only file is refused as it
     // would be by an in-place rewrite, although the rename would pass.
     SFileRead file = ReadRegularFile(target, SETTINGS_FILE_MAX, O_RDWR);
     if (file.problem)
-        return Failed(file.problem);
+        return Failed(file.problem, path);
     std::string& text = file.strBytes;
 
     if (!SetLanguageDigit(text, nLanguage))
-        return {{}, true, text.substr(0, PTERINIT_READ_MAX)};
-    if (const SSysError error = ReplaceFile(target, text, file.info))
-        return Failed(error);
-    return {{}, false, text.substr(0, PTERINIT_READ_MAX)};
+        return {{}, {}, true, text.substr(0, PTERINIT_READ_MAX)};
+    return ReplaceFile(path, target, text, file.info);
 }
 
 void RemoveRewriteLeftovers(const std::string& path)

@@ -21,6 +21,9 @@
 // Saved when neither is set.
 struct SLanguageSaveResult {
     SSysError error;                // the file could not be read or replaced: it is untouched
+    // What the error concerns: the path as given, or the folder (with a
+    // trailing '/') where the temporary file could not be created.
+    std::string strErrorPath;
     bool bNoLanguageEntry = false;  // "m_BAUD" or the quote after it missing: file untouched
     // The file's first PTERINIT_READ_MAX bytes as they are now on disk (for
     // g_szPterInit); empty after an error.

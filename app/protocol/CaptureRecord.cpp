@@ -9,9 +9,10 @@ std::string FormatTime(const char* format, const std::tm& time)
 }
 }  // namespace
 
-std::string CaptureLogPath(const std::string& logDir, const std::tm& start)
+std::string CaptureLogPath(const std::string& logDir, const std::tm& start, int nCopy)
 {
-    return logDir + "LOG" + FormatTime("%Y%m%d_%H%M%S", start) + ".text";
+    const std::string copy = nCopy > 1 ? "_" + std::to_string(nCopy) : std::string();
+    return logDir + "LOG" + FormatTime("%Y%m%d_%H%M%S", start) + copy + ".text";
 }
 
 std::string CaptureHeaderLine(const std::tm& start)

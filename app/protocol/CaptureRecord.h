@@ -9,8 +9,9 @@
 #include <string>
 #include <string_view>
 
-// logDir + "LOG" + "%Y%m%d_%H%M%S" + ".text".
-std::string CaptureLogPath(const std::string& logDir, const std::tm& start);
+// logDir + "LOG" + "%Y%m%d_%H%M%S" + ".text"; from the second log of the
+// same second on (nCopy 2, 3, ...) with "_" and that number before ".text".
+std::string CaptureLogPath(const std::string& logDir, const std::tm& start, int nCopy = 1);
 // "%Y/%m/%d %H:%M:%S\r\n", before the LF translation.
 std::string CaptureHeaderLine(const std::tm& start);
 // The bytes `text` takes on disk: each LF preceded by a CR. Appends to `disk`.

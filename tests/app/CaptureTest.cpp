@@ -216,14 +216,30 @@ TEST_F(CaptureTest, ALinkPlantedUnderTheNextNameIsNeitherFollowedNorReplaced)
     EXPECT_TRUE(CaptureButton().isEnabled());
     EXPECT_FALSE(StopButton().isEnabled());
 
-    // An older log under the next name is kept as it is, too.
-    WriteBytes("UsrFiles/log/LOG20240102_030407.text", "older log");
-    boxes.Clear();
-    CaptureButton().click();
-    ASSERT_EQ(boxes.Boxes().size(), 1u);
-    EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(EEXIST))));
-    EXPECT_EQ(ReadBytes("UsrFiles/log/LOG20240102_030407.text"), "older log");
-    EXPECT_FALSE(window->Capture().IsCapturing());
+}
+
+// A Capture pressed within the same second as the one before: the earlier
+// log stays as it was saved, the new one takes the next copy number; the
+// terminal has been asked with "load\r" before either file is made.
+TEST_F(CaptureTest, CapturesInTheSameSecondKeepEveryLog)
+{
+    m_sim.SetLoadText({"one\r\n", "Z\r\n"});
+    window->Capture().SetClock([] { return START; });
+    OpenPort();
+    CaptureUntilEndMark();
+    CaptureUntilEndMark();
+    CaptureUntilEndMark();
+
+    const char* const logs[] = {LOG_1, "UsrFiles/log/LOG20240102_030405_2.text",
+                                "UsrFiles/log/LOG20240102_030405_3.text"};
+    EXPECT_EQ(ReadBytes(logs[0]), HEADER_1 + "one\r\r\n" + "\r\r\n");
+    ASSERT_EQ(boxes.Boxes().size(), 3u);
+    for (int n = 0; n < 3; ++n) {
+        EXPECT_TRUE(fs::is_regular_file(logs[n])) << logs[n];
+        EXPECT_EQ(boxes.Boxes()[n].text, QString::fromUtf8("保存成功\r\n") + Path(logs[n]));
+    }
+    EXPECT_EQ(ReadBytes(logs[2]), HEADER_1 + "\r\none\r\r\n" + "\r\r\n");
+    EXPECT_EQ(m_sim.Received(), (std::vector<std::string>{"load\r", "load\r", "load\r"}));
 }
 
 TEST_F(CaptureTest, LanguageSwitchDuringACaptureSetsTheIdleText)

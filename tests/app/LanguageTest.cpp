@@ -209,7 +209,7 @@ TEST_F(LanguageTest, LongSettingsFileKeepsItsTail)
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
-TEST_F(LanguageTest, UnwritableSettingsFileGivesFileErrorAndLabelsStillChange)
+TEST_F(LanguageTest, UnwritableSettingsFileOrFolderGivesFileErrorAndLabelsStillChange)
 {
     CPermissionChecks checks;
     if (!checks.Active())
@@ -219,10 +219,16 @@ TEST_F(LanguageTest, UnwritableSettingsFileGivesFileErrorAndLabelsStillChange)
         const char* name;
         std::function<void()> spoil;
         int error;
+        std::string named;  // what the box names
     };
+    const std::string folder = fs::canonical("UsrFiles").string() + "/";
+    const auto readOnlyFolder = fs::perms::owner_read | fs::perms::owner_exec;
     const Case cases[] = {
-        {"missing", [this] { RemoveUsrFile("PTERinit.text"); }, ENOENT},
-        {"read-only", [] { fs::permissions("UsrFiles/PTERinit.text", fs::perms::owner_read); }, EACCES},
+        {"missing", [this] { RemoveUsrFile("PTERinit.text"); }, ENOENT, "UsrFiles/PTERinit.text"},
+        {"read-only", [] { fs::permissions("UsrFiles/PTERinit.text", fs::perms::owner_read); }, EACCES,
+         "UsrFiles/PTERinit.text"},
+        // A writable file in a folder where the temporary file cannot be made.
+        {"read-only folder", [&] { fs::permissions("UsrFiles", readOnlyFolder); }, EACCES, folder + "\n"},
     };
     for (const Case& c : cases) {
         WriteUsrFile("PTERinit.text", DEFAULT_PTERINIT);
@@ -231,11 +237,13 @@ TEST_F(LanguageTest, UnwritableSettingsFileGivesFileErrorAndLabelsStillChange)
         const bool existed = fs::exists("UsrFiles/PTERinit.text");
         boxes.Clear();
         window->OnLanguageEnglish();
+        fs::permissions("UsrFiles", fs::perms::owner_all);
         EXPECT_EQ(g_nLanguage, 1) << c.name;
         ExpectTable(true, c.name);
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
         EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical) << c.name;
-        EXPECT_TRUE(boxes.Boxes()[0].text.contains("UsrFiles/PTERinit.text")) << c.name;
+        EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromStdString(c.named)))
+            << c.name << ": " << boxes.Boxes()[0].text.toStdString();
         EXPECT_TRUE(boxes.Boxes()[0].text.contains(QString::fromLocal8Bit(std::strerror(c.error))))
             << c.name;
         EXPECT_EQ(fs::exists("UsrFiles/PTERinit.text"), existed) << c.name;

@@ -108,8 +108,10 @@ TEST_F(PortListWindowTest, EachItemIsThePortNameWithTheAdapterInItsToolTip)
         std::filesystem::create_symlink(pty.SlavePath(), link);
         ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
+        // A built-in port: no USB details, and a description that is its name again.
         SSerInfo builtIn = Adapter("ttyS0");
         builtIn.portDescription = "ttyS0";
+        builtIn.usbDevice = false;
         lister->system = {Adapter("ttyUSB0", "A50285BI"), builtIn};
         SStartOptions options;
         options.commandLinePorts = {link};
@@ -121,7 +123,7 @@ TEST_F(PortListWindowTest, EachItemIsThePortNameWithTheAdapterInItsToolTip)
         EXPECT_EQ(ToolTip("ttyUSB0"), QString::fromUtf8("FT232R USB UART\n"
                                                         "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A50285BI-if00-port0\n") +
                                           QString::fromUtf8(c.serialLine));
-        EXPECT_EQ(ToolTip("ttyS0"), "ttyS0");
+        EXPECT_EQ(ToolTip("ttyS0"), "/dev/ttyS0");
         EXPECT_EQ(ToolTip(QString::fromStdString(link)), QString::fromStdString("Serial device\n" + link));
 
         // The port given by its link opens the device the link names.
@@ -130,6 +132,34 @@ TEST_F(PortListWindowTest, EachItemIsThePortNameWithTheAdapterInItsToolTip)
         EXPECT_TRUE(g_bPortOpen);
         EXPECT_EQ(ProbePort(pty.SlavePath()), EPortState::Busy);
         window->OnClosePort();
+        window.reset();
+    }
+}
+
+// A pty named on the command line and the demo's port have no adapter to
+// describe: their tooltips give the device, and say which one is simulated.
+TEST_F(PortListWindowTest, PortsWithoutUsbDetailsShowTheirDevicePath)
+{
+    const struct {
+        char digit;
+        const char* simulated;
+    } cases[] = {{'0', "模拟终端"}, {'1', "simulated terminal"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("digit ") + c.digit);
+        CPty named;
+        CPty demo;
+        ResetProgramState();
+        WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
+        SStartOptions options;
+        options.commandLinePorts = {named.SlavePath()};
+        options.demoPort = demo.SlavePath();
+        Start(options);
+        QCoreApplication::processEvents();
+
+        EXPECT_EQ(ToolTip(QString::fromStdString(named.SlavePath().substr(5))),
+                  QString::fromStdString("Serial device\n" + named.SlavePath()));
+        EXPECT_EQ(ToolTip(QString::fromStdString(demo.SlavePath().substr(5))),
+                  QString::fromUtf8(c.simulated) + "\n" + QString::fromStdString(demo.SlavePath()));
         window.reset();
     }
 }

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 std::tm Time(int year, int month, int day, int hour, int minute, int second)
 {
@@ -35,6 +37,8 @@ TEST_F(CaptureLogTest, NameAndHeaderComeFromTheStartTime)
               "/opt/tools/UsrFiles/log/LOG20240102_030405.text");
     EXPECT_EQ(CaptureLogPath("/opt/tools/UsrFiles/log/", Time(2025, 12, 31, 23, 59, 59)),
               "/opt/tools/UsrFiles/log/LOG20251231_235959.text");
+    EXPECT_EQ(CaptureLogPath("/opt/tools/UsrFiles/log/", m_start, 2),
+              "/opt/tools/UsrFiles/log/LOG20240102_030405_2.text");
     EXPECT_EQ(CaptureHeaderLine(m_start), "2024/01/02 03:04:05\r\n");
 }
 
@@ -116,6 +120,51 @@ TEST_F(CaptureLogTest, ATakenNameIsReplacedOnlyWhenAskedAndALinkNeverFollowed)
         EXPECT_EQ(ReadBytes(PathAt(m_start)), c.logAfter);
         EXPECT_EQ(ReadBytes(victim), c.victimAfter);
         EXPECT_EQ(std::filesystem::exists(victim), !c.victimAfter.empty());
+    }
+}
+
+// The window's dated logs: captures in the same second each get their own
+// file, the older ones kept; a planted link is refused wherever it stands.
+TEST_F(CaptureLogTest, ADatedLogTakesTheNextFreeCopyAndRefusesALink)
+{
+    const std::string dir = m_dir.Dir() + "UsrFiles/log/";
+    const std::string base = dir + "LOG20240102_030405";
+    const std::string older = "older log";
+    const struct {
+        const char* name;
+        std::vector<std::string> logs;   // older logs present, by suffix
+        std::string link;                // a planted link, by suffix; "-" for none
+        int nError;
+        std::string path;                // the name created or refused, by suffix
+    } cases[] = {
+        {"free name", {}, "-", 0, ""},
+        {"one older log", {""}, "-", 0, "_2"},
+        {"two older logs", {"", "_2"}, "-", 0, "_3"},
+        {"gap after the first", {"", "_3"}, "-", 0, "_2"},
+        {"link under the name", {}, "", EEXIST, ""},
+        {"link under the next copy", {""}, "_2", EEXIST, "_2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(dir);
+        std::filesystem::create_directories(dir);
+        for (const std::string& suffix : c.logs)
+            WriteBytes(base + suffix + ".text", older);
+        const std::filesystem::path victim = m_dir.Path() / "victim";
+        if (c.link != "-")
+            std::filesystem::create_symlink(victim, base + c.link + ".text");
+
+        CCaptureLog log;
+        std::string path;
+        EXPECT_EQ(log.CreateDated(dir, m_start, path).nError, c.nError);
+        EXPECT_EQ(path, base + c.path + ".text");
+        log.Close();
+        for (const std::string& suffix : c.logs)
+            EXPECT_EQ(ReadBytes(base + suffix + ".text"), older);
+        if (c.nError == 0) {
+            EXPECT_EQ(ReadBytes(path), "2024/01/02 03:04:05\r\r\n\r\r\n");
+        }
+        EXPECT_FALSE(std::filesystem::exists(victim));
     }
 }
 

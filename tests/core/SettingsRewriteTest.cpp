@@ -223,11 +223,12 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
         fs::perms file;
         fs::perms folder;
         int error;
+        bool bFolderNamed;  // the error concerns the folder, where no temporary file can be made
     };
     const Case cases[] = {
-        {"read-only file", fs::perms::owner_read, fs::perms::owner_all, EACCES},
+        {"read-only file", fs::perms::owner_read, fs::perms::owner_all, EACCES, false},
         {"read-only folder", fs::perms::owner_read | fs::perms::owner_write,
-         fs::perms::owner_read | fs::perms::owner_exec, EACCES},
+         fs::perms::owner_read | fs::perms::owner_exec, EACCES, true},
     };
     for (const Case& c : cases) {
         WriteBytes(File(), SETTINGS_TEXT);
@@ -237,6 +238,7 @@ TEST_F(SettingsRewriteTest, FileErrorsLeaveTheFileAsItWas)
         fs::permissions(m_dir.Path(), fs::perms::owner_all);
         EXPECT_TRUE(result.error) << c.name;
         EXPECT_EQ(result.error.nError, c.error) << c.name;
+        EXPECT_EQ(result.strErrorPath, c.bFolderNamed ? fs::canonical(m_dir.Path()).string() + "/" : std::string(File())) << c.name;
         EXPECT_EQ(ReadBytes(File()), SETTINGS_TEXT) << c.name;
         EXPECT_EQ(FolderEntries(), std::vector<std::string>{"PTERinit.text"}) << c.name;
         fs::permissions(File(), fs::perms::owner_all);

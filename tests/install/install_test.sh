@@ -1,17 +1,19 @@
 #!/usr/bin/env bash
 # The installation and the Debian package of a build tree:
-#   install_test.sh BUILD_DIR VERSION SCREENSHOT_PNG
+#   install_test.sh BUILD_DIR VERSION SCREENSHOT_PNG hardened|unhardened
 # cmake --install into a temporary root; every file present; the desktop
 # entry and the metainfo validated; every man page rendered; the bash
 # completion completing a command; the package built with cpack, its contents
-# matching the installation; and from the unpacked package, marvane-cli
-# --version and the window (under Xvfb) started in a folder without UsrFiles/,
-# the window creating the per-user settings folder.
+# matching the installation, its font giving the family the window asks for,
+# lintian finding no error, no warning and no hardening gap; and from the
+# unpacked package, marvane-cli --version and the window (under Xvfb) started
+# in a folder without UsrFiles/, the window creating the per-user settings
+# folder, its window class the desktop entry's.
 set -euo pipefail
-build=$(cd "$1" && pwd) version=$2 shot=$3
+build=$(cd "$1" && pwd) version=$2 shot=$3 hardening=$4
 here=$(cd "$(dirname "$0")" && pwd)
 
-for tool in desktop-file-validate appstreamcli man cpack dpkg-deb Xvfb xwininfo import; do
+for tool in desktop-file-validate appstreamcli man cpack dpkg-deb lintian fc-scan Xvfb xwininfo xprop import; do
     command -v "$tool" >/dev/null || { echo "missing tool: $tool (scripts/install-deps.sh installs it)"; exit 1; }
 done
 
@@ -35,8 +37,9 @@ expected=(
     share/applications/org.marvane.Marvane.desktop
     share/metainfo/org.marvane.Marvane.metainfo.xml
     share/icons/hicolor/scalable/apps/marvane.svg
-    share/man/man1/marvane.1 share/man/man1/marvane-cli.1 share/man/man1/marvane-sim.1
+    share/man/man1/marvane.1.gz share/man/man1/marvane-cli.1.gz share/man/man1/marvane-sim.1.gz
     share/bash-completion/completions/marvane-cli
+    share/doc/marvane/copyright share/doc/marvane/changelog.gz
 )
 for size in 16 22 24 32 48 64 128 256; do
     expected+=("share/icons/hicolor/${size}x${size}/apps/marvane.png")
@@ -58,10 +61,10 @@ grep -q '^Comment\[zh_CN\]=' "$root/share/applications/org.marvane.Marvane.deskt
 appstreamcli validate --no-net "$root/share/metainfo/org.marvane.Marvane.metainfo.xml" || fail "metainfo"
 
 echo "== man pages"
-for page in "$root"/share/man/man1/*.1; do
+for page in "$root"/share/man/man1/*.1.gz; do
     rendered=$(MANWIDTH=80 man --warnings -l "$page" 2>"$work/man.err") || fail "man -l $page"
     [ ! -s "$work/man.err" ] || { cat "$work/man.err"; fail "warnings rendering $page"; }
-    name=$(basename "$page" .1)
+    name=$(basename "$page" .1.gz)
     grep -q "^NAME" <<<"$rendered" && grep -q "$name" <<<"$rendered" || fail "$page renders no NAME for $name"
     grep -q "@" <<<"$rendered" && fail "$page keeps an unreplaced @VARIABLE@"
 done
@@ -95,6 +98,22 @@ dpkg-deb -c "$deb" | awk '$1 !~ /^d/ { sub(/^\.\//, "/", $6); print $6 }' | sort
 (cd "$work/root" && find . ! -type d | sed 's|^\.||' | sort) >"$work/install.list"
 diff -u "$work/install.list" "$work/package.list" || fail "package contents differ from the installation"
 
+echo "== the font"
+# The font package the window depends on holds the family it asks for first.
+font_package=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | grep -o 'fonts-[a-z0-9-]*' | head -n 1)
+[ -n "$font_package" ] || fail "Depends names no font"
+font_families=$(dpkg -L "$font_package" | grep -E '\.(ttf|ttc|otf)$' | xargs -r fc-scan --format '%{family}\n')
+grep -q "WenQuanYi Micro Hei" <<<"$font_families" || fail "$font_package has no WenQuanYi Micro Hei"
+
+echo "== lintian"
+# Errors and warnings fail, and so do the hardening notes (informational tags)
+# in a build with the hardening flags (not the sanitizer build's).
+lintian --display-info --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>"$work/lintian.err" || true
+cat "$work/lintian.log"
+grep -q '^[EW]: ' "$work/lintian.log" && fail "lintian reports errors or warnings"
+[ "$hardening" = unhardened ] || ! grep -q 'hardening-' "$work/lintian.log" || fail "lintian reports missing hardening"
+grep -v 'running with root privileges' "$work/lintian.err" | grep . && fail "lintian did not run through"
+
 echo "== the packaged programs"
 dpkg-deb -x "$deb" "$work/unpacked"
 bin=$work/unpacked/usr/bin
@@ -118,6 +137,11 @@ kill -0 "$app_pid" || fail "the window ended"
 # 1x1 window of that name without a class is Qt's own client leader).
 ! grep -q '"Marvane": ("marvane"' <<<"$(xwininfo -root -tree)" || { cat "$work/app.log"; fail "the window shows a message box"; }
 [ ! -e "$work/elsewhere/UsrFiles" ] || fail "a UsrFiles folder appeared in the working directory"
+# Docks find the menu entry (and its icon) for the window by its class.
+wm_class=$(xprop -id "$(window_line | awk '{print $1}')" WM_CLASS | sed 's/.*, "\(.*\)"$/\1/')
+startup_class=$(sed -n 's/^StartupWMClass=//p' "$work/unpacked/usr/share/applications/org.marvane.Marvane.desktop")
+[ -n "$startup_class" ] && [ "$wm_class" = "$startup_class" ] ||
+    fail "window class \"$wm_class\", desktop entry's StartupWMClass \"$startup_class\""
 import -window root "$shot"
 echo "screenshot: $shot"
 echo "install test: all checks passed"

@@ -44,7 +44,7 @@ CRefusedPty::CRefusedPty(unsigned mode)
     const gid_t gid = dialout != nullptr ? dialout->gr_gid : FALLBACK_GROUP;
     m_group = dialout != nullptr ? dialout->gr_name : std::to_string(gid);
     std::vector<gid_t> groups(static_cast<std::size_t>(std::max(getgroups(0, nullptr), 0)));
-    getgroups(static_cast<int>(groups.size()), groups.data());
+    groups.resize(static_cast<std::size_t>(std::max(getgroups(static_cast<int>(groups.size()), groups.data()), 0)));
     const bool bMember = getegid() == gid || std::find(groups.begin(), groups.end(), gid) != groups.end();
     m_bReady = !bMember && chmod(SlavePath().c_str(), mode) == 0 &&
                chown(SlavePath().c_str(), OTHER_OWNER, gid) == 0;

@@ -1,5 +1,5 @@
 // Widget tests need one QApplication for the whole run; offscreen, so no
-// display is needed.
+// display is needed, unless the test names its platform (an X server).
 
 #include <QApplication>
 
@@ -7,7 +7,8 @@
 
 int main(int argc, char** argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

@@ -24,9 +24,10 @@ wait_for() {
     done
 }
 
-# Starts Xvfb, sets xvfb_pid and exports DISPLAY.
+# Starts Xvfb with a screen of $1 (WIDTHxHEIGHT, 1024x768 if not given),
+# sets xvfb_pid and exports DISPLAY.
 start_xvfb() {
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    Xvfb -displayfd 3 -screen 0 "${1:-1024x768}x24" -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
     xvfb_pid=$!
     wait_for 10 test -s "$work/display" || { echo "Xvfb did not start"; cat "$work/xvfb.log"; return 1; }
     export DISPLAY=:$(cat "$work/display")
