@@ -43,8 +43,12 @@ for target in "${targets[@]}"; do
     cp -r "tests/fuzz/corpus/$target/." "$corpus/"
     dict=()
     [ -f "tests/fuzz/dict/$target.dict" ] && dict=(-dict="tests/fuzz/dict/$target.dict")
+    # Longer inputs would only slow these two down: a reply sentence is at most
+    # 256 bytes, and the dispatcher's floods and images are encoded compactly.
+    limits=()
+    case $target in fuzz_dispatcher | fuzz_reply_parser) limits=(-max_len=1024) ;; esac
     echo "== $target: ${seconds} s"
-    if ! build-fuzz/tests/fuzz/"$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+    if ! build-fuzz/tests/fuzz/"$target" "${dict[@]}" "${limits[@]}" -max_total_time="$seconds" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target/" \
             "$corpus" >"$work/$target/log" 2>&1; then
         failed+=("$target")
