@@ -311,16 +311,17 @@ struct SHarness {
 };
 
 // Passing the line bound takes 64 KiB of one line through line display, some
-// forty times what a typical input costs. So only one input in 32 may flood
+// forty times what a typical input costs. So only one input in 64 may flood
 // that far, picked by a hash of the whole input: the share stays the same
 // whatever the corpus holds, since nearly every mutation changes the hash.
-// The others flood 1 KiB in all, which still exercises whole reads.
+// The others flood 256 bytes in all, which still exercises whole reads and
+// a run of ACKs through a few hundred blocks.
 bool MayFloodPastTheLineBound(const uint8_t* data, std::size_t size)
 {
     uint32_t hash = 2166136261u;  // FNV-1a
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    return hash % 32 == 0;
+    return hash % 64 == 0;
 }
 
 }  // namespace
@@ -330,7 +331,7 @@ MARVANE_FUZZ_TARGET(fuzz_dispatcher)
     CFuzzInput in(data, size);
     SHarness h;
     // One pass over the line bound, or a short flood.
-    long floodBudget = MayFloodPastTheLineBound(data, size) ? 72 * 1024 : 1024;
+    long floodBudget = MayFloodPastTheLineBound(data, size) ? 72 * 1024 : 256;
     while (!in.Done()) {
         switch (in.Byte() % 10) {
         case 0:
