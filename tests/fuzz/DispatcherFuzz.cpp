@@ -310,12 +310,12 @@ struct SHarness {
     }
 };
 
-// Passing the line bound takes 64 KiB of one line through line display, some
-// forty times what a typical input costs. So only one input in 64 may flood
+// Passing the line bound takes 64 KiB of one line through line display, far
+// more than a typical input costs. So only one input in 64 may flood
 // that far, picked by a hash of the whole input: the share stays the same
 // whatever the corpus holds, since nearly every mutation changes the hash.
 // The others flood 256 bytes in all, which still exercises whole reads and
-// a run of ACKs through a few hundred blocks.
+// a run of ACKs through as many blocks.
 bool MayFloodPastTheLineBound(const uint8_t* data, std::size_t size)
 {
     uint32_t hash = 2166136261u;  // FNV-1a
