@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang (build-fuzz/) and runs each one for
 # a bounded time: scripts/fuzz.sh [SECONDS_PER_TARGET] [TARGET...]
+# For each it prints the inputs tried, inputs a second, and libFuzzer's
+# coverage figures (cov: code edges reached, ft: features).
 # Each run starts from a copy of tests/fuzz/corpus/<target>/, so the repository
 # is never modified; new inputs that the run found are kept in that copy, and a
 # crashing input is saved next to it and its path printed. Exit status non-zero
@@ -21,14 +23,32 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/marvane-fuzz.XXXXXX")
 export ASAN_OPTIONS=${ASAN_OPTIONS:-halt_on_error=1:detect_leaks=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 failed=()
+
+# One line per target from libFuzzer's last status line: inputs tried and how
+# many a second, the code edges reached (cov), the features (ft), and the
+# inputs kept in the corpus.
+report() {
+    local target=$1 log=$2 last units
+    last=$(grep -E '^#[0-9]+[[:space:]]+DONE' "$log" | tail -n 1)
+    units=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
+    echo "$target: ${units:-?} inputs, $(sed -E 's/.*exec\/s: ([0-9]+).*/\1/' <<<"$last")/s;" \
+         "cov $(sed -E 's/.*cov: ([0-9]+).*/\1/' <<<"$last")," \
+         "ft $(sed -E 's/.* ft: ([0-9]+).*/\1/' <<<"$last")," \
+         "corpus $(sed -E 's/.*corp: ([0-9]+)\/.*/\1/' <<<"$last") inputs"
+}
+
 for target in "${targets[@]}"; do
     corpus="$work/$target/corpus"
     mkdir -p "$corpus"
     cp -r "tests/fuzz/corpus/$target/." "$corpus/"
     dict=()
     [ -f "tests/fuzz/dict/$target.dict" ] && dict=(-dict="tests/fuzz/dict/$target.dict")
+    # Longer inputs would only slow these two down: a reply sentence is at most
+    # 256 bytes, and the dispatcher's floods and images are encoded compactly.
+    limits=()
+    case $target in fuzz_dispatcher | fuzz_reply_parser) limits=(-max_len=1024) ;; esac
     echo "== $target: ${seconds} s"
-    if ! build-fuzz/tests/fuzz/"$target" "${dict[@]}" -max_total_time="$seconds" -timeout=10 \
+    if ! build-fuzz/tests/fuzz/"$target" "${dict[@]}" "${limits[@]}" -max_total_time="$seconds" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target/" \
             "$corpus" >"$work/$target/log" 2>&1; then
         failed+=("$target")
@@ -36,8 +56,7 @@ for target in "${targets[@]}"; do
         ls "$work/$target"/crash-* "$work/$target"/leak-* "$work/$target"/timeout-* 2>/dev/null || true
         continue
     fi
-    grep -E '^stat::number_of_executed_units|^Done' "$work/$target/log" | tr '\n' ' ' || true
-    echo
+    report "$target" "$work/$target/log"
 done
 
 if [ ${#failed[@]} -gt 0 ]; then

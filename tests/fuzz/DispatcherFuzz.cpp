@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <string>
 #include <string_view>
 
@@ -277,14 +278,26 @@ struct SHarness {
         case 2: {  // another image, possibly during a transfer
             const int length = in.Word() % 2048 * (choice & 0x80 ? 60 : 1);
             image.nFirmwareLen = std::min<int>(length, FW_IMAGE_MAX);
-            for (int i = 0; i < image.nFirmwareLen; ++i)
-                image.abFirmware[i] = static_cast<uint8_t>(i * 31 + choice);
+            FillImage(choice);
             break;
         }
         case 3:
             nLanguage = in.Byte() % 3;
             break;
         }
+    }
+
+    // Byte i is i * 31 + seed: it repeats every 256 bytes, so the first 256
+    // are copied over the rest in doubling runs (a byte loop over a large
+    // image costs more than the rest of a typical input).
+    void FillImage(uint8_t seed)
+    {
+        const std::size_t length = static_cast<std::size_t>(image.nFirmwareLen);
+        uint8_t* bytes = image.abFirmware.data();
+        for (std::size_t i = 0; i < std::min<std::size_t>(length, 256); ++i)
+            bytes[i] = static_cast<uint8_t>(i * 31 + seed);
+        for (std::size_t filled = 256; filled < length; filled *= 2)
+            std::memcpy(bytes + filled, bytes, std::min(filled, length - filled));
     }
 
     void CheckModel() const
@@ -297,13 +310,28 @@ struct SHarness {
     }
 };
 
+// Passing the line bound takes 64 KiB of one line through line display, far
+// more than a typical input costs. So only one input in 64 may flood
+// that far, picked by a hash of the whole input: the share stays the same
+// whatever the corpus holds, since nearly every mutation changes the hash.
+// The others flood 256 bytes in all, which still exercises whole reads and
+// a run of ACKs through as many blocks.
+bool MayFloodPastTheLineBound(const uint8_t* data, std::size_t size)
+{
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash % 64 == 0;
+}
+
 }  // namespace
 
 MARVANE_FUZZ_TARGET(fuzz_dispatcher)
 {
     CFuzzInput in(data, size);
     SHarness h;
-    long floodBudget = 72 * 1024;  // one pass over the line bound, and fast inputs
+    // One pass over the line bound, or a short flood.
+    long floodBudget = MayFloodPastTheLineBound(data, size) ? 72 * 1024 : 256;
     while (!in.Done()) {
         switch (in.Byte() % 10) {
         case 0:

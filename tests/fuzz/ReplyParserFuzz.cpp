@@ -124,16 +124,21 @@ MARVANE_FUZZ_TARGET(fuzz_reply_parser)
     for (char c : bytes) {
         page.m_strNote.clear();
         page.m_strWifiStatus.clear();
-        const CFuzzParamPage before = page;
         std::string sentence;
         const int expected = reference.Collect(static_cast<uint8_t>(c), sentence);
+        // The page is copied only for the byte that should end a sentence: a
+        // copy for every byte would cost more than the parser itself.
+        const int refreshesBefore = page.m_nRefreshes;
+        std::optional<CFuzzParamPage> before;
+        if (expected == 0)
+            before = page;
         const int result = parser.CollectPterByte(static_cast<uint8_t>(c));
         FUZZ_CHECK(result == expected);
         if (result != 0) {
-            FUZZ_CHECK(page.m_nRefreshes == before.m_nRefreshes);
+            FUZZ_CHECK(page.m_nRefreshes == refreshesBefore);
             continue;
         }
-        CheckHandled(sentence, before, page);
+        CheckHandled(sentence, *before, page);
         for (int k = 1; k <= 13; ++k)
             CheckField(sentence, k);
         awaitAll();
