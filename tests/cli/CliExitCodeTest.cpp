@@ -137,12 +137,15 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
         // flash gives a port's failure on its result line; the others say it on standard error.
         const bool flash = args[0] == "flash";
         EXPECT_TRUE(Contains(flash ? result.out + result.err : result.err, c.message)) << result.out << result.err;
-        if (c.code != 0 && !flash)
+        if (c.code != 0 && !flash) {
             EXPECT_TRUE(result.err.starts_with("marvane-cli: ")) << result.err;
+        }
         covered.insert(c.code);
     }
-    for (const SCliExitInfo& info : CLI_EXIT_TABLE)
-        if (ExitValue(info.code) != 16 || (CanRunAsNobody() && refused.Ready()))
+    for (const SCliExitInfo& info : CLI_EXIT_TABLE) {
+        if (ExitValue(info.code) != 16 || (CanRunAsNobody() && refused.Ready())) {
             EXPECT_TRUE(covered.count(ExitValue(info.code))) << "no case for exit " << ExitValue(info.code);
+        }
+    }
 }
 }  // namespace
