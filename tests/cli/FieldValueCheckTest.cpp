@@ -8,10 +8,10 @@
 
 namespace {
 
-const SCliField& Field(const char* option)
+const SParamField& Field(const char* option)
 {
-    return *std::find_if(CLI_PARAM_FIELDS.begin(), CLI_PARAM_FIELDS.end(),
-                         [&](const SCliField& field) { return std::string(field.option) == option; });
+    return *std::find_if(PARAM_FIELD_TABLE.begin(), PARAM_FIELD_TABLE.end(),
+                         [&](const SParamField& field) { return std::string(field.option) == option; });
 }
 
 TEST(FieldValueCheck, NumbersAreWholeAndWithinTheirRangeTextsCarryNoFramingByte)
@@ -75,7 +75,7 @@ TEST(FieldValueCheck, NumbersAreWholeAndWithinTheirRangeTextsCarryNoFramingByte)
 TEST(FieldValueCheck, ASecretIsNeverQuoted)
 {
     try {
-        CheckFieldValue(CLI_WIFI_FIELDS[1], "hunter2,", "--password-stdin");
+        CheckFieldValue(WIFI_FIELD_TABLE[1], "hunter2,", "--password-stdin");
         ADD_FAILURE() << "accepted";
     } catch (const CCliError& error) {
         EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos) << error.what();
