@@ -23,7 +23,7 @@ constexpr SControlText MAIN_TEXTS[] = {
 };
 
 // The value labels come between the parameter buttons and note line and the
-// Wi-Fi buttons.
+// Wi-Fi buttons, the "Show password" boxes after them.
 constexpr SControlText PARSET_TEXTS_BEFORE_LABELS[] = {
     {W::Parset, "1006", "读取", {"读取", "Read"}},
     {W::Parset, "1049", "设置", {"设置", "Set"}},
@@ -33,9 +33,10 @@ constexpr SControlText PARSET_TEXTS_BEFORE_LABELS[] = {
 constexpr SControlText PARSET_TEXTS_AFTER_LABELS[] = {
     {W::Parset, "1097", "读取", {"读取", "Read"}},
     {W::Parset, "1096", "设定", {"设定", "Set"}},
-    {W::Parset, "showPassword1186", nullptr, {"显示密码", "Show password"}},
-    {W::Parset, "showPassword1045", nullptr, {"显示密码", "Show password"}},
 };
+
+// Under each secret's box; built in the start-up language.
+constexpr STextPair SHOW_PASSWORD = {"显示密码", "Show password"};
 
 constexpr SControlText UPDATA_TEXTS[] = {
     {W::Updata, "1103", "读取固件", {"读取固件", "Read File"}},
@@ -55,6 +56,11 @@ std::vector<SControlText> BuildTable()
             if (field.label.applied)
                 table.push_back({W::Parset, field.label.id, field.label.templateText, *field.label.applied});
     table.insert(table.end(), std::begin(PARSET_TEXTS_AFTER_LABELS), std::end(PARSET_TEXTS_AFTER_LABELS));
+    for (const auto& fields : {std::span<const SParamField>(PARAM_FIELD_TABLE),
+                               std::span<const SParamField>(WIFI_FIELD_TABLE)})
+        for (const SParamField& field : fields)
+            if (field.showPasswordId)
+                table.push_back({W::Parset, field.showPasswordId, nullptr, SHOW_PASSWORD});
     table.insert(table.end(), std::begin(UPDATA_TEXTS), std::end(UPDATA_TEXTS));
     return table;
 }

@@ -16,7 +16,6 @@
 #include <QTimer>
 
 #include <cstring>
-#include <string>
 
 namespace {
 // Template 152, in dialog units.
@@ -63,11 +62,10 @@ QString FromUtf8(std::string_view utf8)
 void AddShowPassword(QWidget* page, const SParamField& field, QLineEdit* edit, const QRect& rect,
                      int nLanguage)
 {
-    const std::string name = std::string("showPassword") + field.editId;
     edit->setEchoMode(QLineEdit::Password);
-    auto* show = new QCheckBox(QString::fromUtf8(BuildText(ELanguageWindow::Parset, name.c_str(), nLanguage)),
-                               page);
-    show->setObjectName(QString::fromStdString(name));
+    auto* show = new QCheckBox(
+        QString::fromUtf8(BuildText(ELanguageWindow::Parset, field.showPasswordId, nLanguage)), page);
+    show->setObjectName(field.showPasswordId);
     show->setGeometry(rect);
     QObject::connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
         edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
@@ -84,7 +82,7 @@ QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPla
     label->setObjectName(field.label.id);
     label->setGeometry(du.Rect(place.labelRect));
     label->setBuddy(edit);
-    if (field.secret)
+    if (field.showPasswordId)
         AddShowPassword(page, field, edit, du.Rect(place.showPasswordRect), nLanguage);
     return edit;
 }

@@ -36,19 +36,21 @@ struct SParamField {
     // text after the k-th comma.
     int position;
     ParamField member;
-    std::optional<SParamRange> range;
+    std::optional<SParamRange> range = std::nullopt;
     // In refusals: the Chinese label, the value's full name in English (the
     // English labels are abbreviations).
     STextPair name;
     const char* editId;  // the page's edit box
     SParamLabel label;
+    // The "Show password" box under a secret's edit box; nullptr for the others.
+    const char* showPasswordId = nullptr;
     // marvane-cli: the option of "params set" / "wifi set", the key in JSON
     // documents and profiles, and the label of the text output.
     const char* option;
     const char* jsonKey;
     const char* cliLabel;
-    bool secret;  // a masked box with "Show password"; masked in the CLI's output
-    bool number;  // the CLI takes a whole number only (within its range, if it has one)
+    bool secret = false;  // a masked box with its "Show password" box; masked in the CLI's output
+    bool number = false;  // the CLI takes a whole number only (within its range, if it has one)
 };
 
 inline constexpr std::size_t PARAM_FIELD_COUNT = 11;
@@ -57,51 +59,131 @@ inline constexpr std::size_t PARAM_FIELD_COUNT = 11;
 // settings text (the port before the APN, the temperature before the upload
 // interval).
 inline constexpr std::array<SParamField, PARAM_FIELD_COUNT> PARAM_FIELD_TABLE = {{
-    {1, &SParsetMembers::m_strIP, std::nullopt, {"IP", "Server IP address"}, "1183",
-     {"labelIP", "IP", std::nullopt}, "ip", "ip", "server IP", false, false},
-    {2, &SParsetMembers::m_strPort, std::nullopt, {"端口", "Server port"}, "1185",
-     {"1188", "端口", STextPair{"端口", "PORT"}}, "server-port", "server_port", "server port", false,
-     false},
-    {3, &SParsetMembers::m_strAPN, std::nullopt, {"APN", "APN"}, "1184",
-     {"labelAPN", "APN", std::nullopt}, "apn", "apn", "APN", false, false},
-    {4, &SParsetMembers::m_strUser, std::nullopt, {"用户名", "User name"}, "1047",
-     {"1189", "用户名", STextPair{"用户名", "User"}}, "user", "user", "user name", false, false},
-    {5, &SParsetMembers::m_strPassword, std::nullopt, {"密码", "Password"}, "1186",
-     {"1190", "密码", STextPair{"密码", "Psw"}}, "password", "password", "password", true, false},
-    {6, &SParsetMembers::m_strRPM,
-     SParamRange{1000, 15000, {"发动机转数应设置为：1000~15000", "RPM Please Set to：1000~15000"}},
-     {"转数", "Engine speed"}, "1051", {"1198", "转数", STextPair{"转数", "RPM"}}, "rpm", "rpm",
-     "engine speed (RPM)", false, true},
+    {.position = 1,
+     .member = &SParsetMembers::m_strIP,
+     .name = {"IP", "Server IP address"},
+     .editId = "1183",
+     .label = {"labelIP", "IP", std::nullopt},
+     .option = "ip",
+     .jsonKey = "ip",
+     .cliLabel = "server IP"},
+    {.position = 2,
+     .member = &SParsetMembers::m_strPort,
+     .name = {"端口", "Server port"},
+     .editId = "1185",
+     .label = {"1188", "端口", STextPair{"端口", "PORT"}},
+     .option = "server-port",
+     .jsonKey = "server_port",
+     .cliLabel = "server port"},
+    {.position = 3,
+     .member = &SParsetMembers::m_strAPN,
+     .name = {"APN", "APN"},
+     .editId = "1184",
+     .label = {"labelAPN", "APN", std::nullopt},
+     .option = "apn",
+     .jsonKey = "apn",
+     .cliLabel = "APN"},
+    {.position = 4,
+     .member = &SParsetMembers::m_strUser,
+     .name = {"用户名", "User name"},
+     .editId = "1047",
+     .label = {"1189", "用户名", STextPair{"用户名", "User"}},
+     .option = "user",
+     .jsonKey = "user",
+     .cliLabel = "user name"},
+    {.position = 5,
+     .member = &SParsetMembers::m_strPassword,
+     .name = {"密码", "Password"},
+     .editId = "1186",
+     .label = {"1190", "密码", STextPair{"密码", "Psw"}},
+     .showPasswordId = "showPassword1186",
+     .option = "password",
+     .jsonKey = "password",
+     .cliLabel = "password",
+     .secret = true},
+    {.position = 6,
+     .member = &SParsetMembers::m_strRPM,
+     .range = SParamRange{1000, 15000, {"发动机转数应设置为：1000~15000", "RPM Please Set to：1000~15000"}},
+     .name = {"转数", "Engine speed"},
+     .editId = "1051",
+     .label = {"1198", "转数", STextPair{"转数", "RPM"}},
+     .option = "rpm",
+     .jsonKey = "rpm",
+     .cliLabel = "engine speed (RPM)",
+     .number = true},
     // The applied Chinese label is pushed right by ten spaces.
-    {7, &SParsetMembers::m_strTemperature,
-     SParamRange{0, 150, {"温度应设置为：0~150", "Temperature Please Set to：0~150"}},
-     {"温度", "Temperature"}, "1195", {"1199", "温度", STextPair{"          温度", "Temperature"}},
-     "temperature", "temperature", "temperature", false, true},
-    {8, &SParsetMembers::m_strInterval,
-     SParamRange{5, 1000, {"上传间隔应设置为：5~1000", "Upload interval Please Set to：5~1000"}},
-     {"间隔", "Upload interval"}, "1050", {"1191", "间隔", STextPair{"间隔", "Interval"}},
-     "interval", "interval", "upload interval", false, true},
-    // The page is built with "拐角角度"; the language table says "拐弯角度".
-    {9, &SParsetMembers::m_strTurnAngle,
-     SParamRange{5, 300, {"拐弯角度应设置为：5~300", "Turning Angle Please Set to：5~300"}},
-     {"拐弯角度", "Turning angle"}, "1196", {"1200", "拐角角度", STextPair{"拐弯角度", "Angle"}},
-     "angle", "angle", "turning angle", false, true},
-    {10, &SParsetMembers::m_strOverSpeed, std::nullopt, {"超速速度", "Over-speed speed"}, "1008",
-     {"1201", "超速速度", STextPair{"超速速度", "OverSpeed"}}, "over-speed", "over_speed",
-     "over-speed speed", false, true},
+    {.position = 7,
+     .member = &SParsetMembers::m_strTemperature,
+     .range = SParamRange{0, 150, {"温度应设置为：0~150", "Temperature Please Set to：0~150"}},
+     .name = {"温度", "Temperature"},
+     .editId = "1195",
+     .label = {"1199", "温度", STextPair{"          温度", "Temperature"}},
+     .option = "temperature",
+     .jsonKey = "temperature",
+     .cliLabel = "temperature",
+     .number = true},
+    {.position = 8,
+     .member = &SParsetMembers::m_strInterval,
+     .range = SParamRange{5, 1000, {"上传间隔应设置为：5~1000", "Upload interval Please Set to：5~1000"}},
+     .name = {"间隔", "Upload interval"},
+     .editId = "1050",
+     .label = {"1191", "间隔", STextPair{"间隔", "Interval"}},
+     .option = "interval",
+     .jsonKey = "interval",
+     .cliLabel = "upload interval",
+     .number = true},
+    // The page is built with "拐角角度"; the language table applies "拐弯角度".
+    {.position = 9,
+     .member = &SParsetMembers::m_strTurnAngle,
+     .range = SParamRange{5, 300, {"拐弯角度应设置为：5~300", "Turning Angle Please Set to：5~300"}},
+     .name = {"拐弯角度", "Turning angle"},
+     .editId = "1196",
+     .label = {"1200", "拐角角度", STextPair{"拐弯角度", "Angle"}},
+     .option = "angle",
+     .jsonKey = "angle",
+     .cliLabel = "turning angle",
+     .number = true},
+    {.position = 10,
+     .member = &SParsetMembers::m_strOverSpeed,
+     .name = {"超速速度", "Over-speed speed"},
+     .editId = "1008",
+     .label = {"1201", "超速速度", STextPair{"超速速度", "OverSpeed"}},
+     .option = "over-speed",
+     .jsonKey = "over_speed",
+     .cliLabel = "over-speed speed",
+     .number = true},
     // The applied English label is pushed right by three spaces.
-    {11, &SParsetMembers::m_strOverSpeedTime, std::nullopt, {"超速持续时间", "Over-speed duration"},
-     "1197", {"1202", "超速持续时间", STextPair{"超速持续时间", "   keepTime"}}, "over-speed-time",
-     "over_speed_time", "over-speed duration", false, true},
+    {.position = 11,
+     .member = &SParsetMembers::m_strOverSpeedTime,
+     .name = {"超速持续时间", "Over-speed duration"},
+     .editId = "1197",
+     .label = {"1202", "超速持续时间", STextPair{"超速持续时间", "   keepTime"}},
+     .option = "over-speed-time",
+     .jsonKey = "over_speed_time",
+     .cliLabel = "over-speed duration",
+     .number = true},
 }};
 
 // In the order of the PTER006/PTER007 fields.
 inline constexpr std::array<SParamField, 2> WIFI_FIELD_TABLE = {{
-    {1, &SParsetMembers::m_strSSID, std::nullopt, {"SSID", "SSID"}, "1044",
-     {"labelSSID", "SSID", std::nullopt}, "ssid", "ssid", "SSID", false, false},
-    {2, &SParsetMembers::m_strWifiPassword, std::nullopt, {"WIFI密码", "Wi-Fi password"}, "1045",
-     {"labelWifiPassword", "PassWord", std::nullopt}, "password", "password", "Wi-Fi password", true,
-     false},
+    {.position = 1,
+     .member = &SParsetMembers::m_strSSID,
+     .name = {"SSID", "SSID"},
+     .editId = "1044",
+     .label = {"labelSSID", "SSID", std::nullopt},
+     .option = "ssid",
+     .jsonKey = "ssid",
+     .cliLabel = "SSID"},
+    {.position = 2,
+     .member = &SParsetMembers::m_strWifiPassword,
+     .name = {"WIFI密码", "Wi-Fi password"},
+     .editId = "1045",
+     .label = {"labelWifiPassword", "PassWord", std::nullopt},
+     .showPasswordId = "showPassword1045",
+     .option = "password",
+     .jsonKey = "password",
+     .cliLabel = "Wi-Fi password",
+     .secret = true},
 }};
 
 namespace ParamFieldsDetail {

@@ -43,27 +43,31 @@ struct SParamRequest {
     const char* what;  // how the command line names it in its messages
 };
 
+// The reads share one text, the sets another.
+inline constexpr STextPair PORT_NOT_OPEN_AT_READ = {"请打开串口", "Please open the serial port"};
+inline constexpr STextPair PORT_NOT_OPEN_AT_SET = {"请打开串口", "Please open the serial port!"};
+
 inline constexpr std::array<SParamRequest, 4> PARAM_REQUESTS = {{
     {TIMER_PARAM_READ, PTER_REQUEST_PARAMS, {}, PARAM_FIELD_TABLE, "$PTER002",
      &SParsetMembers::m_nReadTicks, 10, false, false,
      {"参数读取中", "Params reading"}, {"读取中 %d ms", "reading %d ms"},
      {"读取超时", "read timeout"}, {"参数读取成功", "Params read success"},
-     {"请打开串口", "Please open the serial port"}, "parameter read"},
+     PORT_NOT_OPEN_AT_READ, "parameter read"},
     {TIMER_PARAM_SET, {}, PTER_TAG_SET_PARAMS, PARAM_FIELD_TABLE, "$PTER004",
      &SParsetMembers::m_nSetTicks, 20, true, false,
      {"设置中", "Params setting"}, {"设置中 %d ms", "setting %d ms"},
      {"设置超时", "set timeout"}, {"参数设置成功", "Params set success"},
-     {"请打开串口", "Please open the serial port!"}, "parameter set"},
+     PORT_NOT_OPEN_AT_SET, "parameter set"},
     {TIMER_WIFI_READ, PTER_REQUEST_WIFI, {}, WIFI_FIELD_TABLE, "$PTER006",
      &SParsetMembers::m_nWifiReadTicks, 30, false, true,
      {"WIFI 参数读取中", "WIFI  reading"}, {"wifi 读取中 %d ms", "reading %d ms"},
      {"wifi 读取超时", "read timeout"}, {"WIFI读取成功", "WIFI read success"},
-     {"请打开串口", "Please open the serial port"}, "Wi-Fi read"},
+     PORT_NOT_OPEN_AT_READ, "Wi-Fi read"},
     {TIMER_WIFI_SET, {}, PTER_TAG_SET_WIFI, WIFI_FIELD_TABLE, "$PTER008",
      &SParsetMembers::m_nWifiSetTicks, 30, true, true,
      {"设置中", "wifi setting"}, {"wifi 设置中 %d ms", "setting %d ms"},
      {"wifi 设置超时", "set timeout"}, {"WIFI设置成功", "WIFI set success"},
-     {"请打开串口", "Please open the serial port!"}, "Wi-Fi set"},
+     PORT_NOT_OPEN_AT_SET, "Wi-Fi set"},
 }};
 
 // The answers are looked for in this order: a sentence that holds two tags

@@ -64,6 +64,10 @@ TEST(ParamTables, EveryFieldBringsItsPositionLabelsOptionKeyAndControl)
             std::replace(snake.begin(), snake.end(), '-', '_');
             EXPECT_EQ(field.jsonKey, snake);
             ASSERT_TRUE(Filled(field.editId) && Filled(field.label.id));
+            // A secret is masked in the window (with its "Show password" box) and in the CLI alike.
+            EXPECT_EQ(field.secret, field.showPasswordId != nullptr);
+            if (field.showPasswordId)
+                EXPECT_TRUE(controlIds.insert(field.showPasswordId).second) << field.showPasswordId;
             EXPECT_TRUE(controlIds.insert(field.editId).second) << field.editId;
             EXPECT_TRUE(controlIds.insert(field.label.id).second) << field.label.id;
         }
