@@ -24,7 +24,6 @@
 #include "terminal/protocol/ParamRequestTable.h"
 
 #include <optional>
-#include <span>
 #include <string>
 
 class CParamRequests {

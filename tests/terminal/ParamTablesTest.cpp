@@ -89,7 +89,8 @@ TEST(ParamTables, RangedFieldsAreNumbersWhoseMessageNamesTheRange)
             ++ranged;
             EXPECT_TRUE(field.number);
             EXPECT_LT(field.range->min, field.range->max);
-            const std::string span = std::to_string(field.range->min) + "~" + std::to_string(field.range->max);
+            const std::string span =
+                std::to_string(field.range->min) + "~" + std::to_string(field.range->max);
             EXPECT_NE(std::string(field.range->message.zh).find(span), std::string::npos);
             EXPECT_NE(std::string(field.range->message.en).find(span), std::string::npos);
         }
