@@ -54,8 +54,9 @@ TEST(ParamTables, EveryFieldBringsItsPositionLabelsOptionKeyAndControl)
             EXPECT_TRUE(AddOnce(members, field.member));
             EXPECT_TRUE(Filled(field.name.zh) && Filled(field.name.en));
             EXPECT_TRUE(Filled(field.label.templateText));
-            if (field.label.applied)
+            if (field.label.applied) {
                 EXPECT_TRUE(Filled(field.label.applied->zh) && Filled(field.label.applied->en));
+            }
             EXPECT_TRUE(Filled(field.cliLabel));
             EXPECT_TRUE(options.insert(field.option).second) << "option --" << field.option;
             EXPECT_TRUE(keys.insert(field.jsonKey).second) << "key " << field.jsonKey;
@@ -66,8 +67,9 @@ TEST(ParamTables, EveryFieldBringsItsPositionLabelsOptionKeyAndControl)
             ASSERT_TRUE(Filled(field.editId) && Filled(field.label.id));
             // A secret is masked in the window (with its "Show password" box) and in the CLI alike.
             EXPECT_EQ(field.secret, field.showPasswordId != nullptr);
-            if (field.showPasswordId)
+            if (field.showPasswordId) {
                 EXPECT_TRUE(controlIds.insert(field.showPasswordId).second) << field.showPasswordId;
+            }
             EXPECT_TRUE(controlIds.insert(field.editId).second) << field.editId;
             EXPECT_TRUE(controlIds.insert(field.label.id).second) << field.label.id;
         }
