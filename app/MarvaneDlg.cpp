@@ -5,6 +5,7 @@
 #include "app/CaptureControl.h"
 #include "app/DialogUnits.h"
 #include "app/Language.h"
+#include "app/LanguageTable.h"
 #include "app/OutputView.h"
 #include "app/PageControls.h"
 #include "app/PortComboBox.h"
@@ -24,6 +25,12 @@
 #include <QScrollArea>
 
 namespace {
+// The text a control that follows the language is built with.
+const char* MainTemplateText(const char* id)
+{
+    return ControlText(ELanguageWindow::Main, id).templateText;
+}
+
 // 57 spaces after the title: 64 characters in all.
 const QString WINDOW_CAPTION = QStringLiteral("PAR SET") + QString(57, QLatin1Char(' '));
 constexpr int CLIENT_WIDTH_DU = 412;
@@ -123,8 +130,8 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     for (int n = 1; n <= 99; ++n)
         m_cbPort->addItem(QStringLiteral("COM%1").arg(n, 2, 10, QLatin1Char('0')));
 
-    m_btOpen = AddButton(client, "1000", "打开", du.Rect(54, 0, 50, 13));
-    m_btClose = AddButton(client, "1001", "关闭", du.Rect(125, 0, 50, 13));
+    m_btOpen = AddButton(client, "1000", MainTemplateText("1000"), du.Rect(54, 0, 50, 13));
+    m_btClose = AddButton(client, "1001", MainTemplateText("1001"), du.Rect(125, 0, 50, 13));
 
     // The pages go beside the page selector, not inside it: a tab bar offers
     // only its tabs to screen readers and UI automation, so controls inside it
@@ -136,7 +143,7 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     m_tabPages->setObjectName("1100");
     m_tabPages->setGeometry(0, 0, m_tabArea->width(), CButtonTabBar::BUTTON_HEIGHT);
 
-    auto* group = new QGroupBox(QString::fromUtf8("输出"), client);
+    auto* group = new QGroupBox(QString::fromUtf8(MainTemplateText("1192")), client);
     group->setObjectName("1192");
     group->setGeometry(du.Rect(8, 186, 397, 199));
 
@@ -150,11 +157,11 @@ void CMarvaneDlg::CreateControls(QWidget* client)
     m_edOutput->setTabChangesFocus(true);
     m_edOutput->setGeometry(du.Rect(14, 200, 383, 163));
 
-    m_btCapture = AddButton(client, "1049", "捕获", du.Rect(21, 367, 50, 14));
-    m_btStop = AddButton(client, "1024", "停止", du.Rect(92, 367, 50, 14));
-    m_btClear = AddButton(client, "1006", "清空", du.Rect(160, 367, 50, 14));
+    m_btCapture = AddButton(client, "1049", MainTemplateText("1049"), du.Rect(21, 367, 50, 14));
+    m_btStop = AddButton(client, "1024", MainTemplateText("1024"), du.Rect(92, 367, 50, 14));
+    m_btClear = AddButton(client, "1006", MainTemplateText("1006"), du.Rect(160, 367, 50, 14));
 
-    m_stBaud = AddChangingLabel(client, "1147", "BOD", "Baud rate status",
+    m_stBaud = AddChangingLabel(client, "1147", MainTemplateText("1147"), "Baud rate status",
                                 du.Rect(235, 369, 118, 8));
 
     connect(m_btOpen, &QPushButton::clicked, this, &CMarvaneDlg::OnOpenPort);

@@ -2,7 +2,7 @@
 
 #include "app/GbkCodec.h"
 #include "cli/CliError.h"
-#include "cli/CliParamFields.h"
+#include "terminal/protocol/ParamFields.h"
 #include "cli/FieldValueCheck.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
@@ -25,7 +25,7 @@ constexpr const char* MASK = "********";
 using GivenValues = std::map<std::string, std::string>;
 
 // A value as shown: the terminal's text, or the mask for a password.
-std::string ShownValue(const SCliField& field, const SParsetMembers& values, bool showSecrets)
+std::string ShownValue(const SParamField& field, const SParsetMembers& values, bool showSecrets)
 {
     const std::string& bytes = values.*field.member;
     if (field.secret && !showSecrets && !bytes.empty())
@@ -34,27 +34,27 @@ std::string ShownValue(const SCliField& field, const SParsetMembers& values, boo
 }
 
 // Keyed by option name in snake case, the exact text in JSON's escapes.
-QJsonObject ValuesObject(std::span<const SCliField> fields, const SParsetMembers& values,
+QJsonObject ValuesObject(std::span<const SParamField> fields, const SParsetMembers& values,
                          const CParsedArgs& args)
 {
     QJsonObject object;
-    for (const SCliField& field : fields)
-        object.insert(QString::fromStdString(JsonKeyOf(field)),
+    for (const SParamField& field : fields)
+        object.insert(QString::fromLatin1(field.jsonKey),
                       QString::fromStdString(ShownValue(field, values, args.Has("show-secrets"))));
     return object;
 }
 
-void PrintValues(std::span<const SCliField> fields, const SParsetMembers& values,
+void PrintValues(std::span<const SParamField> fields, const SParsetMembers& values,
                  const CParsedArgs& args)
 {
-    for (const SCliField& field : fields)
-        std::printf("%-20s %s\n", field.label,
+    for (const SParamField& field : fields)
+        std::printf("%-20s %s\n", field.cliLabel,
                     SafeText(ShownValue(field, values, args.Has("show-secrets"))).c_str());
 }
 
 // Where a value came from, as a refusal names it: its option, or for a
 // secret the file or standard input it was read from.
-std::string ValueSource(const CParsedArgs& args, const SCliField& field)
+std::string ValueSource(const CParsedArgs& args, const SParamField& field)
 {
     const std::string option = std::string("--") + field.option;
     if (field.secret && args.Has(std::string(field.option) + "-file"))
@@ -65,11 +65,11 @@ std::string ValueSource(const CParsedArgs& args, const SCliField& field)
 }
 
 // The values given on the command line, as line bytes, checked before anything is opened.
-GivenValues TakeGivenValues(const CParsedArgs& args, std::span<const SCliField> fields,
+GivenValues TakeGivenValues(const CParsedArgs& args, std::span<const SParamField> fields,
                             const std::string& passwordPrompt)
 {
     GivenValues given;
-    for (const SCliField& field : fields) {
+    for (const SParamField& field : fields) {
         const std::optional<std::string> value =
             field.secret ? TakeSecretOption(args, field.option, passwordPrompt)
                          : args.Value(field.option);
@@ -88,11 +88,11 @@ GivenValues TakeGivenValues(const CParsedArgs& args, std::span<const SCliField> 
 // An omitted option keeps the terminal's value. A value the terminal did not
 // report (its field absent or empty in the answer) is not known, and sending
 // it empty could wipe it, so it must be given.
-void ApplyGivenValues(std::span<const SCliField> fields, const GivenValues& given,
+void ApplyGivenValues(std::span<const SParamField> fields, const GivenValues& given,
                       SParsetMembers& values)
 {
     std::string unknown;
-    for (const SCliField& field : fields) {
+    for (const SParamField& field : fields) {
         const auto it = given.find(field.option);
         if (it != given.end())
             values.*field.member = it->second;
@@ -115,7 +115,7 @@ std::string Done(const CPortSession& session, const std::string& what, const QJs
 
 // The parameters or the Wi-Fi settings, each with its own read and set request.
 struct SValueGroup {
-    std::span<const SCliField> fields;
+    std::span<const SParamField> fields;
     const char* jsonKey;  // of the values in a --json result
     std::string (CParamClient::*read)();
     std::string (CParamClient::*set)();
@@ -125,13 +125,13 @@ struct SValueGroup {
     bool readBeforeEverySet;
 };
 
-const SValueGroup PARAMS = {.fields = CLI_PARAM_FIELDS,
+const SValueGroup PARAMS = {.fields = PARAM_FIELD_TABLE,
                             .jsonKey = "params",
                             .read = &CParamClient::ReadParams,
                             .set = &CParamClient::SetParams,
                             .passwordPrompt = "Terminal password: ",
                             .readBeforeEverySet = true};
-const SValueGroup WIFI = {.fields = CLI_WIFI_FIELDS,
+const SValueGroup WIFI = {.fields = WIFI_FIELD_TABLE,
                           .jsonKey = "wifi",
                           .read = &CParamClient::ReadWifi,
                           .set = &CParamClient::SetWifi,
@@ -225,17 +225,17 @@ const SOptionDef RESULT_SECRETS = {"show-secrets", false, false, "show passwords
 
 // The set commands' options: one for each value; a secret also from a file or
 // standard input.
-std::vector<SOptionDef> ValueOptions(std::span<const SCliField> fields)
+std::vector<SOptionDef> ValueOptions(std::span<const SParamField> fields)
 {
     std::vector<SOptionDef> options = {PortOption(), RESULT_JSON, RESULT_SECRETS};
-    for (const SCliField& field : fields) {
+    for (const SParamField& field : fields) {
         const std::string name = field.option;
         if (!field.secret) {
-            options.push_back({name, true, false, field.label, field.number ? "N" : "TEXT"});
+            options.push_back({name, true, false, field.cliLabel, field.number ? "N" : "TEXT"});
             continue;
         }
         options.push_back({name, true, false,
-                           std::string(field.label) + " (stands in the shell history and the process list)",
+                           std::string(field.cliLabel) + " (stands in the shell history and the process list)",
                            "TEXT"});
         options.push_back({name + "-file", true, false, "the first line of FILE", "FILE"});
         options.push_back({name + "-stdin", false, false,
@@ -273,7 +273,7 @@ std::vector<SCliCommand> ParamCommands()
          "--angle 5~300. No value may hold , * $ or a control byte (CR, LF, tab, ESC, DEL...),\n"
          "which the set sentence cannot carry. A value refused for any of these exits 6\n"
          "before the port is opened.\n",
-         ValueOptions(CLI_PARAM_FIELDS),
+         ValueOptions(PARAM_FIELD_TABLE),
          [](const CParsedArgs& args) { return RunSet(args, PARAMS); }},
         {"params save", "params save --port DEV FILE",
          "save the parameters and Wi-Fi settings to a JSON profile",
@@ -295,7 +295,7 @@ std::vector<SCliCommand> ParamCommands()
          "set the Wi-Fi settings; an omitted one keeps the terminal's value",
          "Neither value may hold , * $ or a control byte (CR, LF, tab, ESC, DEL...), which\n"
          "the set sentence cannot carry (exit 6 before the port is opened).\n",
-         ValueOptions(CLI_WIFI_FIELDS),
+         ValueOptions(WIFI_FIELD_TABLE),
          [](const CParsedArgs& args) { return RunSet(args, WIFI); }},
     };
 }

@@ -4,20 +4,12 @@
 #include "cli/CliError.h"
 #include "cli/LineText.h"
 #include "cli/ParamClient.h"
-#include "terminal/protocol/ParamRequests.h"
 #include "terminal/protocol/PterSentence.h"
 
 #include <algorithm>
 
 namespace {
 constexpr const char* NOTHING_SENT = "; nothing was sent";
-
-const SParamRange* RangeOf(const SCliField& field)
-{
-    const auto range = std::find_if(PARAM_RANGES.begin(), PARAM_RANGES.end(),
-                                    [&](const SParamRange& r) { return r.field == field.member; });
-    return range == PARAM_RANGES.end() ? nullptr : &*range;
-}
 
 bool IsWholeNumber(std::string_view text)
 {
@@ -35,7 +27,7 @@ bool IsWholeNumber(std::string_view text)
 }
 }  // namespace
 
-void CheckFieldValue(const SCliField& field, std::string_view line, const std::string& what)
+void CheckFieldValue(const SParamField& field, std::string_view line, const std::string& what)
 {
     const std::string source = SafeText(what);
     if (const auto character = FindUnsendableCharacter(line))
@@ -43,7 +35,7 @@ void CheckFieldValue(const SCliField& field, std::string_view line, const std::s
                " (a set sentence cannot carry it)");
     if (!field.number)
         return;
-    const SParamRange* range = RangeOf(field);
+    const std::optional<SParamRange>& range = field.range;
     if (line.empty() && !range)
         return;
     if (!IsWholeNumber(line))

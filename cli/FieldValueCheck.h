@@ -7,7 +7,7 @@
 // pass; a script gets a stricter reading, because a value that only starts
 // with a number would be set on a whole batch of terminals as it stands.
 
-#include "cli/CliParamFields.h"
+#include "terminal/protocol/ParamFields.h"
 
 #include <string>
 #include <string_view>
@@ -19,4 +19,4 @@
 //   a field without a range;
 // - for a ranged field, when the number is outside its range (the window's
 //   message). A secret's text never appears in the message.
-void CheckFieldValue(const SCliField& field, std::string_view line, const std::string& what);
+void CheckFieldValue(const SParamField& field, std::string_view line, const std::string& what);

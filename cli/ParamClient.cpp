@@ -25,12 +25,6 @@ void CCliParamPage::Await(ParamTimer request)
     m_bUnknownSeen = false;
 }
 
-struct CParamClient::SRequestRun {
-    void (CParamRequests::*press)();
-    ParamTimer timer;
-    const char* what;
-};
-
 CParamClient::CParamClient(CPortSession& session)
     : m_session(session),
       m_page(session.Timers()),
@@ -49,28 +43,29 @@ CParamClient::~CParamClient()
 
 std::string CParamClient::ReadParams()
 {
-    return Run({&CParamRequests::OnReadParams, TIMER_PARAM_READ, "parameter read"});
+    return Run(TIMER_PARAM_READ);
 }
 
 std::string CParamClient::SetParams()
 {
-    return Run({&CParamRequests::OnSetParams, TIMER_PARAM_SET, "parameter set"});
+    return Run(TIMER_PARAM_SET);
 }
 
 std::string CParamClient::ReadWifi()
 {
-    return Run({&CParamRequests::OnReadWifi, TIMER_WIFI_READ, "Wi-Fi read"});
+    return Run(TIMER_WIFI_READ);
 }
 
 std::string CParamClient::SetWifi()
 {
-    return Run({&CParamRequests::OnSetWifi, TIMER_WIFI_SET, "Wi-Fi set"});
+    return Run(TIMER_WIFI_SET);
 }
 
-std::string CParamClient::Run(const SRequestRun& request)
+std::string CParamClient::Run(ParamTimer timer)
 {
-    m_page.Await(request.timer);
-    (m_requests.*request.press)();
+    const SParamRequest& request = ParamRequestOf(timer);
+    m_page.Await(timer);
+    m_requests.Press(request);
     const auto& end = m_page.End();
     if (end && end->kind == EParamOutcome::Refused)
         throw CCliError(ECliExit::ValueRefused, end->text);
@@ -86,6 +81,6 @@ std::string CParamClient::Run(const SRequestRun& request)
                                   : "no answer within ";
     throw CCliError(ECliExit::Timeout, m_session.DevicePath() + ": " + request.what + ": " +
                                            end->text + " (" + cause +
-                                           std::to_string(CParamRequests::TimeLimitMs(request.timer)) +
+                                           std::to_string(TimeLimitMs(request)) +
                                            " ms)");
 }

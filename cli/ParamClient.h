@@ -10,13 +10,15 @@
 #include "cli/PortSession.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamPage.h"
+#include "terminal/protocol/ParamRequestTable.h"
 #include "terminal/protocol/ParamRequests.h"
 #include "terminal/protocol/PterReplyParser.h"
 
 #include <optional>
 #include <string>
 
-// The page keeps no lines: what the tool reports comes from the outcomes.
+// A page without controls: the members are the only copy of the values, and
+// what the tool reports comes from the outcomes.
 class CCliParamPage final : public IParamPage {
 public:
     // Messages are the English ones.
@@ -31,15 +33,9 @@ public:
     explicit CCliParamPage(CTickTimers& timers) : m_timers(timers) {}
 
     SParsetMembers& Members() override { return m_members; }
-    // The members are the only copy of the values: nothing to exchange.
-    void UpdateValues() override {}
-    void UpdateControls() override {}
     void OnOutcome(const SParamOutcome& outcome) override;
-    void SetNote(std::string_view) override {}
-    void SetWifiStatus(std::string_view) override {}
     void StartTimer(int id) override { m_timers.Start(id); }
     void KillTimer(int id) override { m_timers.Kill(id); }
-    void ShowMessage(std::string_view) override {}
 
     // Forgets what earlier requests left and waits for this one's end.
     void Await(ParamTimer request);
@@ -78,8 +74,7 @@ public:
     std::string SetWifi();
 
 private:
-    struct SRequestRun;
-    std::string Run(const SRequestRun& request);
+    std::string Run(ParamTimer request);
 
     CPortSession& m_session;
     CCliParamPage m_page;

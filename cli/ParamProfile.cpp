@@ -3,7 +3,7 @@
 #include "app/GbkCodec.h"
 #include "app/platform/RegularFile.h"
 #include "cli/CliError.h"
-#include "cli/CliParamFields.h"
+#include "terminal/protocol/ParamFields.h"
 #include "cli/FieldValueCheck.h"
 #include "cli/Notice.h"
 
@@ -28,18 +28,18 @@ constexpr int SCHEMA_VERSION = 1;
 constexpr const char* OLD_FORMAT_KEY = "marvane-profile";
 constexpr int OLD_FORMAT_VERSION = 1;
 
-QString KeyOf(const SCliField& field, EProfileForm form)
+QString KeyOf(const SParamField& field, EProfileForm form)
 {
-    return QString::fromStdString(form == EProfileForm::Old ? std::string(field.option) : JsonKeyOf(field));
+    return QString::fromLatin1(form == EProfileForm::Old ? field.option : field.jsonKey);
 }
 // A profile is a few hundred bytes; a larger file is not one.
 constexpr std::size_t PROFILE_FILE_MAX = std::size_t{1} << 20;
 
-QJsonObject SectionToJson(std::span<const SCliField> fields, const SParsetMembers& values,
+QJsonObject SectionToJson(std::span<const SParamField> fields, const SParsetMembers& values,
                           const char* section)
 {
     QJsonObject object;
-    for (const SCliField& field : fields) {
+    for (const SParamField& field : fields) {
         const std::optional<std::string> utf8 = LineToUtf8(values.*field.member);
         if (!utf8)
             throw CCliError(ECliExit::Failed, std::string("the terminal's ") + section + " value " +
@@ -63,17 +63,17 @@ QJsonObject TakeObject(const QJsonObject& parent, const char* key, const std::st
     return value.toObject();
 }
 
-void SectionFromJson(const QJsonObject& object, std::span<const SCliField> fields, EProfileForm form,
+void SectionFromJson(const QJsonObject& object, std::span<const SParamField> fields, EProfileForm form,
                      const char* section, const std::string& source, SParsetMembers& values)
 {
     for (const QString& key : object.keys()) {
         const auto known = std::find_if(fields.begin(), fields.end(),
-                                        [&](const SCliField& field) { return key == KeyOf(field, form); });
+                                        [&](const SParamField& field) { return key == KeyOf(field, form); });
         if (known == fields.end())
             Refuse(source, std::string("unknown key \"") + key.toStdString() + "\" in \"" + section +
                                "\"");
     }
-    for (const SCliField& field : fields) {
+    for (const SParamField& field : fields) {
         const QString key = KeyOf(field, form);
         const QJsonValue value = object.value(key);
         const std::string where = std::string(section) + "." + key.toStdString();
@@ -88,10 +88,10 @@ void SectionFromJson(const QJsonObject& object, std::span<const SCliField> field
 
 // After the whole profile has been read: the values as "params set" and
 // "wifi set" check them.
-void CheckSection(std::span<const SCliField> fields, EProfileForm form, const char* section,
+void CheckSection(std::span<const SParamField> fields, EProfileForm form, const char* section,
                   const std::string& source, const SParsetMembers& values)
 {
-    for (const SCliField& field : fields)
+    for (const SParamField& field : fields)
         CheckFieldValue(field, values.*field.member,
                         "profile " + source + ": \"" + section + "." + KeyOf(field, form).toStdString() + "\"");
 }
@@ -150,8 +150,8 @@ std::string ProfileToJson(const SParsetMembers& values)
 {
     QJsonObject root;
     root.insert(QString::fromLatin1(SCHEMA_KEY), SCHEMA_VERSION);
-    root.insert(QStringLiteral("params"), SectionToJson(CLI_PARAM_FIELDS, values, "params"));
-    root.insert(QStringLiteral("wifi"), SectionToJson(CLI_WIFI_FIELDS, values, "wifi"));
+    root.insert(QStringLiteral("params"), SectionToJson(PARAM_FIELD_TABLE, values, "params"));
+    root.insert(QStringLiteral("wifi"), SectionToJson(WIFI_FIELD_TABLE, values, "wifi"));
     return QJsonDocument(root).toJson(QJsonDocument::Indented).toStdString();
 }
 
@@ -172,10 +172,10 @@ EProfileForm ProfileFromJson(const std::string& json, const std::string& source,
         if (key != mark && key != "params" && key != "wifi")
             Refuse(source, "unknown key \"" + key.toStdString() + "\"");
     SParsetMembers loaded = values;
-    SectionFromJson(TakeObject(root, "params", source), CLI_PARAM_FIELDS, form, "params", source, loaded);
-    SectionFromJson(TakeObject(root, "wifi", source), CLI_WIFI_FIELDS, form, "wifi", source, loaded);
-    CheckSection(CLI_PARAM_FIELDS, form, "params", source, loaded);
-    CheckSection(CLI_WIFI_FIELDS, form, "wifi", source, loaded);
+    SectionFromJson(TakeObject(root, "params", source), PARAM_FIELD_TABLE, form, "params", source, loaded);
+    SectionFromJson(TakeObject(root, "wifi", source), WIFI_FIELD_TABLE, form, "wifi", source, loaded);
+    CheckSection(PARAM_FIELD_TABLE, form, "params", source, loaded);
+    CheckSection(WIFI_FIELD_TABLE, form, "wifi", source, loaded);
     values = loaded;
     return form;
 }

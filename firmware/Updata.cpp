@@ -18,7 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-#include <cstring>
 
 namespace {
 // Template 149, in dialog units: the page's size on its own. In the window the
@@ -49,12 +48,9 @@ QString ChooseBinFile(QWidget* parent)
 int PercentTextWidth(const QFontMetrics& metrics)
 {
     int width = metrics.horizontalAdvance(QStringLiteral("100%"));
-    for (const SControlText& entry : ControlTexts()) {
-        if (entry.window != ELanguageWindow::Updata || std::strcmp(entry.id, "1108") != 0)
-            continue;
-        for (const char* text : {entry.text.zh, entry.text.en})
-            width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)));
-    }
+    const SControlText& entry = ControlText(ELanguageWindow::Updata, "1108");
+    for (const char* text : {entry.templateText, entry.text.zh, entry.text.en})
+        width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)));
     return width;
 }
 }  // namespace
@@ -86,7 +82,8 @@ void CUpdata::BuildControls()
     AddCommandButtons(page, du);
     AddProgressRow(page, du);
 
-    m_stStatus = new CStatusLine(QString::fromUtf8("提示："), STATUS_LINES, this);
+    m_stStatus = new CStatusLine(QString::fromUtf8(ControlText(ELanguageWindow::Updata, "1147").templateText),
+                                 STATUS_LINES, this);
     m_stStatus->setObjectName(QStringLiteral("1147"));
     m_stStatus->setAccessibleDescription(QStringLiteral("Update page status"));
     page->addWidget(m_stStatus);
@@ -101,14 +98,16 @@ void CUpdata::BuildControls()
 // Equal shares of the row, none narrower than its text.
 void CUpdata::AddCommandButtons(QBoxLayout* page, const CDialogUnits& du)
 {
+    // A button without a text here has its row in the language table; the
+    // last two read the same in both languages.
     const struct {
         const char* id;
         const char* text;
         void (CUpdata::*handler)();
     } commands[] = {
-        {"1103", "读取固件", &CUpdata::OnReadFirmware},
-        {"1006", "开始升级", &CUpdata::OnStartUpgrade},
-        {"1203", "查看版本号", &CUpdata::OnReadVersion},
+        {"1103", nullptr, &CUpdata::OnReadFirmware},
+        {"1006", nullptr, &CUpdata::OnStartUpgrade},
+        {"1203", nullptr, &CUpdata::OnReadVersion},
         {"1104", "传输文件", &CUpdata::OnTransferFile},
         {"1150", "生产测试", &CUpdata::OnProductionTest},
     };
@@ -116,7 +115,9 @@ void CUpdata::AddCommandButtons(QBoxLayout* page, const CDialogUnits& du)
     row->setSpacing(du.X(SPACING));
     page->addLayout(row);
     for (const auto& command : commands) {
-        QPushButton* button = AddButton(this, command.id, command.text, QRect());
+        const char* text =
+            command.text ? command.text : ControlText(ELanguageWindow::Updata, command.id).templateText;
+        QPushButton* button = AddButton(this, command.id, text, QRect());
         button->setFixedHeight(du.Y(BUTTON_HEIGHT));
         row->addWidget(button, 1);
         connect(button, &QPushButton::clicked, this, command.handler);
@@ -137,7 +138,8 @@ void CUpdata::AddProgressRow(QBoxLayout* page, const CDialogUnits& du)
     m_ctlProgress->setFixedHeight(du.Y(PROGRESS_HEIGHT));
     row->addWidget(m_ctlProgress, 1);
 
-    m_stPercent = AddChangingLabel(this, "1108", "进度百分比", "Transfer percentage", QRect());
+    m_stPercent = AddChangingLabel(this, "1108", ControlText(ELanguageWindow::Updata, "1108").templateText,
+                                   "Transfer percentage", QRect());
     m_stPercent->setFixedWidth(PercentTextWidth(m_stPercent->fontMetrics()));
     row->addWidget(m_stPercent);
 }

@@ -1,9 +1,11 @@
 #include "terminal/Parset.h"
 
 #include "app/DialogUnits.h"
+#include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
 #include "app/ProgramState.h"
+#include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamOutcomeText.h"
 
 #include <QCheckBox>
@@ -20,45 +22,35 @@ namespace {
 constexpr int PAGE_WIDTH = 401;
 constexpr int PAGE_HEIGHT = 178;
 
-constexpr STextPair SHOW_PASSWORD = {"显示密码", "Show password"};
-
-// An edit box and its label, in dialog units; a password box has a "Show
-// password" box under it.
+// Where a value's edit box and its label sit, in dialog units; a password box
+// has its "Show password" box under it. The rest of the value (ids, texts)
+// is its row of the field tables.
 struct SEditPlace {
-    const char* id;
     ParamField member;
-    const char* labelName;
-    const char* labelText;
     QRect labelRect;
     QRect editRect;
-    const char* showPasswordName = nullptr;
     QRect showPasswordRect = {};
 };
 
-// Server settings on the left, thresholds in the middle.
+// Server settings on the left, thresholds in the middle; the order of
+// creation is the order of the keyboard focus.
 const SEditPlace PARAM_EDITS[] = {
-    {"1183", &SParsetMembers::m_strIP, "labelIP", "IP", {6, 12, 26, 8}, {34, 10, 64, 12}},
-    {"1185", &SParsetMembers::m_strPort, "1188", "端口", {102, 12, 30, 8}, {134, 10, 44, 12}},
-    {"1184", &SParsetMembers::m_strAPN, "labelAPN", "APN", {6, 30, 26, 8}, {34, 28, 64, 12}},
-    {"1050", &SParsetMembers::m_strInterval, "1191", "间隔", {102, 30, 30, 8}, {134, 28, 44, 12}},
-    {"1047", &SParsetMembers::m_strUser, "1189", "用户名", {6, 48, 26, 8}, {34, 46, 64, 12}},
-    {"1186", &SParsetMembers::m_strPassword, "1190", "密码", {102, 48, 30, 8}, {134, 46, 44, 12},
-     "showPassword1186", {102, 61, 76, 10}},
-    {"1008", &SParsetMembers::m_strOverSpeed, "1201", "超速速度", {186, 12, 44, 8},
-     {232, 10, 30, 12}},
-    {"1197", &SParsetMembers::m_strOverSpeedTime, "1202", "超速持续时间", {266, 12, 47, 8},
-     {315, 10, 28, 12}},
-    {"1196", &SParsetMembers::m_strTurnAngle, "1200", "拐角角度", {186, 30, 44, 8},
-     {232, 28, 30, 12}},
-    {"1051", &SParsetMembers::m_strRPM, "1198", "转数", {186, 48, 44, 8}, {232, 46, 30, 12}},
-    {"1195", &SParsetMembers::m_strTemperature, "1199", "温度", {266, 48, 47, 8},
-     {315, 46, 28, 12}},
+    {&SParsetMembers::m_strIP, {6, 12, 26, 8}, {34, 10, 64, 12}},
+    {&SParsetMembers::m_strPort, {102, 12, 30, 8}, {134, 10, 44, 12}},
+    {&SParsetMembers::m_strAPN, {6, 30, 26, 8}, {34, 28, 64, 12}},
+    {&SParsetMembers::m_strInterval, {102, 30, 30, 8}, {134, 28, 44, 12}},
+    {&SParsetMembers::m_strUser, {6, 48, 26, 8}, {34, 46, 64, 12}},
+    {&SParsetMembers::m_strPassword, {102, 48, 30, 8}, {134, 46, 44, 12}, {102, 61, 76, 10}},
+    {&SParsetMembers::m_strOverSpeed, {186, 12, 44, 8}, {232, 10, 30, 12}},
+    {&SParsetMembers::m_strOverSpeedTime, {266, 12, 47, 8}, {315, 10, 28, 12}},
+    {&SParsetMembers::m_strTurnAngle, {186, 30, 44, 8}, {232, 28, 30, 12}},
+    {&SParsetMembers::m_strRPM, {186, 48, 44, 8}, {232, 46, 30, 12}},
+    {&SParsetMembers::m_strTemperature, {266, 48, 47, 8}, {315, 46, 28, 12}},
 };
 
 const SEditPlace WIFI_EDITS[] = {
-    {"1044", &SParsetMembers::m_strSSID, "labelSSID", "SSID", {14, 96, 30, 8}, {46, 94, 100, 12}},
-    {"1045", &SParsetMembers::m_strWifiPassword, "labelWifiPassword", "PassWord", {154, 96, 36, 8},
-     {192, 94, 96, 12}, "showPassword1045", {192, 109, 96, 10}},
+    {&SParsetMembers::m_strSSID, {14, 96, 30, 8}, {46, 94, 100, 12}},
+    {&SParsetMembers::m_strWifiPassword, {154, 96, 36, 8}, {192, 94, 96, 12}, {192, 109, 96, 10}},
 };
 
 QString FromUtf8(std::string_view utf8)
@@ -67,11 +59,13 @@ QString FromUtf8(std::string_view utf8)
 }
 
 // The box shows its text while checked.
-void AddShowPassword(QWidget* page, const char* name, QLineEdit* edit, const QRect& rect, int nLanguage)
+void AddShowPassword(QWidget* page, const SParamField& field, QLineEdit* edit, const QRect& rect,
+                     int nLanguage)
 {
     edit->setEchoMode(QLineEdit::Password);
-    auto* show = new QCheckBox(QString::fromUtf8(PickText(SHOW_PASSWORD, nLanguage)), page);
-    show->setObjectName(name);
+    auto* show = new QCheckBox(
+        QString::fromUtf8(BuildText(ELanguageWindow::Parset, field.showPasswordId, nLanguage)), page);
+    show->setObjectName(field.showPasswordId);
     show->setGeometry(rect);
     QObject::connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
         edit->setEchoMode(shown ? QLineEdit::Normal : QLineEdit::Password);
@@ -80,16 +74,23 @@ void AddShowPassword(QWidget* page, const char* name, QLineEdit* edit, const QRe
 
 QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPlace& place, int nLanguage)
 {
+    const SParamField& field = *FindParamField(place.member);
     auto* edit = new QLineEdit(page);
-    edit->setObjectName(place.id);
+    edit->setObjectName(field.editId);
     edit->setGeometry(du.Rect(place.editRect));
-    auto* label = new QLabel(QString::fromUtf8(place.labelText), page);
-    label->setObjectName(place.labelName);
+    auto* label = new QLabel(QString::fromUtf8(field.label.templateText), page);
+    label->setObjectName(field.label.id);
     label->setGeometry(du.Rect(place.labelRect));
     label->setBuddy(edit);
-    if (place.showPasswordName)
-        AddShowPassword(page, place.showPasswordName, edit, du.Rect(place.showPasswordRect), nLanguage);
+    if (field.showPasswordId)
+        AddShowPassword(page, field, edit, du.Rect(place.showPasswordRect), nLanguage);
     return edit;
+}
+
+// Built with the language table's text for it.
+QPushButton* AddTableButton(QWidget* page, const char* id, const QRect& rect)
+{
+    return AddButton(page, id, ControlText(ELanguageWindow::Parset, id).templateText, rect);
 }
 
 std::string_view SettingsText()
@@ -121,16 +122,15 @@ void CParset::BuildControls(int nLanguage)
         m_exchanged.emplace_back(AddLabelledEdit(this, du, place, nLanguage), place.member);
 
     // Parameter buttons, upper right; the note line under the thresholds.
-    auto addButton = [this, &du](const char* id, const char* text, const QRect& rect,
-                                 void (CParamRequests::*handler)()) {
-        connect(AddButton(this, id, text, du.Rect(rect)), &QPushButton::clicked, this,
-                [this, handler] { (m_requests.*handler)(); });
+    auto addButton = [this, &du](const char* id, const QRect& rect, ParamTimer request) {
+        connect(AddTableButton(this, id, du.Rect(rect)), &QPushButton::clicked, this,
+                [this, request] { m_requests.Press(ParamRequestOf(request)); });
     };
-    addButton("1006", "读取", {348, 9, 46, 14}, &CParamRequests::OnReadParams);
-    addButton("1049", "设置", {348, 27, 46, 14}, &CParamRequests::OnSetParams);
+    addButton("1006", {348, 9, 46, 14}, TIMER_PARAM_READ);
+    addButton("1049", {348, 27, 46, 14}, TIMER_PARAM_SET);
 
-    m_staticNote = AddChangingLabel(this, "1187", "提示：", "Parameter request status",
-                                    du.Rect(186, 64, 208, 10));
+    m_staticNote = AddChangingLabel(this, "1187", ControlText(ELanguageWindow::Parset, "1187").templateText,
+                                    "Parameter request status", du.Rect(186, 64, 208, 10));
 
     // Wi-Fi part, lower.
     auto* group = new QGroupBox(QStringLiteral("WIFI"), this);
@@ -141,8 +141,8 @@ void CParset::BuildControls(int nLanguage)
     for (const SEditPlace& place : WIFI_EDITS)
         m_exchanged.emplace_back(AddLabelledEdit(this, du, place, nLanguage), place.member);
 
-    addButton("1097", "读取", {298, 93, 44, 14}, &CParamRequests::OnReadWifi);
-    addButton("1096", "设定", {346, 93, 44, 14}, &CParamRequests::OnSetWifi);
+    addButton("1097", {298, 93, 44, 14}, TIMER_WIFI_READ);
+    addButton("1096", {346, 93, 44, 14}, TIMER_WIFI_SET);
 
     m_staticWifiStatus = AddChangingLabel(this, "1204", "Static", "Wi-Fi request status",
                                           du.Rect(14, 130, 376, 10));
@@ -171,7 +171,7 @@ void CParset::UpdateControls()
 
 void CParset::OnOutcome(const SParamOutcome& outcome)
 {
-    ShowParamOutcome(*this, outcome, m_nLanguage, m_codec);
+    ShowParamOutcome(*this, m_members, outcome, m_nLanguage, m_codec);
 }
 
 void CParset::SetNote(std::string_view utf8)

@@ -4,7 +4,7 @@
 // operating parameters and its Wi-Fi settings as edit boxes, the four request
 // buttons, the note line of the parameter part and the Wi-Fi status line.
 //
-// The page is the window's IParamPage: CParamRequests runs its buttons and
+// The page is the window's IParamPage and its IParamView: CParamRequests runs its buttons and
 // timers, CPterReplyParser (handed to the receive dispatcher through
 // ReplyCollector) writes the terminal's answers into it, and the outcomes
 // both report are shown with the window's texts (ShowParamOutcome). The
@@ -37,7 +37,7 @@ class QLabel;
 class QLineEdit;
 class QTimer;
 
-class CParset : public QWidget, private IParamPage {
+class CParset : public QWidget, private IParamPage, private IParamView {
     Q_OBJECT
 public:
     explicit CParset(const SPageState& state, QWidget* parent = nullptr);
@@ -48,12 +48,14 @@ public:
 private:
     SParsetMembers& Members() override { return m_members; }
     void OnOutcome(const SParamOutcome& outcome) override;
+    void StartTimer(int id) override;
+    void KillTimer(int id) override;
+    IParamView* View() override { return this; }
+
     void UpdateValues() override;
     void UpdateControls() override;
     void SetNote(std::string_view utf8) override;
     void SetWifiStatus(std::string_view utf8) override;
-    void StartTimer(int id) override;
-    void KillTimer(int id) override;
     void ShowMessage(std::string_view utf8) override;
 
     void BuildControls(int nLanguage);

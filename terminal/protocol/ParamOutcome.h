@@ -10,10 +10,7 @@
 
 #include <string_view>
 
-struct SParamRange;
-namespace ParamTexts {
-struct SFieldName;
-}
+struct SParamField;
 
 enum class EParamOutcome {
     Success,       // the request's answer: its values are in the members, its countdown stopped
@@ -24,7 +21,7 @@ enum class EParamOutcome {
 
 enum class EParamRefusal {
     PortNotOpen,
-    OutOfRange,           // `range` is the first ranged value outside its range
+    OutOfRange,           // `field` is the first ranged value outside its range
     UnsendableCharacter,  // `field` is the first value holding `detail`, a byte no sentence carries
     TooLong,              // the set sentence would not fit
 };
@@ -33,15 +30,8 @@ struct SParamOutcome {
     EParamOutcome kind;
     ParamTimer request = TIMER_PARAM_READ;  // the request, by its timer; not for UnknownReply
     EParamRefusal refusal = EParamRefusal::PortNotOpen;  // Refused only
-    const SParamRange* range = nullptr;
-    const ParamTexts::SFieldName* field = nullptr;
+    const SParamField* field = nullptr;
     // UnsendableCharacter: the byte as a message names it; UnknownReply: the
     // sentence, valid during the call only.
     std::string_view detail{};
 };
-
-// The Wi-Fi requests write the Wi-Fi status line, the others the note.
-constexpr bool IsWifiRequest(ParamTimer request)
-{
-    return request == TIMER_WIFI_READ || request == TIMER_WIFI_SET;
-}

@@ -19,5 +19,5 @@ inline constexpr std::size_t UNKNOWN_QUOTE = 10;
 // UTF-8; the codec turns the quoted bytes of an unknown sentence.
 std::string ParamOutcomeText(const SParamOutcome& outcome, int nLanguage, const ITextCodec& codec);
 
-void ShowParamOutcome(IParamPage& page, const SParamOutcome& outcome, int nLanguage,
-                      const ITextCodec& codec);
+void ShowParamOutcome(IParamView& view, SParsetMembers& members, const SParamOutcome& outcome,
+                      int nLanguage, const ITextCodec& codec);

@@ -1,20 +1,12 @@
 #include "terminal/protocol/ParamPage.h"
 
 #include "app/protocol/SettingsText.h"
+#include "terminal/protocol/ParamFields.h"
+#include "terminal/protocol/ParamRequestTable.h"
 
 int& TickCounter(SParsetMembers& members, ParamTimer timer)
 {
-    switch (timer) {
-    case TIMER_PARAM_READ:
-        return members.m_nReadTicks;
-    case TIMER_PARAM_SET:
-        return members.m_nSetTicks;
-    case TIMER_WIFI_READ:
-        return members.m_nWifiReadTicks;
-    case TIMER_WIFI_SET:
-        break;
-    }
-    return members.m_nWifiSetTicks;
+    return members.*ParamRequestOf(timer).ticks;
 }
 
 void StopRequestTimer(IParamPage& page, ParamTimer timer)

@@ -8,38 +8,6 @@
 
 #include <vector>
 
-using namespace ParamTexts;
-
-// A request with its countdown: its texts while it runs, its limit in ticks
-// and whether a time-out gives up waiting for the reply.
-struct CParamRequests::SRequest {
-    ParamTimer timer;
-    STextPair progress;
-    STextPair tick;
-    int limit;
-    bool backToMonitor;
-};
-
-const CParamRequests::SRequest CParamRequests::READ_PARAMS = {
-    TIMER_PARAM_READ, PARAMS_READING, READ_TICK, 10, false};
-const CParamRequests::SRequest CParamRequests::SET_PARAMS = {
-    TIMER_PARAM_SET, PARAMS_SETTING, SET_TICK, 20, true};
-const CParamRequests::SRequest CParamRequests::READ_WIFI = {
-    TIMER_WIFI_READ, WIFI_READING, WIFI_READ_TICK, 30, false};
-const CParamRequests::SRequest CParamRequests::SET_WIFI = {
-    TIMER_WIFI_SET, WIFI_SETTING, WIFI_SET_TICK, 30, true};
-
-namespace {
-constexpr bool NamesFollowFieldOrder()
-{
-    for (std::size_t i = 0; i < PARAM_FIELD_COUNT; ++i)
-        if (PARAM_FIELD_NAMES[i].field != PARAM_FIELDS[i])
-            return false;
-    return true;
-}
-static_assert(NamesFollowFieldOrder(), "the first unsendable value named is the first in the sentence");
-}  // namespace
-
 CParamRequests::CParamRequests(IParamPage& page, IByteWriter& writer, const bool& bPortOpen,
                                int& nRxState, const int& nLanguage)
     : m_page(page), m_writer(writer), m_bPortOpen(bPortOpen), m_nRxState(nRxState),
@@ -47,42 +15,25 @@ CParamRequests::CParamRequests(IParamPage& page, IByteWriter& writer, const bool
 {
 }
 
-void CParamRequests::OnReadParams()
+void CParamRequests::Press(const SParamRequest& request)
 {
-    if (!Begin(READ_PARAMS))
+    if (!Begin(request))
         return;
-    Await(READ_PARAMS);
-    MostComman::Send(m_writer, PTER_REQUEST_PARAMS);
-}
-
-void CParamRequests::OnReadWifi()
-{
-    if (!Begin(READ_WIFI))
+    if (!request.readSentence.empty()) {
+        Await(request);
+        MostComman::Send(m_writer, request.readSentence);
         return;
-    Await(READ_WIFI);
-    MostComman::Send(m_writer, PTER_REQUEST_WIFI);
-}
-
-void CParamRequests::OnSetParams()
-{
-    if (!Begin(SET_PARAMS) || !CheckRanges() || !CheckSendable(SET_PARAMS, PARAM_FIELD_NAMES))
-        return;
-    SendSet(SET_PARAMS, BuildParamSetSentence(m_page.Members()));
-}
-
-void CParamRequests::OnSetWifi()
-{
-    if (!Begin(SET_WIFI) || !CheckSendable(SET_WIFI, WIFI_FIELD_NAMES))
-        return;
-    SendSet(SET_WIFI, BuildWifiSetSentence(m_page.Members()));
+    }
+    if (CheckRanges(request) && CheckSendable(request))
+        SendSet(request);
 }
 
 void CParamRequests::OnTimer(int id)
 {
-    const SRequest* request = RequestOfTimer(id);
+    const SParamRequest* request = FindParamRequest(id);
     if (!request)
         return;
-    int& ticks = TickCounter(m_page.Members(), request->timer);
+    int& ticks = m_page.Members().*request->ticks;
     ++ticks;
     WriteLine(*request,
               FormatTickText(PickText(request->tick, m_nLanguage), ticks * PARAM_TIMER_PERIOD_MS));
@@ -94,84 +45,59 @@ void CParamRequests::OnTimer(int id)
         m_nRxState = RX_MONITOR;
 }
 
-const CParamRequests::SRequest* CParamRequests::RequestOfTimer(int id)
-{
-    for (const SRequest* request : {&READ_PARAMS, &SET_PARAMS, &READ_WIFI, &SET_WIFI}) {
-        if (request->timer == id)
-            return request;
-    }
-    return nullptr;
-}
-
-int CParamRequests::TimeLimitMs(ParamTimer request)
-{
-    return RequestOfTimer(request)->limit * PARAM_TIMER_PERIOD_MS;
-}
-
-std::optional<std::string> CParamRequests::BuildParamSetSentence(const SParsetMembers& members)
+std::optional<std::string> CParamRequests::BuildSetSentence(const SParamRequest& request,
+                                                            const SParsetMembers& members)
 {
     std::vector<std::string> fields;
-    fields.reserve(PARAM_FIELD_COUNT);
-    for (ParamField field : PARAM_FIELDS)
-        fields.push_back(members.*field);
-    return BuildPterSentence(PTER_TAG_SET_PARAMS, fields);
+    fields.reserve(request.fields.size());
+    for (const SParamField& field : request.fields)
+        fields.push_back(members.*field.member);
+    return BuildPterSentence(request.setTag, fields);
 }
 
-std::optional<std::string> CParamRequests::BuildWifiSetSentence(const SParsetMembers& members)
-{
-    return BuildPterSentence(PTER_TAG_SET_WIFI, {members.m_strSSID, members.m_strWifiPassword});
-}
-
-bool CParamRequests::Begin(const SRequest& request)
+bool CParamRequests::Begin(const SParamRequest& request)
 {
     if (!m_bPortOpen) {
-        m_page.OnOutcome({.kind = EParamOutcome::Refused,
-                          .request = request.timer,
-                          .refusal = EParamRefusal::PortNotOpen});
+        Refuse(request, EParamRefusal::PortNotOpen);
         return false;
     }
-    m_page.UpdateValues();
+    if (IParamView* view = m_page.View())
+        view->UpdateValues();
     return true;
 }
 
-bool CParamRequests::CheckRanges()
+bool CParamRequests::CheckRanges(const SParamRequest& request)
 {
     const SParsetMembers& members = m_page.Members();
-    for (const SParamRange& range : PARAM_RANGES) {
-        const long value = ReadLeadingNumber(members.*range.field);
-        if (value < range.min || value > range.max) {
-            m_page.OnOutcome({.kind = EParamOutcome::Refused,
-                              .request = SET_PARAMS.timer,
-                              .refusal = EParamRefusal::OutOfRange,
-                              .range = &range});
+    for (const SParamField& field : request.fields) {
+        if (!field.range)
+            continue;
+        const long value = ReadLeadingNumber(members.*field.member);
+        if (value < field.range->min || value > field.range->max) {
+            Refuse(request, EParamRefusal::OutOfRange, &field);
             return false;
         }
     }
     return true;
 }
 
-bool CParamRequests::CheckSendable(const SRequest& request, std::span<const SFieldName> fields)
+bool CParamRequests::CheckSendable(const SParamRequest& request)
 {
     const SParsetMembers& members = m_page.Members();
-    for (const SFieldName& field : fields) {
-        if (const auto character = FindUnsendableCharacter(members.*field.field)) {
-            m_page.OnOutcome({.kind = EParamOutcome::Refused,
-                              .request = request.timer,
-                              .refusal = EParamRefusal::UnsendableCharacter,
-                              .field = &field,
-                              .detail = *character});
+    for (const SParamField& field : request.fields) {
+        if (const auto character = FindUnsendableCharacter(members.*field.member)) {
+            Refuse(request, EParamRefusal::UnsendableCharacter, &field, *character);
             return false;
         }
     }
     return true;
 }
 
-void CParamRequests::SendSet(const SRequest& request, const std::optional<std::string>& sentence)
+void CParamRequests::SendSet(const SParamRequest& request)
 {
+    const std::optional<std::string> sentence = BuildSetSentence(request, m_page.Members());
     if (!sentence) {
-        m_page.OnOutcome({.kind = EParamOutcome::Refused,
-                          .request = request.timer,
-                          .refusal = EParamRefusal::TooLong});
+        Refuse(request, EParamRefusal::TooLong);
         return;
     }
     Await(request);
@@ -179,19 +105,32 @@ void CParamRequests::SendSet(const SRequest& request, const std::optional<std::s
                           static_cast<int>(sentence->size()));
 }
 
-void CParamRequests::Await(const SRequest& request)
+void CParamRequests::Await(const SParamRequest& request)
 {
     WriteLine(request, PickText(request.progress, m_nLanguage));
     m_nRxState = RX_PTER_REPLY;
     m_page.KillTimer(request.timer);
-    TickCounter(m_page.Members(), request.timer) = 0;
+    m_page.Members().*request.ticks = 0;
     m_page.StartTimer(request.timer);
 }
 
-void CParamRequests::WriteLine(const SRequest& request, std::string_view utf8)
+void CParamRequests::WriteLine(const SParamRequest& request, std::string_view utf8)
 {
-    if (IsWifiRequest(request.timer))
-        m_page.SetWifiStatus(utf8);
+    IParamView* view = m_page.View();
+    if (!view)
+        return;
+    if (request.wifiLine)
+        view->SetWifiStatus(utf8);
     else
-        m_page.SetNote(utf8);
+        view->SetNote(utf8);
+}
+
+void CParamRequests::Refuse(const SParamRequest& request, EParamRefusal refusal,
+                            const SParamField* field, std::string_view detail)
+{
+    m_page.OnOutcome({.kind = EParamOutcome::Refused,
+                      .request = request.timer,
+                      .refusal = refusal,
+                      .field = field,
+                      .detail = detail});
 }

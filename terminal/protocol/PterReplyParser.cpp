@@ -1,14 +1,10 @@
 #include "terminal/protocol/PterReplyParser.h"
 
 #include "terminal/protocol/ParamOutcome.h"
+#include "terminal/protocol/ParamRequestTable.h"
 
 namespace {
 constexpr uint8_t CR = 0x0D;
-
-constexpr std::array<ParamField, 2> WIFI_FIELDS = {
-    &SParsetMembers::m_strSSID,
-    &SParsetMembers::m_strWifiPassword,
-};
 
 bool Contains(std::string_view text, std::string_view part)
 {
@@ -57,28 +53,31 @@ void CPterReplyParser::Hunt()
 void CPterReplyParser::HandlePterReply()
 {
     const std::string_view sentence = Sentence();
-    if (Contains(sentence, "$PTER004")) {
-        Answered(TIMER_PARAM_SET);
-    } else if (Contains(sentence, "$PTER008")) {
-        Answered(TIMER_WIFI_SET);
-    } else if (Contains(sentence, "$PTER002")) {
-        TakeFields(sentence, PARAM_FIELDS);
-        Answered(TIMER_PARAM_READ);
-    } else if (Contains(sentence, "$PTER006")) {
-        TakeFields(sentence, WIFI_FIELDS);
-        Answered(TIMER_WIFI_READ);
+    const SParamRequest* answered = nullptr;
+    for (ParamTimer timer : ANSWER_SEARCH_ORDER) {
+        if (Contains(sentence, ParamRequestOf(timer).answer)) {
+            answered = &ParamRequestOf(timer);
+            break;
+        }
+    }
+    if (answered) {
+        // A read's answer carries the values; a set's answer only ends it.
+        if (!answered->readSentence.empty())
+            TakeFields(sentence, answered->fields);
+        Answered(answered->timer);
     } else {
         m_page.OnOutcome({.kind = EParamOutcome::UnknownReply, .detail = sentence});
     }
-    m_page.UpdateControls();
+    if (IParamView* view = m_page.View())
+        view->UpdateControls();
 }
 
-void CPterReplyParser::TakeFields(std::string_view sentence, std::span<const ParamField> members)
+void CPterReplyParser::TakeFields(std::string_view sentence, std::span<const SParamField> fields)
 {
     SParsetMembers& values = m_page.Members();
-    for (std::size_t i = 0; i < members.size(); ++i) {
-        if (const auto field = GetPterField(sentence, static_cast<int>(i + 1)))
-            values.*members[i] = *field;
+    for (const SParamField& field : fields) {
+        if (const auto text = GetPterField(sentence, field.position))
+            values.*field.member = *text;
     }
 }
 

@@ -4,15 +4,16 @@
 // RX_PTER_REPLY: one sentence at a time, from its "$" through its CR, at most
 // 256 bytes (a longer one is dropped unread). A sentence holding "PTER" is
 // handled: its tag is searched in the order PTER004, PTER008, PTER002,
-// PTER006; the values it carries go into the page's members, the request's
-// countdown stops and its success is reported to the page (any other PTER
-// sentence is reported as an unknown reply), and the page's controls are
-// refreshed. Checksums are not verified.
+// PTER006 (ANSWER_SEARCH_ORDER); the values it carries go into the page's
+// members, the request's countdown stops and its success is reported to the
+// page (any other PTER sentence is reported as an unknown reply), and the
+// page's controls, where it has any, are refreshed. Checksums are not verified.
 //
 // The collector's state lives as long as the parser: a sentence left half
 // collected when the state moved away is continued when it comes back.
 
 #include "app/protocol/ReceiveDispatcher.h"
+#include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamPage.h"
 
 #include <array>
@@ -45,8 +46,8 @@ public:
 private:
     std::string_view Sentence() const;
     void HandlePterReply();
-    // Field k of the sentence into members[k - 1], where present.
-    void TakeFields(std::string_view sentence, std::span<const ParamField> members);
+    // Each field's value, where present, into its member.
+    void TakeFields(std::string_view sentence, std::span<const SParamField> fields);
     // Stops the request's countdown and reports its success.
     void Answered(ParamTimer request);
     void Hunt();

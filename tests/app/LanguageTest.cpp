@@ -4,10 +4,12 @@
 
 #include "WindowFixture.h"
 
+#include "app/LanguageTable.h"
 #include "app/ProgramState.h"
 #include "firmware/Updata.h"
 #include "app/protocol/SettingsText.h"
 #include "terminal/Parset.h"
+#include "terminal/protocol/ParamFields.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"
 
@@ -23,6 +25,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <span>
 
 namespace {
 enum class EOn { Main, Parset, Updata };
@@ -130,6 +133,57 @@ TEST_F(LanguageTest, WholeTableIsAppliedInBothDirections)
     EXPECT_EQ(g_nLanguage, 0);
     ExpectTable(false, "after 中文");
     EXPECT_TRUE(boxes.Boxes().empty());
+}
+
+// The pages build their controls with the language table's texts, so what a
+// control shows before the table is applied (and for good with a digit other
+// than 0 and 1) is the table's built text, and the applied texts are the
+// table's too: the two cannot drift apart. The value labels come from the
+// field tables, the untranslated ones included.
+TEST_F(LanguageTest, ControlsAreBuiltWithTheTablesTexts)
+{
+    WriteUsrFile("PTERinit.text", PterInitWithDigit('7'));
+    StartWindow();
+    const auto on = [](ELanguageWindow window) {
+        switch (window) {
+        case ELanguageWindow::Main:
+            return EOn::Main;
+        case ELanguageWindow::Parset:
+            return EOn::Parset;
+        case ELanguageWindow::Updata:
+            break;
+        }
+        return EOn::Updata;
+    };
+    for (const SControlText& entry : ControlTexts()) {
+        if (entry.window == ELanguageWindow::Main && std::strcmp(entry.id, "1147") == 0)
+            continue;  // start-up writes the baud text over it
+        const QWidget* control = Control({on(entry.window), entry.id, nullptr, nullptr});
+        ASSERT_NE(control, nullptr) << entry.id;
+        const char* built = entry.templateText ? entry.templateText : PickText(entry.text, 7);
+        EXPECT_EQ(TextOf(control), QString::fromUtf8(built)) << "control " << entry.id;
+    }
+    for (const auto& fields : {std::span<const SParamField>(PARAM_FIELD_TABLE),
+                               std::span<const SParamField>(WIFI_FIELD_TABLE)}) {
+        for (const SParamField& field : fields) {
+            const QWidget* label = Control({EOn::Parset, field.label.id, nullptr, nullptr});
+            ASSERT_NE(label, nullptr) << field.label.id;
+            EXPECT_EQ(TextOf(label), QString::fromUtf8(field.label.templateText)) << field.label.id;
+        }
+    }
+    // Where the built text differs from the applied Chinese one, it stays so.
+    EXPECT_EQ(TextOf(Control({EOn::Parset, "1200", nullptr, nullptr})), QString::fromUtf8("拐角角度"));
+    EXPECT_EQ(TextOf(Control({EOn::Updata, "1203", nullptr, nullptr})), QString::fromUtf8("查看版本号"));
+    EXPECT_EQ(TextOf(Control({EOn::Updata, "1147", nullptr, nullptr})), QString::fromUtf8("提示："));
+    EXPECT_EQ(TextOf(Control({EOn::Parset, "showPassword1186", nullptr, nullptr})), "Show password");
+
+    // Applied, every control shows the table's text of the language.
+    window->OnLanguageChinese();
+    ExpectTable(false, "after 中文");
+    for (const SControlText& entry : ControlTexts())
+        EXPECT_EQ(TextOf(Control({on(entry.window), entry.id, nullptr, nullptr})),
+                  QString::fromUtf8(entry.text.zh))
+            << entry.id;
 }
 
 TEST_F(LanguageTest, TabsMenuTitleAndUntranslatedLabelsStayAsTheyWere)

@@ -1,17 +1,21 @@
+#include "cli/CliCommands.h"
 #include "cli/CliError.h"
 #include "cli/FieldValueCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <span>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
-const SCliField& Field(const char* option)
+const SParamField& Field(const char* option)
 {
-    return *std::find_if(CLI_PARAM_FIELDS.begin(), CLI_PARAM_FIELDS.end(),
-                         [&](const SCliField& field) { return std::string(field.option) == option; });
+    return *std::find_if(PARAM_FIELD_TABLE.begin(), PARAM_FIELD_TABLE.end(),
+                         [&](const SParamField& field) { return std::string(field.option) == option; });
 }
 
 TEST(FieldValueCheck, NumbersAreWholeAndWithinTheirRangeTextsCarryNoFramingByte)
@@ -75,11 +79,41 @@ TEST(FieldValueCheck, NumbersAreWholeAndWithinTheirRangeTextsCarryNoFramingByte)
 TEST(FieldValueCheck, ASecretIsNeverQuoted)
 {
     try {
-        CheckFieldValue(CLI_WIFI_FIELDS[1], "hunter2,", "--password-stdin");
+        CheckFieldValue(WIFI_FIELD_TABLE[1], "hunter2,", "--password-stdin");
         ADD_FAILURE() << "accepted";
     } catch (const CCliError& error) {
         EXPECT_EQ(std::string(error.what()).find("hunter2"), std::string::npos) << error.what();
         EXPECT_TRUE(std::string(error.what()).starts_with("--password-stdin ")) << error.what();
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The set commands' synopsis and help are written out by hand; the options and
+// ranges they name must be the field tables' own.
+TEST(FieldValueCheck, SetCommandsHelpNamesEveryOptionAndRangeOfTheTables)
+{
+    const std::vector<SCliCommand> commands = ParamCommands();
+    const auto command = [&](const char* name) {
+        return *std::find_if(commands.begin(), commands.end(),
+                             [&](const SCliCommand& c) { return c.name == name; });
+    };
+    const std::pair<const char*, std::span<const SParamField>> sets[] = {
+        {"params set", PARAM_FIELD_TABLE}, {"wifi set", WIFI_FIELD_TABLE}};
+    for (const auto& [name, fields] : sets) {
+        const SCliCommand set = command(name);
+        for (const SParamField& field : fields) {
+            const std::string option = std::string("--") + field.option + " ";
+            EXPECT_NE(set.synopsis.find("[" + option), std::string::npos) << name << " " << option;
+            if (!field.range)
+                continue;
+            // The help breaks its lines between the ranges, never inside one.
+            const std::string range = option + std::to_string(field.range->min) + "~" +
+                                      std::to_string(field.range->max);
+            EXPECT_NE(set.details.find(range), std::string::npos) << name << " " << range;
+        }
     }
 }
 

@@ -100,7 +100,7 @@ private:
 // The page: members, the "controls" the operator types into, two lines, four
 // timers, and counts of the refreshes and messages. Outcomes are shown as the
 // window's page shows them.
-class CFuzzParamPage final : public IParamPage {
+class CFuzzParamPage final : public IParamPage, private IParamView {
 public:
     CFuzzParamPage(const int& nLanguage, const ITextCodec& codec)
         : m_pLanguage(&nLanguage), m_pCodec(&codec)
@@ -110,8 +110,9 @@ public:
     SParsetMembers& Members() override { return m_members; }
     void OnOutcome(const SParamOutcome& outcome) override
     {
-        ShowParamOutcome(*this, outcome, *m_pLanguage, *m_pCodec);
+        ShowParamOutcome(*this, m_members, outcome, *m_pLanguage, *m_pCodec);
     }
+    IParamView* View() override { return this; }
     void UpdateValues() override { m_members = WithTicksOf(m_controls); }
     void UpdateControls() override
     {

@@ -8,6 +8,7 @@
 // them by calling OnTimer itself.
 
 #include "serial/protocol/ByteWriter.h"
+#include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamOutcomeText.h"
 #include "terminal/protocol/ParamPage.h"
 
@@ -29,19 +30,18 @@ struct SKeptOutcome {
     EParamOutcome kind;
     ParamTimer request;
     EParamRefusal refusal;
-    const SParamRange* range;
-    const ParamTexts::SFieldName* field;
+    const SParamField* field;
     std::string detail;
 
     static SKeptOutcome Of(const SParamOutcome& outcome)
     {
-        return {outcome.kind,  outcome.request, outcome.refusal,
-                outcome.range, outcome.field,   std::string(outcome.detail)};
+        return {outcome.kind, outcome.request, outcome.refusal, outcome.field,
+                std::string(outcome.detail)};
     }
     bool operator==(const SKeptOutcome&) const = default;
 };
 
-class CFakeParamPage : public IParamPage {
+class CFakeParamPage : public IParamPage, public IParamView {
 public:
     explicit CFakeParamPage(const int& language, const ITextCodec& codec = PlainCodec())
         : language(language), codec(codec)
@@ -63,8 +63,9 @@ public:
     void OnOutcome(const SParamOutcome& outcome) override
     {
         outcomes.push_back(SKeptOutcome::Of(outcome));
-        ShowParamOutcome(*this, outcome, language, codec);
+        ShowParamOutcome(*this, members, outcome, language, codec);
     }
+    IParamView* View() override { return this; }
 
     void UpdateValues() override
     {

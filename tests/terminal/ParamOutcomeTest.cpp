@@ -106,7 +106,6 @@ TEST(ParamOutcome, AnAnswerNamesItsOwnRequest)
 
 TEST(ParamOutcome, RefusalNamesItsReasonAndNothingIsSent)
 {
-    using namespace ParamTexts;
     struct Case {
         const char* name;
         void (CParamRequests::*press)();
@@ -118,15 +117,15 @@ TEST(ParamOutcome, RefusalNamesItsReasonAndNothingIsSent)
     const auto refused = [](ParamTimer request, EParamRefusal refusal) {
         return SParamOutcome{.kind = EParamOutcome::Refused, .request = request, .refusal = refusal};
     };
-    const auto unsendable = [&](ParamTimer request, const SFieldName& field, std::string_view c) {
+    const auto unsendable = [&](ParamTimer request, const SParamField& field, std::string_view c) {
         SParamOutcome outcome = refused(request, EParamRefusal::UnsendableCharacter);
         outcome.field = &field;
         outcome.detail = c;
         return outcome;
     };
-    const auto outOfRange = [&](const SParamRange& range) {
+    const auto outOfRange = [&](const SParamField& field) {
         SParamOutcome outcome = refused(TIMER_PARAM_SET, EParamRefusal::OutOfRange);
-        outcome.range = &range;
+        outcome.field = &field;
         return outcome;
     };
     const ParamField ip = &SParsetMembers::m_strIP;
@@ -141,13 +140,13 @@ TEST(ParamOutcome, RefusalNamesItsReasonAndNothingIsSent)
         {"Wi-Fi set, port closed", &CParamRequests::OnSetWifi, false, ip, "",
          refused(TIMER_WIFI_SET, EParamRefusal::PortNotOpen)},
         {"engine speed", &CParamRequests::OnSetParams, true, &SParsetMembers::m_strRPM, "999",
-         outOfRange(PARAM_RANGES[0])},
+         outOfRange(PARAM_FIELD_TABLE[5])},
         {"turning angle", &CParamRequests::OnSetParams, true, &SParsetMembers::m_strTurnAngle,
-         "301", outOfRange(PARAM_RANGES[3])},
+         "301", outOfRange(PARAM_FIELD_TABLE[8])},
         {"comma in the IP", &CParamRequests::OnSetParams, true, ip, "1,2",
-         unsendable(TIMER_PARAM_SET, PARAM_FIELD_NAMES[0], ",")},
+         unsendable(TIMER_PARAM_SET, PARAM_FIELD_TABLE[0], ",")},
         {"star in the SSID", &CParamRequests::OnSetWifi, true, ssid, "a*b",
-         unsendable(TIMER_WIFI_SET, WIFI_FIELD_NAMES[0], "*")},
+         unsendable(TIMER_WIFI_SET, WIFI_FIELD_TABLE[0], "*")},
         {"set too long", &CParamRequests::OnSetParams, true, ip, std::string(300, 'x'),
          refused(TIMER_PARAM_SET, EParamRefusal::TooLong)},
         {"Wi-Fi set too long", &CParamRequests::OnSetWifi, true, ssid, std::string(241, 'x'),
