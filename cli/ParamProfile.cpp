@@ -96,16 +96,25 @@ void CheckSection(std::span<const SParamField> fields, EProfileForm form, const 
                         "profile " + source + ": \"" + section + "." + KeyOf(field, form).toStdString() + "\"");
 }
 
+[[noreturn]] void RefuseForm(const std::string& source)
+{
+    std::string demand = "\"";
+    demand += SCHEMA_KEY;
+    demand += "\" must be ";
+    demand += std::to_string(SCHEMA_VERSION);
+    Refuse(source, demand);
+}
+
 // Which form the root's mark names; refused when it names neither.
 EProfileForm FormOf(const QJsonObject& root, const std::string& source)
 {
     if (root.contains(QString::fromLatin1(SCHEMA_KEY))) {
         if (root.value(QString::fromLatin1(SCHEMA_KEY)).toInt(-1) != SCHEMA_VERSION)
-            Refuse(source, std::string("\"") + SCHEMA_KEY + "\" must be " + std::to_string(SCHEMA_VERSION));
+            RefuseForm(source);
         return EProfileForm::Current;
     }
     if (root.value(QString::fromLatin1(OLD_FORMAT_KEY)).toInt(-1) != OLD_FORMAT_VERSION)
-        Refuse(source, std::string("\"") + SCHEMA_KEY + "\" must be " + std::to_string(SCHEMA_VERSION));
+        RefuseForm(source);
     return EProfileForm::Old;
 }
 
