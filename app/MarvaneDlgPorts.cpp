@@ -3,7 +3,6 @@
 #include "app/MessageBoxes.h"
 #include "app/PortListKeeper.h"
 #include "app/ProgramState.h"
-#include "app/protocol/RxState.h"
 #include "app/protocol/TextPair.h"
 
 #include <QComboBox>
@@ -76,7 +75,7 @@ void CMarvaneDlg::OnClosePort()
         g_bPortOpen = false;
         SetPortButtons();
     }
-    g_nRxState = RX_HOLD;
+    g_nRxState.PortClosed();
     PortListKeeper().NoteClosed();
 }
 
@@ -96,7 +95,7 @@ void CMarvaneDlg::WakeForDelivery()
 // follows; the timer ends a gathering.
 void CMarvaneDlg::OnDeliveryPending()
 {
-    switch (m_pacing.OnDeliveryPending(g_nRxState)) {
+    switch (m_pacing.OnDeliveryPending(g_nRxState.Value())) {
     case CDeliveryPacing::EDelivery::StartGathering:
         m_gatherTimer.start(CDeliveryPacing::GATHER);
         return;
@@ -143,6 +142,6 @@ void CMarvaneDlg::OnPortLost()
 {
     g_bPortOpen = false;
     SetPortButtons();
-    g_nRxState = RX_HOLD;
+    g_nRxState.PortClosed();
     PortListKeeper().NoteClosed();
 }

@@ -5,11 +5,12 @@
 // moves. The window hands over the program's own (ProgramPageState()); a test
 // may hand over a recorder and state of its own.
 
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
 
 struct SPageState {
     IByteWriter& writer;
     const bool& bPortOpen;  // a port is open
-    int& nRxState;          // RxState of the line
+    CReceiveState& nRxState;  // RxState of the line
     const int& nLanguage;   // 0 Chinese, anything else English
 };

@@ -1,10 +1,8 @@
 #include "app/ProgramState.h"
 
-#include "app/protocol/RxState.h"
-
 #include <cstring>
 
-int g_nRxState = RX_MONITOR;
+CReceiveState g_nRxState;
 bool g_bPortOpen = false;
 int g_nLanguage = 0;
 int g_nBaudRate = 115200;
@@ -19,7 +17,7 @@ SPageState ProgramPageState()
 void ResetProgramState()
 {
     g_serialPort.StopMonitor();
-    g_nRxState = RX_MONITOR;
+    g_nRxState = CReceiveState();
     g_bPortOpen = false;
     g_nLanguage = 0;
     g_nBaudRate = 115200;

@@ -7,7 +7,7 @@
 #include "app/PageState.h"
 #include "serial/platform/SerialPort.h"
 
-extern int g_nRxState;      // RxState, RX_MONITOR at start
+extern CReceiveState g_nRxState;  // RX_MONITOR at start
 extern bool g_bPortOpen;    // a port is open
 extern int g_nLanguage;     // 0 Chinese, anything else English
 extern int g_nBaudRate;     // 115200, the only line speed

@@ -104,7 +104,7 @@ public:
 private:
     bool Finished() const
     {
-        return g_nRxState == RX_MONITOR &&
+        return g_nRxState.Value() == RX_MONITOR &&
                page.findChild<QLabel*>("1147")->text() == "Firmware update successful!";
     }
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override

@@ -10,7 +10,6 @@
 
 #include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
 #include "serial/platform/SyncHandover.h"
 #include "terminal/Parset.h"
 
@@ -124,7 +123,7 @@ int main(int argc, char** argv)
         const std::string last = std::to_string(round);
         const std::string body =
             "$PTER002," + ip + ",9000,cmnet,user,pw,3000,95,30,45,120," + last + "*00";
-        g_nRxState = RX_PTER_REPLY;
+        g_nRxState.ReplyAwaited();
 
         const std::size_t before = owner.delivered;
         if (!WriteAll(master, body) || !WaitUntil([&] { return owner.delivered == before + body.size(); }))

@@ -1,6 +1,6 @@
 #include "terminal/protocol/ParamRequests.h"
 
-#include "app/protocol/RxState.h"
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/CommandSender.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamTexts.h"
@@ -41,7 +41,7 @@ static_assert(NamesFollowFieldOrder(), "the first unsendable value named is the 
 }  // namespace
 
 CParamRequests::CParamRequests(IParamPage& page, IByteWriter& writer, const bool& bPortOpen,
-                               int& nRxState, const int& nLanguage)
+                               CReceiveState& nRxState, const int& nLanguage)
     : m_page(page), m_writer(writer), m_bPortOpen(bPortOpen), m_nRxState(nRxState),
       m_nLanguage(nLanguage)
 {
@@ -91,7 +91,7 @@ void CParamRequests::OnTimer(int id)
     StopRequestTimer(m_page, request->timer);
     m_page.OnOutcome({.kind = EParamOutcome::Timeout, .request = request->timer});
     if (request->backToMonitor)
-        m_nRxState = RX_MONITOR;
+        m_nRxState.SetTimedOut();
 }
 
 const CParamRequests::SRequest* CParamRequests::RequestOfTimer(int id)
@@ -182,7 +182,7 @@ void CParamRequests::SendSet(const SRequest& request, const std::optional<std::s
 void CParamRequests::Await(const SRequest& request)
 {
     WriteLine(request, PickText(request.progress, m_nLanguage));
-    m_nRxState = RX_PTER_REPLY;
+    m_nRxState.ReplyAwaited();
     m_page.KillTimer(request.timer);
     TickCounter(m_page.Members(), request.timer) = 0;
     m_page.StartTimer(request.timer);

@@ -9,6 +9,7 @@
 #include "app/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -90,7 +91,7 @@ TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
     EXPECT_FALSE(window->Capture().IsCapturing());
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
     // The buttons are reset once the box has been closed.
     EXPECT_EQ(m_buttonsBehindBoxes, std::vector<std::string>{"Capture off, Stop on, 捕获中"});
     EXPECT_EQ(ButtonStates(), "Capture on, Stop off, 捕获");
@@ -131,7 +132,7 @@ TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
                                   "\r\nZ\r\ntail\r\r\n" + "\r\r\n");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
     EXPECT_EQ(m_buttonsBehindBoxes, std::vector<std::string>{"Capture off, Stop on, 捕获中"});
     EXPECT_EQ(ButtonStates(), "Capture on, Stop off, 捕获");
 }
@@ -176,7 +177,7 @@ TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
 {
     fs::remove_all("UsrFiles/log");
     OpenPort();
-    g_nRxState = RX_HOLD;
+    MoveRxStateTo(g_nRxState, RX_HOLD);
     CaptureButton().click();
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -188,7 +189,7 @@ TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
     EXPECT_FALSE(StopButton().isEnabled());
     EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获"));
     // The command has gone out and line display runs, as with a log.
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     EXPECT_TRUE(m_sim.WaitForReceivedCount(1, 5s));
     EXPECT_FALSE(fs::exists("UsrFiles/log"));
 }

@@ -3,6 +3,7 @@
 #include "app/OutputView.h"
 #include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -89,10 +90,10 @@ TEST_F(OutputBoxTest, HeldBytesComeOutWithTheFirstLineAfterMonitoringResumes)
 {
     StartWindow();
     window->OnClosePort();  // Close without an open port still quietens the box
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
     Feed("held one\r\nheld ");
     EXPECT_EQ(Shown(), QString());
-    g_nRxState = RX_MONITOR;
+    MoveRxStateTo(g_nRxState, RX_MONITOR);
     Feed("two\r");
     EXPECT_EQ(Shown(), QStringLiteral("held one\nheld two\n"));
 }

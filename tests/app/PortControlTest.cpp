@@ -6,6 +6,7 @@
 #include "sim/TerminalSimulator.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/PtyTestSupport.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -74,13 +75,13 @@ TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
     ASSERT_TRUE(g_bPortOpen);
     EXPECT_FALSE(dlg.m_btOpen->isEnabled());
     EXPECT_TRUE(dlg.m_btClose->isEnabled());
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     pty.WriteMaster("hello\r\n");
     EXPECT_TRUE(WaitFor([&] { return dlg.m_edOutput->toPlainText() == QStringLiteral("hello\n"); }));
 
     dlg.OnClosePort();
     ExpectClosedButtons();
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
 
     // Open again works: the device held since the first open is released.
     dlg.OnOpenPort();
@@ -115,7 +116,7 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
     ASSERT_TRUE(WaitFor(shown));
     EXPECT_TRUE(bGathered);
 
-    g_nRxState = RX_PTER_REPLY;
+    MoveRxStateTo(g_nRxState, RX_PTER_REPLY);
     bGathered = false;
     auto collected = [&] {
         bGathered |= dlg.IsGatheringText();
@@ -242,7 +243,7 @@ TEST_F(PortControlTest, LostPortIsReportedAndTheRowGoesBackToClosed)
     pty.CloseMaster();
     ASSERT_TRUE(WaitFor([&] { return !g_bPortOpen; }));
     ExpectClosedButtons();
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes()[0].title, QStringLiteral("Application Error"));
 }

@@ -8,6 +8,7 @@
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -190,11 +191,11 @@ TEST_F(MissingSettingsTest, WindowWithoutPagesKeepsPageTrafficAway)
     RemoveUsrFile("PTERinit.text");
     CMarvaneDlg& dlg = StartWindow();
     ASSERT_FALSE(dlg.HasPages());
-    for (int state : {5, 3, 4, 2}) {
-        g_nRxState = state;
+    for (RxState state : {RX_PTER_REPLY, RX_FW_WAIT_RESTART, RX_FW_WAIT_READY, RX_FW_BLOCKS}) {
+        MoveRxStateTo(g_nRxState, state);
         Feed("$PTER002,1*00\r\n\x06\x15");
     }
-    g_nRxState = 1;
+    MoveRxStateTo(g_nRxState, RX_MONITOR);
     Feed("still here\r");
     dlg.OnClear();
     Feed("after clear\r");

@@ -12,6 +12,7 @@
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
 #include "terminal/Parset.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -120,7 +121,7 @@ protected:
     {
         switch (point) {
         case ELossPoint::Monitoring:
-            g_nRxState = RX_MONITOR;  // as Capture leaves it; Close left RX_HOLD
+            MoveRxStateTo(g_nRxState, RX_MONITOR);  // as Capture leaves it; Close left RX_HOLD
             window->OnClear();
             sim.StreamLines({"spare terminal\r\n", 80, 5});
             EXPECT_TRUE(WaitFor([&] {
@@ -167,7 +168,7 @@ TEST_P(DeviceLossTest, LossIsReportedOnceAndTheNextOpenWorks)
         << "the monitor still runs on a vanished device";
     EXPECT_TRUE(window->m_btOpen->isEnabled());
     EXPECT_FALSE(window->m_btClose->isEnabled());
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
 
     Open(spare);
     CompleteOperation(spare, point);

@@ -10,6 +10,7 @@
 #include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QComboBox>
 
@@ -87,7 +88,7 @@ protected:
     {
         window->OnOpenPort();
         ASSERT_TRUE(g_bPortOpen);
-        g_nRxState = RX_MONITOR;  // Close left RX_HOLD; show what arrives
+        MoveRxStateTo(g_nRxState, RX_MONITOR);  // Close left RX_HOLD; show what arrives
         const std::string before = window->Dispatcher().Output();
         ASSERT_TRUE(WaitFor([&] { return window->Dispatcher().Output() != before; }, 10s))
             << "no text arrived after Open";

@@ -8,6 +8,7 @@
 #include "tests/support/HostileFiles.h"
 #include "tests/firmware/RecordingDoubles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -70,7 +71,7 @@ TEST_F(UpdataPage, CommandsNeedAnOpenPortInEitherLanguage)
         page.OnReadVersion();
         page.OnProductionTest();
         EXPECT_EQ(boxes.Texts(), std::vector<QString>(3, QString::fromUtf8("请打开串口")));
-        EXPECT_EQ(g_nRxState, RX_MONITOR);
+        EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
         EXPECT_EQ(Status(), QString::fromUtf8("提示：")) << "Read version sets its text only when sent";
     }
 }
@@ -98,7 +99,7 @@ TEST_F(UpdataPage, EmptyFileLoadsAsNoImage)
     g_bPortOpen = true;  // the image check comes before anything is sent
     page.OnStartUpgrade();
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8("请先读取固件文件")});
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
@@ -144,9 +145,9 @@ TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
 
 TEST_F(UpdataPage, TransferFileAloneChangesNothingVisible)
 {
-    g_nRxState = RX_HOLD;
+    MoveRxStateTo(g_nRxState, RX_HOLD);
     page.OnTransferFile();
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
     EXPECT_EQ(Status(), QString::fromUtf8("提示："));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -232,7 +233,7 @@ TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
 {
     SRecordingWriter writer;
     const bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
+    CReceiveState nRxState;
     const int nLanguage = 1;
     auto image = std::make_unique<SFirmwareImage>();
     image->nFirmwareLen = 128;
@@ -247,8 +248,8 @@ TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
     const std::vector<std::string> expected = {std::string(FW_CMD_VERSION), std::string(FW_CMD_PRODUCTION_TEST),
                                                std::string(FW_CMD_REBOOT)};
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(nRxState, RX_FW_WAIT_RESTART);
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(nRxState.Value(), RX_FW_WAIT_RESTART);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     EXPECT_TRUE(boxes.Boxes().empty()) << "the program's port is closed, the handed one open";
 }
 

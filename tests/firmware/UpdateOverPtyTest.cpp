@@ -108,7 +108,7 @@ protected:
     }
     bool UpdateSucceeded()
     {
-        return ServeUntil([&] { return Status() == SUCCESS_TEXT && g_nRxState == RX_MONITOR; }, 60s);
+        return ServeUntil([&] { return Status() == SUCCESS_TEXT && g_nRxState.Value() == RX_MONITOR; }, 60s);
     }
     // Sends bytes as the terminal and waits until the page side has taken them.
     void TerminalSays(const std::string& bytes)
@@ -176,9 +176,9 @@ TEST_F(UpdateOverPty, RestartWaitEndsAfter3001Bytes)
     Click("1006");
     WaitForRecords(1);
     TerminalSays(std::string(3000, 'x') + "3");
-    EXPECT_EQ(g_nRxState, RX_FW_WAIT_RESTART);
+    EXPECT_EQ(g_nRxState.Value(), RX_FW_WAIT_RESTART);
     TerminalSays("2");  // would complete the mark, but comes one byte late
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     EXPECT_EQ(Status(), "Terminal  restart timeout,PLZ restart!");
 
     // From then on the terminal's text is shown again.
@@ -194,14 +194,14 @@ TEST_F(UpdateOverPty, ReadyWaitEndsAfter101Bytes)
     Click("1006");
     WaitForRecords(1);
     TerminalSays("BOOT V32");
-    ASSERT_EQ(g_nRxState, RX_FW_WAIT_READY);
+    ASSERT_EQ(g_nRxState.Value(), RX_FW_WAIT_READY);
     // Read version writes once more, so the 0x02's purge is behind us.
     Click("1203");
     WaitForRecords(2);
     TerminalSays(std::string(99, 'x') + "..");
-    EXPECT_EQ(g_nRxState, RX_FW_WAIT_READY);
+    EXPECT_EQ(g_nRxState.Value(), RX_FW_WAIT_READY);
     TerminalSays(":");
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     EXPECT_EQ(Status(), "Wait for Send file command timeout!");
 }
 
@@ -224,7 +224,7 @@ TEST_F(UpdateOverPty, TerminalThatNeverGetsThereEndsInATimeout)
         c.fault(sim);
         Click("1006");
         EXPECT_TRUE(ServeUntil([&] { return Status() == c.text; }));
-        EXPECT_EQ(g_nRxState, RX_MONITOR);
+        EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     }
 }
 
@@ -242,7 +242,7 @@ TEST_F(UpdateOverPty, TransferFileDuringATransferGoesBackToTheStart)
     const std::size_t accepted = sim.Counts().blocksAccepted;
     EXPECT_LT(accepted, 25u);
     EXPECT_EQ(sim.ReceivedImage(), std::vector<uint8_t>(image.begin(), image.begin() + accepted * 128));
-    EXPECT_EQ(g_nRxState, RX_FW_BLOCKS);
+    EXPECT_EQ(g_nRxState.Value(), RX_FW_BLOCKS);
     EXPECT_NE(Status(), SUCCESS_TEXT);
 
     // Start upgrade begins again from the restart request and goes through.
@@ -263,14 +263,14 @@ TEST_F(UpdateOverPty, ServiceCommandsGoOutByteForByte)
     EXPECT_TRUE(shown("VER:UNIT_9.8.7\r\n"));
     Click("1150");
     EXPECT_TRUE(shown("PECU005 TEST PASS"));
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
 
     LoadImage(TestImage(10));
     sim.SetSilent(true);
     Click("1006");
     WaitForRecords(3);
     EXPECT_EQ(sim.Received(), (std::vector<std::string>{"ver\r", "$PECU005,0*00\r", "reboot\r"}));
-    EXPECT_EQ(g_nRxState, RX_FW_WAIT_RESTART);
+    EXPECT_EQ(g_nRxState.Value(), RX_FW_WAIT_RESTART);
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
                                                 "Please open the serial port!",
                                                 "Please open the serial port",
                                                 "Please open the serial port!"}));
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("提示："));
 
     // The check reads what the boxes show now (empty boxes would fail on the
@@ -195,7 +195,7 @@ TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
         page.findChild<QLineEdit*>(id)->setText(text);
     page.findChild<QPushButton*>("1049")->click();
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8("Temperature Please Set to：0~150")});
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
@@ -217,7 +217,7 @@ TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("提示："));
     EXPECT_EQ(Text(page, "1204"), "wifi line");
     EXPECT_EQ(Text(page, "1047"), "a,b");  // the operator's text stays to be corrected
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
@@ -253,15 +253,15 @@ TEST_F(ParsetPage, RequestsGoToTheHandedWriterAndMoveTheHandedState)
 {
     CRecordingWriter writer;
     const bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
+    CReceiveState nRxState;
     const int nLanguage = 1;
     CParset page{{writer, bPortOpen, nRxState, nLanguage}};
     EXPECT_EQ(page.findChild<QCheckBox*>("showPassword1045")->text(), "Show password");
 
     page.findChild<QPushButton*>("1006")->click();
     EXPECT_EQ(writer.writes, std::vector<std::string>{std::string(PTER_REQUEST_PARAMS)});
-    EXPECT_EQ(nRxState, RX_PTER_REPLY);
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(nRxState.Value(), RX_PTER_REPLY);
+    EXPECT_EQ(g_nRxState.Value(), RX_MONITOR);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
