@@ -1,9 +1,9 @@
 #pragma once
 
 // What a page (and the capture buttons) works on besides its own controls:
-// the byte writer its commands go to and the program state it reads and
-// moves. The window hands over the program's own (ProgramPageState()); a test
-// may hand over a recorder and state of its own.
+// the byte writer its commands go to and the line state it reads and moves.
+// The window hands over its own line and language (CMarvaneDlg::PageState());
+// a test may hand over a recorder and state of its own.
 
 #include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"

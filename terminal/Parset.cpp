@@ -3,7 +3,6 @@
 #include "app/DialogUnits.h"
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
-#include "app/ProgramState.h"
 #include "terminal/protocol/ParamOutcomeText.h"
 
 #include <QCheckBox>
@@ -92,19 +91,15 @@ QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPla
     return edit;
 }
 
-std::string_view SettingsText()
-{
-    return {g_szPterInit, strnlen(g_szPterInit, sizeof g_szPterInit)};
-}
 }  // namespace
 
-CParset::CParset(const SPageState& state, QWidget* parent)
+CParset::CParset(const SPageState& state, std::string_view strPterInit, QWidget* parent)
     : QWidget(parent),
       m_nLanguage(state.nLanguage),
       m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
       m_parser(*this)
 {
-    LoadParamDefaults(m_members, SettingsText());
+    LoadParamDefaults(m_members, strPterInit);
     BuildControls(state.nLanguage);
     UpdateControls();
 }

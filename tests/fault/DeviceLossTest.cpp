@@ -7,7 +7,6 @@
 
 #include "../app/WindowFixture.h"
 
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
@@ -80,7 +79,7 @@ protected:
         ASSERT_GE(index, 0) << item.toStdString();
         window->m_cbPort->setCurrentIndex(index);
         window->OnOpenPort();
-        ASSERT_TRUE(g_bPortOpen);
+        ASSERT_TRUE(window->Line().PortOpen());
     }
 
     void Click(QWidget* page, const char* id)
@@ -121,7 +120,7 @@ protected:
     {
         switch (point) {
         case ELossPoint::Monitoring:
-            MoveRxStateTo(g_nRxState, RX_MONITOR);  // as Capture leaves it; Close left RX_HOLD
+            MoveRxStateTo(window->Line().RxState(), RX_MONITOR);  // as Capture leaves it; Close left RX_HOLD
             window->OnClear();
             sim.StreamLines({"spare terminal\r\n", 80, 5});
             EXPECT_TRUE(WaitFor([&] {
@@ -163,12 +162,12 @@ TEST_P(DeviceLossTest, LossIsReportedOnceAndTheNextOpenWorks)
     boxes.Clear();
 
     lost.HangUp();
-    ASSERT_TRUE(WaitFor([] { return !g_bPortOpen; }, 10s)) << "the loss went unnoticed";
-    ASSERT_TRUE(WaitFor([] { return !g_serialPort.IsMonitorAlive(); }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return !window->Line().PortOpen(); }, 10s)) << "the loss went unnoticed";
+    ASSERT_TRUE(WaitFor([&] { return !window->Line().Port().IsMonitorAlive(); }, 10s))
         << "the monitor still runs on a vanished device";
     EXPECT_TRUE(window->m_btOpen->isEnabled());
     EXPECT_FALSE(window->m_btClose->isEnabled());
-    EXPECT_EQ(g_nRxState.Value(), RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
 
     Open(spare);
     CompleteOperation(spare, point);
