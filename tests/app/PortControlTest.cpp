@@ -41,6 +41,35 @@ protected:
     }
 };
 
+// Each window owns its line and its state: two side by side share nothing.
+TEST_F(PortControlTest, TwoWindowsKeepTheirOwnLinesAndState)
+{
+    CPty firstPty, secondPty;
+    CMarvaneDlg& first = StartOn(firstPty);
+    SStartOptions options;
+    options.commandLinePorts = {secondPty.SlavePath()};
+    CMarvaneDlg second(options);
+    second.OnInitDialog();
+    first.OnOpenPort();
+    second.OnOpenPort();
+    ASSERT_TRUE(first.Line().PortOpen());
+    ASSERT_TRUE(second.Line().PortOpen());
+
+    first.OnClosePort();
+    first.OnLanguageEnglish();
+    EXPECT_EQ(first.Line().RxState().Value(), RX_HOLD);
+    EXPECT_EQ(second.Line().RxState().Value(), RX_MONITOR);
+    EXPECT_TRUE(second.Line().PortOpen());
+    EXPECT_EQ(first.m_nLanguage, 1);
+    EXPECT_EQ(second.m_nLanguage, 0);
+
+    secondPty.WriteMaster("second\r\n");
+    EXPECT_TRUE(WaitFor([&] { return second.m_edOutput->toPlainText() == QStringLiteral("second\n"); }));
+    EXPECT_TRUE(first.m_edOutput->toPlainText().isEmpty());
+    EXPECT_EQ(second.Line().RxState().RefusedMoves(), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
+
 TEST_F(PortControlTest, CommandLinePortsAreListedSortedAndTheFirstIsSelected)
 {
     CPty first, second;

@@ -22,6 +22,9 @@ void CWindowTest::SetUp()
 
 void CWindowTest::TearDown()
 {
+    // Whatever the test pressed or fed, every move of the receive state was one its table has.
+    if (window)
+        EXPECT_EQ(window->Line().RxState().RefusedMoves(), 0);
     window.reset();
     QDir::setCurrent(m_previousDir);
 }
