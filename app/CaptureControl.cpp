@@ -1,7 +1,6 @@
 #include "app/CaptureControl.h"
 
 #include "app/MessageBoxes.h"
-#include "app/protocol/RxState.h"
 #include "app/platform/SettingsFolders.h"
 #include "app/protocol/TextPair.h"
 #include "serial/protocol/CommandSender.h"
@@ -39,7 +38,7 @@ void CCaptureControl::OnCapture()
         ShowMessageBox(&m_window, Text(OPEN_PORT_FIRST, m_state.nLanguage));
         return;
     }
-    m_state.nRxState = RX_MONITOR;
+    m_state.nRxState.CaptureStarted();
     MostComman::Send(m_state.writer, "load\r");
 
     const std::time_t now = m_clock();
@@ -64,14 +63,14 @@ void CCaptureControl::OnCapture()
 void CCaptureControl::OnStop()
 {
     if (m_bCaptureOn)
-        EndCapture();
+        EndCapture(ERxMove::CaptureStopped);
 }
 
 // The buttons go back to idle once the operator has closed the box, so they
 // say "capturing" for as long as the box speaks of the capture.
-void CCaptureControl::EndCapture()
+void CCaptureControl::EndCapture(ERxMove move)
 {
-    m_state.nRxState = RX_HOLD;
+    m_state.nRxState.Move(move);
     const SSysError error = m_fileCapture.Close();
     m_bCaptureOn = false;
     // A log whose end did not reach the disk is not reported as saved.
@@ -87,7 +86,7 @@ void CCaptureControl::EndCapture()
 void CCaptureControl::CaptureEndTest(uint8_t chPrevRx)
 {
     if (m_bCaptureOn && chPrevRx == END_MARK)
-        EndCapture();
+        EndCapture(ERxMove::CaptureEndMarkSeen);
 }
 
 void CCaptureControl::AppendCaptureLine(std::string_view line)

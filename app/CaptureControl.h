@@ -32,7 +32,8 @@ public:
 
     void OnCapture();
     void OnStop();
-    void EndCapture();
+    // Stop and the end mark: the capture ends, and `move` holds the line.
+    void EndCapture(ERxMove move);
 
     void CaptureEndTest(uint8_t chPrevRx) override;
     void AppendCaptureLine(std::string_view line) override;

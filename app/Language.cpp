@@ -2,7 +2,6 @@
 
 #include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "app/QtTranslations.h"
 #include "app/platform/SettingsRewrite.h"
 
@@ -60,10 +59,10 @@ void SetControlText(QWidget* control, const QString& text)
         group->setTitle(text);
 }
 
-void KeepSettingsText(const std::string& head)
+void KeepSettingsText(char (&szPterInit)[256], const std::string& head)
 {
-    std::memset(g_szPterInit, 0, sizeof g_szPterInit);
-    std::memcpy(g_szPterInit, head.data(), std::min(head.size(), sizeof g_szPterInit - 1));
+    std::memset(szPterInit, 0, sizeof szPterInit);
+    std::memcpy(szPterInit, head.data(), std::min(head.size(), sizeof szPterInit - 1));
 }
 }  // namespace
 
@@ -76,7 +75,8 @@ void ApplyLanguage(const SLanguageWindows& windows, int nLanguage)
             SetControlText(control, QString::fromUtf8(PickText(entry.text, nLanguage)));
 }
 
-void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPath)
+void SaveLanguage(QWidget* parent, const SLanguageState& state, int nLanguage,
+                  const std::string& pterInitPath)
 {
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
     const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath, nLanguage);
@@ -84,16 +84,17 @@ void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPat
         ShowFileErrorBox(parent, QString::fromLocal8Bit(result.strErrorPath), result.error);
         return;
     }
-    KeepSettingsText(result.strHead);
+    KeepSettingsText(state.szPterInit, result.strHead);
     if (result.bNoLanguageEntry)
-        ShowMessageBox(parent, QString::fromUtf8(PickText(NO_LANGUAGE_ENTRY, g_nLanguage))
+        ShowMessageBox(parent, QString::fromUtf8(PickText(NO_LANGUAGE_ENTRY, state.nLanguage))
                                    .arg(fileName));
 }
 
-void SwitchLanguage(const SLanguageWindows& windows, int nLanguage, const std::string& pterInitPath)
+void SwitchLanguage(const SLanguageWindows& windows, const SLanguageState& state, int nLanguage,
+                    const std::string& pterInitPath)
 {
-    g_nLanguage = nLanguage;
+    state.nLanguage = nLanguage;
     UseQtTranslations(nLanguage);
     ApplyLanguage(windows, nLanguage);
-    SaveLanguage(windows.main, nLanguage, pterInitPath);
+    SaveLanguage(windows.main, state, nLanguage, pterInitPath);
 }

@@ -23,12 +23,21 @@ struct SLanguageWindows {
 // other value changes nothing.
 void ApplyLanguage(const SLanguageWindows& windows, int nLanguage);
 
+// The window's language flag and its copy of the settings text, which the
+// language commands change.
+struct SLanguageState {
+    int& nLanguage;
+    char (&szPterInit)[256];
+};
+
 // Writes the digit for nLanguage into the settings file at pterInitPath and
-// refreshes g_szPterInit from it. A file that cannot be
+// refreshes the settings text from it. A file that cannot be
 // opened or written gives the file-error box; one without a language entry
 // is left as it is, with a message.
-void SaveLanguage(QWidget* parent, int nLanguage, const std::string& pterInitPath);
+void SaveLanguage(QWidget* parent, const SLanguageState& state, int nLanguage,
+                  const std::string& pterInitPath);
 
-// The menu commands "中文" (0) and "EN" (1): g_nLanguage, the texts, then
-// the settings file. The labels change even when the file cannot be written.
-void SwitchLanguage(const SLanguageWindows& windows, int nLanguage, const std::string& pterInitPath);
+// The menu commands "中文" (0) and "EN" (1): the language flag, the texts,
+// then the settings file. The labels change even when the file cannot be written.
+void SwitchLanguage(const SLanguageWindows& windows, const SLanguageState& state, int nLanguage,
+                    const std::string& pterInitPath);

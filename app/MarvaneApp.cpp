@@ -3,7 +3,6 @@
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
 
 #include <QTimer>
@@ -43,7 +42,6 @@ bool CMarvaneApp::InitInstance(SStartOptions options)
             QTimer::singleShot(0, &dialog, &CMarvaneDlg::OnOpenPort);
         dialog.exec();
     }
-    // The window has stopped the monitor; the simulator goes after it.
-    g_serialPort.StopMonitor();
+    // The window and its line are gone; the simulator goes after them.
     return false;
 }

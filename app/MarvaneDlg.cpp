@@ -10,7 +10,6 @@
 #include "app/PageControls.h"
 #include "app/PortComboBox.h"
 #include "app/ProgramIcon.h"
-#include "app/ProgramState.h"
 #include "app/platform/SettingsFiles.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
@@ -41,8 +40,7 @@ constexpr int PORT_LIST_HEIGHT_DU = 131;
 CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     : QDialog(parent),
       m_options(std::move(options)),
-      m_dispatcher(g_nRxState),
-      m_handover(*this, [this] { WakeForDelivery(); })
+      m_line(*this, [this] { WakeForDelivery(); })
 {
     setObjectName("102");
     setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -74,11 +72,16 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
     qApp->installEventFilter(this);
 
     m_view = std::make_unique<COutputView>(*m_edOutput, [this] { RefreshStatusFromMembers(); });
-    m_dispatcher.SetOutputView(m_view.get());
-    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop, ProgramPageState());
-    m_dispatcher.SetCaptureHooks(m_capture.get());
+    m_line.Dispatcher().SetOutputView(m_view.get());
+    m_capture = std::make_unique<CCaptureControl>(*this, *m_btCapture, *m_btStop, PageState());
+    m_line.Dispatcher().SetCaptureHooks(m_capture.get());
     // A captured line reaches the disk before it is painted.
     m_view->SetBeforePaint([this] { m_capture->Sync(); });
+}
+
+SPageState CMarvaneDlg::PageState()
+{
+    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage};
 }
 
 CMarvaneDlg::~CMarvaneDlg()
@@ -87,7 +90,7 @@ CMarvaneDlg::~CMarvaneDlg()
     disconnect(m_focusWatch);
     qApp->removeEventFilter(this);
     // The monitor delivers to m_handover: it must have ended before that goes.
-    g_serialPort.StopMonitor();
+    m_line.Port().StopMonitor();
 }
 
 void CMarvaneDlg::CreateMenu()
@@ -196,7 +199,7 @@ void CMarvaneDlg::OnAbout()
 
 void CMarvaneDlg::OnClear()
 {
-    m_dispatcher.OnClear();
+    m_line.Dispatcher().OnClear();
 }
 
 void CMarvaneDlg::OnCapture()
@@ -211,10 +214,10 @@ void CMarvaneDlg::OnStop()
 
 void CMarvaneDlg::OnLanguageChinese()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, 0, m_strSettingsDir + PTERINIT_TEXT_NAME);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit}, 0, m_strSettingsDir + PTERINIT_TEXT_NAME);
 }
 
 void CMarvaneDlg::OnLanguageEnglish()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, 1, m_strSettingsDir + PTERINIT_TEXT_NAME);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit}, 1, m_strSettingsDir + PTERINIT_TEXT_NAME);
 }

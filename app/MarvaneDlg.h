@@ -12,12 +12,19 @@
 // hand-over: the monitor wakes the UI thread with a queued call, the bytes of
 // one read are handed to the receive dispatcher in one call and handled one
 // at a time, and the monitor waits until that has returned.
+//
+// The window owns its line (CLineSession: engine, hand-over, receive state,
+// dispatcher, port-open flag) and the state the operator and the settings
+// files give it (language, baud rate, settings text, firmware image); the
+// pages and modules are handed references to them when they are made.
 
+#include "app/PageState.h"
+#include "app/StartOptions.h"
+#include "app/platform/LineSession.h"
 #include "app/protocol/DeliveryPacing.h"
 #include "app/protocol/ReceiveDispatcher.h"
-#include "app/StartOptions.h"
+#include "firmware/protocol/FirmwareImage.h"
 #include "serial/platform/SerialOwner.h"
-#include "serial/platform/SyncHandover.h"
 
 #include <QDialog>
 #include <QTimer>
@@ -67,7 +74,10 @@ public:
     // The status line as start-up and the page switch write it.
     static QString BaudStatusText(int nLanguage, int nBaudRate);
 
-    CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
+    CLineSession& Line() { return m_line; }
+    CReceiveDispatcher& Dispatcher() { return m_line.Dispatcher(); }
+    // What the pages and the capture buttons work on.
+    SPageState PageState();
     bool IsGatheringText() const { return m_pacing.IsGathering(); }
     COutputView& OutputView() { return *m_view; }
     CCaptureControl& Capture() { return *m_capture; }
@@ -78,6 +88,12 @@ public:
     void OnPortLost() override;
 
     // Members the other modules reach.
+    int m_nLanguage = 0;          // 0 Chinese, anything else English
+    int m_nBaudRate = 115200;     // the only line speed
+    char m_szPterInit[256] = {};  // text of PTERinit.text, zero-terminated
+    // Loaded by the update page, sent by its transfer engine; replaced whole
+    // by every successful load and never cleared.
+    SFirmwareImage m_firmware;
     CUpdata* m_pUpdata = nullptr;
     CParset* m_pParset = nullptr;
     QComboBox* m_cbPort = nullptr;
@@ -130,10 +146,9 @@ private:
     bool m_bScreenWatched = false;
     QAction* m_actChinese = nullptr;
     QAction* m_actEnglish = nullptr;
-    CReceiveDispatcher m_dispatcher;
     std::unique_ptr<COutputView> m_view;
     std::unique_ptr<CCaptureControl> m_capture;
-    CSyncHandover m_handover;
+    CLineSession m_line;
     CDeliveryPacing m_pacing;
     QTimer m_gatherTimer;  // ends the gathering m_pacing started
     CPortListKeeper* m_portList = nullptr;  // a child of the window

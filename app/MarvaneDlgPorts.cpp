@@ -2,8 +2,6 @@
 
 #include "app/MessageBoxes.h"
 #include "app/PortListKeeper.h"
-#include "app/ProgramState.h"
-#include "app/protocol/RxState.h"
 #include "app/protocol/TextPair.h"
 
 #include <QComboBox>
@@ -29,7 +27,7 @@ void CMarvaneDlg::SetPortSources(std::shared_ptr<IPortLister> lister, std::strin
 CPortListKeeper& CMarvaneDlg::PortListKeeper()
 {
     if (m_portList == nullptr)
-        m_portList = new CPortListKeeper(this, m_cbPort);
+        m_portList = new CPortListKeeper(this, m_cbPort, m_nLanguage, m_line.PortOpen());
     return *m_portList;
 }
 
@@ -54,36 +52,31 @@ void CMarvaneDlg::OnOpenPort()
         return;
     }
     const std::string devicePath = m_cbPort->itemData(index, DEVICE_PATH_ROLE).toByteArray().toStdString();
-    const SPortOpen opened = g_serialPort.OpenPort(m_handover, devicePath, static_cast<unsigned>(g_nBaudRate));
+    const SPortOpen opened = m_line.OpenPort(devicePath, static_cast<unsigned>(m_nBaudRate));
     PortListKeeper().NoteOpen(devicePath, opened.Opened());
     if (!opened.Opened()) {
-        ShowMessageBox(this, QString::fromUtf8(PickText(PORT_NOT_OPENED, g_nLanguage)));
+        ShowMessageBox(this, QString::fromUtf8(PickText(PORT_NOT_OPENED, m_nLanguage)));
         return;
     }
     // The engine's errors share one box, whether the open or the monitor met them.
     if (opened.lineSetup)
         OnSerialError(opened.lineSetup.Cause());
-    g_serialPort.StartMonitor();
-    g_bPortOpen = true;
+    m_line.StartMonitor();
     SetPortButtons();
 }
 
 void CMarvaneDlg::OnClosePort()
 {
-    if (g_bPortOpen) {
-        // A command pressed just before still reaches the terminal.
-        g_serialPort.SignalShutdownAfterWrite();
-        g_bPortOpen = false;
+    // A command pressed just before still reaches the terminal.
+    if (m_line.Close())
         SetPortButtons();
-    }
-    g_nRxState = RX_HOLD;
     PortListKeeper().NoteClosed();
 }
 
 void CMarvaneDlg::SetPortButtons()
 {
-    m_btOpen->setEnabled(!g_bPortOpen);
-    m_btClose->setEnabled(g_bPortOpen);
+    m_btOpen->setEnabled(!m_line.PortOpen());
+    m_btClose->setEnabled(m_line.PortOpen());
 }
 
 // Called on the monitor thread: the delivery is served on the UI thread.
@@ -96,7 +89,7 @@ void CMarvaneDlg::WakeForDelivery()
 // follows; the timer ends a gathering.
 void CMarvaneDlg::OnDeliveryPending()
 {
-    switch (m_pacing.OnDeliveryPending(g_nRxState)) {
+    switch (m_pacing.OnDeliveryPending(m_line.RxState().Value())) {
     case CDeliveryPacing::EDelivery::StartGathering:
         m_gatherTimer.start(CDeliveryPacing::GATHER);
         return;
@@ -112,7 +105,7 @@ void CMarvaneDlg::ServeGatheredText()
 {
     m_gatherTimer.stop();
     m_pacing.OnServed();
-    m_handover.ServePending();
+    m_line.Handover().ServePending();
 }
 
 bool CMarvaneDlg::eventFilter(QObject* watched, QEvent* event)
@@ -131,7 +124,7 @@ void CMarvaneDlg::NoteDeliveryRate(std::size_t count)
 void CMarvaneDlg::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 {
     NoteDeliveryRate(count);
-    m_dispatcher.OnSerialBytes(bytes, count);
+    m_line.Dispatcher().OnSerialBytes(bytes, count);
 }
 
 void CMarvaneDlg::OnSerialError(const std::string& message)
@@ -141,8 +134,7 @@ void CMarvaneDlg::OnSerialError(const std::string& message)
 
 void CMarvaneDlg::OnPortLost()
 {
-    g_bPortOpen = false;
+    m_line.OnPortLost();
     SetPortButtons();
-    g_nRxState = RX_HOLD;
     PortListKeeper().NoteClosed();
 }

@@ -5,7 +5,6 @@
 #include "app/Language.h"
 #include "app/MessageBoxes.h"
 #include "app/ProgramIcon.h"
-#include "app/ProgramState.h"
 #include "app/QtTranslations.h"
 #include "app/platform/SettingsFiles.h"
 #include "app/platform/SettingsFolders.h"
@@ -13,7 +12,6 @@
 #include "app/protocol/SettingsText.h"
 #include "app/protocol/TextPair.h"
 #include "firmware/Updata.h"
-#include "firmware/WindowFirmware.h"
 #include "terminal/Parset.h"
 
 #include <QComboBox>
@@ -43,7 +41,7 @@ QString CMarvaneDlg::BaudStatusText(int nLanguage, int nBaudRate)
 
 bool CMarvaneDlg::OnInitDialog()
 {
-    UseQtTranslations(g_nLanguage);
+    UseQtTranslations(m_nLanguage);
     RefreshStatusFromMembers();
     m_edOutput->clear();
     AddAboutItem();
@@ -53,18 +51,18 @@ bool CMarvaneDlg::OnInitDialog()
     if (!LoadSettingsFiles())
         return true;
 
-    if (const auto language = ReadLanguage(std::string_view(g_szPterInit)))
-        g_nLanguage = *language;
-    UseQtTranslations(g_nLanguage);
-    m_tabPages->addTab(QString::fromUtf8(PickText(TAB_PARAMETERS, g_nLanguage)));
-    m_tabPages->addTab(QString::fromUtf8(PickText(TAB_FIRMWARE, g_nLanguage)));
+    if (const auto language = ReadLanguage(std::string_view(m_szPterInit)))
+        m_nLanguage = *language;
+    UseQtTranslations(m_nLanguage);
+    m_tabPages->addTab(QString::fromUtf8(PickText(TAB_PARAMETERS, m_nLanguage)));
+    m_tabPages->addTab(QString::fromUtf8(PickText(TAB_FIRMWARE, m_nLanguage)));
     CreatePages();
     m_pParset->show();
     m_pUpdata->hide();
     m_tabPages->setCurrentIndex(0);
     connect(m_tabPages, &CButtonTabBar::currentChanged, this, &CMarvaneDlg::OnPageSwitch);
     m_btStop->setEnabled(false);
-    ApplyLanguage({this, m_pParset, m_pUpdata}, g_nLanguage);
+    ApplyLanguage({this, m_pParset, m_pUpdata}, m_nLanguage);
     WriteBaudStatus();
     return true;
 }
@@ -90,24 +88,24 @@ bool CMarvaneDlg::LoadSettingsFiles()
     }
     const std::string pterInitPath = m_strSettingsDir + PTERINIT_TEXT_NAME;
     const SFileRead pterInit = ReadFileHead(pterInitPath.c_str(), PTERINIT_READ_MAX);
-    std::memset(g_szPterInit, 0, sizeof g_szPterInit);
+    std::memset(m_szPterInit, 0, sizeof m_szPterInit);
     if (pterInit.problem) {
         ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.problem);
         return false;
     }
-    std::memcpy(g_szPterInit, pterInit.strBytes.data(), pterInit.strBytes.size());
+    std::memcpy(m_szPterInit, pterInit.strBytes.data(), pterInit.strBytes.size());
     RemoveRewriteLeftovers(pterInitPath);
     return true;
 }
 
 void CMarvaneDlg::CreatePages()
 {
-    m_pUpdata = new CUpdata(ProgramPageState(), g_firmware, m_tabArea);
-    m_pParset = new CParset(ProgramPageState(), m_tabArea);
+    m_pUpdata = new CUpdata(PageState(), m_firmware, m_tabArea);
+    m_pParset = new CParset(PageState(), {m_szPterInit, strnlen(m_szPterInit, sizeof m_szPterInit)}, m_tabArea);
     m_pUpdata->setObjectName("149");
     m_pParset->setObjectName("152");
-    m_dispatcher.SetFirmwareHandler(&m_pUpdata->TransferEngine());
-    m_dispatcher.SetPterCollector(&m_pParset->ReplyCollector());
+    m_line.Dispatcher().SetFirmwareHandler(&m_pUpdata->TransferEngine());
+    m_line.Dispatcher().SetPterCollector(&m_pParset->ReplyCollector());
 
     const QRect area = m_tabArea->rect();
     const QRect page(area.left() + PAGE_LEFT, area.top() + PAGE_TOP,
@@ -148,7 +146,7 @@ void CMarvaneDlg::OnPageSwitch(int index)
 
 void CMarvaneDlg::WriteBaudStatus()
 {
-    m_strBaud = BaudStatusText(g_nLanguage, g_nBaudRate);
+    m_strBaud = BaudStatusText(m_nLanguage, m_nBaudRate);
     m_stBaud->setText(m_strBaud);
 }
 

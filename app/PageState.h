@@ -1,15 +1,16 @@
 #pragma once
 
 // What a page (and the capture buttons) works on besides its own controls:
-// the byte writer its commands go to and the program state it reads and
-// moves. The window hands over the program's own (ProgramPageState()); a test
-// may hand over a recorder and state of its own.
+// the byte writer its commands go to and the line state it reads and moves.
+// The window hands over its own line and language (CMarvaneDlg::PageState());
+// a test may hand over a recorder and state of its own.
 
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
 
 struct SPageState {
     IByteWriter& writer;
     const bool& bPortOpen;  // a port is open
-    int& nRxState;          // RxState of the line
+    CReceiveState& nRxState;  // RxState of the line
     const int& nLanguage;   // 0 Chinese, anything else English
 };

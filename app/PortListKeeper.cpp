@@ -3,7 +3,6 @@
 #include "app/MessageBoxes.h"
 #include "app/PortComboBox.h"
 #include "app/PortPermissionMessage.h"
-#include "app/ProgramState.h"
 #include "app/TtyWatcher.h"
 
 #include <QComboBox>
@@ -26,8 +25,14 @@ std::string DevicePathOf(const QComboBox& list, int index)
 }
 }  // namespace
 
-CPortListKeeper::CPortListKeeper(QWidget* window, QComboBox* list)
-    : QObject(window), m_window(window), m_list(list), m_lister(std::make_shared<CSystemPortLister>())
+CPortListKeeper::CPortListKeeper(QWidget* window, QComboBox* list, const int& nLanguage,
+                                 const bool& bPortOpen)
+    : QObject(window),
+      m_window(window),
+      m_list(list),
+      m_nLanguage(nLanguage),
+      m_bPortOpen(bPortOpen),
+      m_lister(std::make_shared<CSystemPortLister>())
 {
 }
 
@@ -56,8 +61,8 @@ void CPortListKeeper::Fill(std::vector<std::string> namedPaths, std::string simu
     std::vector<SSerInfo> refused = NewlyRefused(listing.leftOut);
     if (!refused.empty())
         QMetaObject::invokeMethod(
-            m_window, [window = m_window, refused = std::move(refused)] {
-                ShowMessageBox(window, PortPermissionMessage(refused, g_nLanguage));
+            m_window, [window = m_window, &nLanguage = m_nLanguage, refused = std::move(refused)] {
+                ShowMessageBox(window, PortPermissionMessage(refused, nLanguage));
             },
             Qt::QueuedConnection);
 
@@ -73,7 +78,7 @@ void CPortListKeeper::Fill(std::vector<std::string> namedPaths, std::string simu
 
 void CPortListKeeper::Rebuild()
 {
-    if (g_bPortOpen) {
+    if (m_bPortOpen) {
         m_bStale = true;
         return;
     }
@@ -86,7 +91,7 @@ void CPortListKeeper::Rebuild()
     Show(listing);
     const std::vector<SSerInfo> refused = NewlyRefused(listing.leftOut);
     if (!refused.empty())
-        ShowMessageBox(m_window, PortPermissionMessage(refused, g_nLanguage));
+        ShowMessageBox(m_window, PortPermissionMessage(refused, m_nLanguage));
 }
 
 void CPortListKeeper::NoteOpen(const std::string& devicePath, bool bOpened)
@@ -138,7 +143,7 @@ bool CPortListKeeper::ShowsItems(const std::vector<SPortItem>& items) const
         const SPortItem& shown = m_items[index];
         if (m_list->itemText(static_cast<int>(index)) != items[index].text ||
             DevicePathOf(*m_list, static_cast<int>(index)) != items[index].port.devicePath ||
-            PortToolTip(shown, g_nLanguage) != PortToolTip(items[index], g_nLanguage))
+            PortToolTip(shown, m_nLanguage) != PortToolTip(items[index], m_nLanguage))
             return false;
     }
     return true;
@@ -149,7 +154,7 @@ void CPortListKeeper::WriteToolTips()
     if (m_list->count() != static_cast<int>(m_items.size()))
         return;
     for (std::size_t index = 0; index < m_items.size(); ++index)
-        m_list->setItemData(static_cast<int>(index), PortToolTip(m_items[index], g_nLanguage), Qt::ToolTipRole);
+        m_list->setItemData(static_cast<int>(index), PortToolTip(m_items[index], m_nLanguage), Qt::ToolTipRole);
 }
 
 std::vector<SSerInfo> CPortListKeeper::NewlyRefused(const std::vector<SSerInfo>& leftOut)

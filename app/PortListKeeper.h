@@ -35,7 +35,9 @@ public:
     // The item data that holds the device path Open opens, as bytes.
     static constexpr int DEVICE_PATH_ROLE = Qt::UserRole;
 
-    CPortListKeeper(QWidget* window, QComboBox* list);
+    // `nLanguage` and `bPortOpen`: the window's, read when a message is shown
+    // or the list is rebuilt.
+    CPortListKeeper(QWidget* window, QComboBox* list, const int& nLanguage, const bool& bPortOpen);
     ~CPortListKeeper() override;
 
     // Before Fill: where the ports come from and which folder tells of
@@ -60,6 +62,8 @@ private:
 
     QWidget* m_window;
     QComboBox* m_list;
+    const int& m_nLanguage;   // the window's
+    const bool& m_bPortOpen;  // the window's line
     std::shared_ptr<IPortLister> m_lister;
     std::string m_strTtyFolder = TTY_FOLDER;
     std::unique_ptr<CTtyWatcher> m_watcher;

@@ -18,13 +18,12 @@
 #include "BenchLine.h"
 #include "BenchStats.h"
 
-#include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RxState.h"
 #include "firmware/Updata.h"
-#include "firmware/WindowFirmware.h"
 #include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/PageLine.h"
 #include "tests/support/TempDir.h"
 
 #include <QApplication>
@@ -60,16 +59,16 @@ public:
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
         sim.SetWireSpeed(wireSpeed);
         sim.SetUsbLatency(usbLatency);
-        g_serialPort.OpenPort(handover, sim.Start(), 115200);
-        g_serialPort.StartMonitor();
-        g_bPortOpen = true;
-        g_nLanguage = 1;
+        line.port.OpenPort(handover, sim.Start(), 115200);
+        line.port.StartMonitor();
+        line.bPortOpen = true;
+        line.nLanguage = 1;
         // Shown, so that its progress bar and texts are painted as in the window.
         page.show();
     }
     ~CUpdateRig() override
     {
-        g_serialPort.StopMonitor();
+        line.port.StopMonitor();
         sim.Stop();
     }
 
@@ -104,7 +103,7 @@ public:
 private:
     bool Finished() const
     {
-        return g_nRxState == RX_MONITOR &&
+        return line.nRxState.Value() == RX_MONITOR &&
                page.findChild<QLabel*>("1147")->text() == "Firmware update successful!";
     }
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override
@@ -121,10 +120,11 @@ private:
     }
     void OnPortLost() override { loop.quit(); }
 
+    SPageLine line;
     CTempDir dir;
     QEventLoop loop;
-    CUpdata page{ProgramPageState(), g_firmware};
-    CReceiveDispatcher dispatcher{g_nRxState};
+    CUpdata page{line.State(), *line.firmware};
+    CReceiveDispatcher dispatcher{line.nRxState};
     CSyncHandover handover{*this, [this] {
                                QMetaObject::invokeMethod(
                                    &page, [this] { handover.ServePending(); }, Qt::QueuedConnection);

@@ -8,11 +8,10 @@
 #include "BenchLine.h"
 #include "BenchStats.h"
 
-#include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
 #include "serial/platform/SyncHandover.h"
 #include "terminal/Parset.h"
+#include "tests/support/PageLine.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -98,11 +97,10 @@ int main(int argc, char** argv)
     if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0)
         return Fail("no pseudo-terminal");
     const std::string slave = ::ptsname(master);
-
-    ResetProgramState();
-    g_nLanguage = 1;
-    CParset page{ProgramPageState()};
-    CReceiveDispatcher dispatcher(g_nRxState);
+    SPageLine line;
+    line.nLanguage = 1;
+    CParset page{line.State(), line.PterInit()};
+    CReceiveDispatcher dispatcher(line.nRxState);
     dispatcher.SetPterCollector(&page.ReplyCollector());
     CCountingOwner owner(dispatcher);
     CSyncHandover* handoverPtr = nullptr;
@@ -110,10 +108,10 @@ int main(int argc, char** argv)
         QMetaObject::invokeMethod(&page, [&] { handoverPtr->ServePending(); }, Qt::QueuedConnection);
     });
     handoverPtr = &handover;
-    if (!g_serialPort.OpenPort(handover, slave, 115200).Opened())
+    if (!line.port.OpenPort(handover, slave, 115200).Opened())
         return Fail("cannot open the pty slave");
-    g_serialPort.StartMonitor();
-    g_bPortOpen = true;
+    line.port.StartMonitor();
+    line.bPortOpen = true;
 
     auto* ipBox = page.findChild<QLineEdit*>("1183");
     auto* lastBox = page.findChild<QLineEdit*>("1197");
@@ -124,7 +122,7 @@ int main(int argc, char** argv)
         const std::string last = std::to_string(round);
         const std::string body =
             "$PTER002," + ip + ",9000,cmnet,user,pw,3000,95,30,45,120," + last + "*00";
-        g_nRxState = RX_PTER_REPLY;
+        line.nRxState.ReplyAwaited();
 
         const std::size_t before = owner.delivered;
         if (!WriteAll(master, body) || !WaitUntil([&] { return owner.delivered == before + body.size(); }))
@@ -142,7 +140,7 @@ int main(int argc, char** argv)
             return Fail("port lost");
     }
 
-    g_serialPort.StopMonitor();
+    line.port.StopMonitor();
     ::close(master);
 
     PrintBench("param_reply_p50_ms", Percentile(latencies, 0.50), "ms");

@@ -14,7 +14,6 @@
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
 #include "app/OutputView.h"
-#include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
 
@@ -155,7 +154,7 @@ int main(int argc, char** argv)
         CCountingView counter(window.OutputView());
         window.Dispatcher().SetOutputView(&counter);
         window.OnOpenPort();
-        if (!g_bPortOpen) {
+        if (!window.Line().PortOpen()) {
             std::fprintf(stderr, "cannot open %s\n", path.c_str());
         } else {
             const auto start = Clock::now();

@@ -69,8 +69,8 @@ void CFlashJob::Update()
     if (m_ended)
         return;
     const bool bSilent = Clock::now() - m_session.LastReceived() >= m_options.silenceTimeout;
-    const std::string text = bSilent ? SilenceText(m_session.RxState()) : NoProgressText();
-    m_session.RxState() = RX_MONITOR;
+    const std::string text = bSilent ? SilenceText(m_session.RxState().Value()) : NoProgressText();
+    m_session.RxState().UpdateAbandoned();
     throw CCliError(bSilent ? ECliExit::Silent : ECliExit::NoProgress, text);
 }
 

@@ -1,6 +1,5 @@
 #include "cli/PortSession.h"
 
-#include "app/protocol/RxState.h"
 #include "cli/CliError.h"
 #include "cli/Notice.h"
 #include "cli/PortRefusal.h"
@@ -22,7 +21,6 @@ void PrintLineError(const std::string& devicePath, const std::string& message)
 
 CPortSession::CPortSession(std::string devicePath)
     : m_strDevicePath(std::move(devicePath)),
-      m_nRxState(RX_MONITOR),
       m_dispatcher(m_nRxState),
       // RunUntil waits inside WaitAndServe, so a delivery needs no wake-up call.
       m_handover(*this, [] {}),

@@ -37,7 +37,7 @@ public:
     void Open();
 
     const std::string& DevicePath() const { return m_strDevicePath; }
-    int& RxState() { return m_nRxState; }
+    CReceiveState& RxState() { return m_nRxState; }
     CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
     CSerialPort& Port() { return m_port; }
     CTickTimers& Timers() { return m_timers; }
@@ -78,7 +78,7 @@ private:
     EStop LineFailure();
 
     std::string m_strDevicePath;
-    int m_nRxState;
+    CReceiveState m_nRxState;
     CReceiveDispatcher m_dispatcher;
     CSyncHandover m_handover;
     CSerialPort m_port;

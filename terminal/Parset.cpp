@@ -4,7 +4,6 @@
 #include "app/LanguageTable.h"
 #include "app/MessageBoxes.h"
 #include "app/PageControls.h"
-#include "app/ProgramState.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamOutcomeText.h"
 
@@ -92,20 +91,15 @@ QPushButton* AddTableButton(QWidget* page, const char* id, const QRect& rect)
 {
     return AddButton(page, id, ControlText(ELanguageWindow::Parset, id).templateText, rect);
 }
-
-std::string_view SettingsText()
-{
-    return {g_szPterInit, strnlen(g_szPterInit, sizeof g_szPterInit)};
-}
 }  // namespace
 
-CParset::CParset(const SPageState& state, QWidget* parent)
+CParset::CParset(const SPageState& state, std::string_view strPterInit, QWidget* parent)
     : QWidget(parent),
       m_nLanguage(state.nLanguage),
       m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
       m_parser(*this)
 {
-    LoadParamDefaults(m_members, SettingsText());
+    LoadParamDefaults(m_members, strPterInit);
     BuildControls(state.nLanguage);
     UpdateControls();
 }

@@ -9,8 +9,7 @@
 // ReplyCollector) writes the terminal's answers into it, and the outcomes
 // both report are shown with the window's texts (ShowParamOutcome). The
 // boxes' text is kept in the members as GBK bytes, as it goes on the line.
-// Defaults come from the settings text in g_szPterInit, which must be loaded
-// before the page is built.
+// Defaults come from the settings text the page is built with.
 //
 // The page writes its requests to the byte writer it is handed and reads and
 // moves the state handed with it (SPageState).
@@ -30,6 +29,7 @@
 #include <QWidget>
 
 #include <array>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -40,7 +40,8 @@ class QTimer;
 class CParset : public QWidget, private IParamPage, private IParamView {
     Q_OBJECT
 public:
-    explicit CParset(const SPageState& state, QWidget* parent = nullptr);
+    // `strPterInit`: the settings text the defaults are read from.
+    CParset(const SPageState& state, std::string_view strPterInit, QWidget* parent = nullptr);
     ~CParset() override;
 
     IPterReplyCollector& ReplyCollector() { return m_parser; }

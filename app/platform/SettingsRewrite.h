@@ -26,7 +26,7 @@ struct SLanguageSaveResult {
     std::string strErrorPath;
     bool bNoLanguageEntry = false;  // "m_BAUD" or the quote after it missing: file untouched
     // The file's first PTERINIT_READ_MAX bytes as they are now on disk (for
-    // g_szPterInit); empty after an error.
+    // the window's settings text); empty after an error.
     std::string strHead;
 };
 

@@ -1,6 +1,5 @@
 #include "app/protocol/ReceiveDispatcher.h"
 
-#include "app/protocol/RxState.h"
 
 namespace {
 constexpr uint8_t CR = 0x0D;
@@ -21,7 +20,7 @@ int CountLineBreaks(std::string_view line)
 }
 }  // namespace
 
-CReceiveDispatcher::CReceiveDispatcher(int& nRxState) : m_nRxState(nRxState)
+CReceiveDispatcher::CReceiveDispatcher(CReceiveState& nRxState) : m_nRxState(nRxState)
 {
     m_strRxLine.reserve(256);
 }
@@ -34,7 +33,7 @@ void CReceiveDispatcher::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 
 void CReceiveDispatcher::OnSerialByte(uint8_t byte)
 {
-    switch (m_nRxState) {
+    switch (m_nRxState.Value()) {
     case RX_HOLD:
         AppendToRxLine(byte);
         break;
@@ -55,7 +54,7 @@ void CReceiveDispatcher::OnSerialByte(uint8_t byte)
         break;
     case RX_PTER_REPLY:
         if (m_pter && m_pter->CollectPterByte(byte) == 0)
-            m_nRxState = RX_MONITOR;
+            m_nRxState.ReplyHandled();
         break;
     default:
         break;

@@ -10,6 +10,8 @@
 // Plain C++ with no I/O: the window, the command line tool, the tests and the
 // fuzzers drive it alike.
 
+#include "app/protocol/ReceiveState.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,7 +64,7 @@ public:
     // line may be shortened but a captured one never is.
     static constexpr std::size_t MAX_RX_LINE = 64 * 1024;
 
-    explicit CReceiveDispatcher(int& nRxState);
+    explicit CReceiveDispatcher(CReceiveState& nRxState);
 
     void SetPterCollector(IPterReplyCollector* collector) { m_pter = collector; }
     void SetFirmwareHandler(IFirmwareByteHandler* handler) { m_firmware = handler; }
@@ -83,7 +85,7 @@ private:
     void LineDisplay(uint8_t byte);
     void EmptyOutput();
 
-    int& m_nRxState;
+    CReceiveState& m_nRxState;
     IPterReplyCollector* m_pter = nullptr;
     IFirmwareByteHandler* m_firmware = nullptr;
     ICaptureHooks* m_capture = nullptr;

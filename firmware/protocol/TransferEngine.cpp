@@ -1,6 +1,6 @@
 #include "firmware/protocol/TransferEngine.h"
 
-#include "app/protocol/RxState.h"
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/CommandSender.h"
 
 namespace {
@@ -42,7 +42,7 @@ bool WaitBoundExceeded(int& count, int bound)
 }
 }  // namespace
 
-CTransferEngine::CTransferEngine(int& nRxState, const SFirmwareImage& image, IByteWriter& writer,
+CTransferEngine::CTransferEngine(CReceiveState& nRxState, const SFirmwareImage& image, IByteWriter& writer,
                                  ITransferListener& listener)
     : m_nRxState(nRxState), m_image(image), m_writer(writer), m_listener(listener)
 {
@@ -77,13 +77,13 @@ void CTransferEngine::OnRestartWaitByte(uint8_t byte)
 {
     if (WaitBoundExceeded(m_nRestartWaitCount, RESTART_WAIT_BOUND)) {
         m_listener.OnTransferEvent({ETransferEvent::RestartWaitExhausted});
-        m_nRxState = RX_MONITOR;
+        m_nRxState.UpdateWaitExhausted();
         return;
     }
     if (!DetectRestart(byte))
         return;
     m_listener.OnTransferEvent({ETransferEvent::RestartSeen});
-    m_nRxState = RX_FW_WAIT_READY;
+    m_nRxState.RestartMarkSeen();
     const uint8_t answer = FW_RESTART_ANSWER;
     MostComman::Send(m_writer, &answer, 1);
 }
@@ -92,12 +92,12 @@ void CTransferEngine::OnReadyWaitByte(uint8_t byte)
 {
     if (WaitBoundExceeded(m_nReadyWaitCount, READY_WAIT_BOUND)) {
         m_listener.OnTransferEvent({ETransferEvent::ReadyWaitExhausted});
-        m_nRxState = RX_MONITOR;
+        m_nRxState.UpdateWaitExhausted();
         return;
     }
     if (!DetectReady(byte))
         return;
-    m_nRxState = RX_FW_BLOCKS;
+    m_nRxState.ReadyMarkSeen();
     m_listener.OnTransferEvent({ETransferEvent::ReadySeen});
     m_nFwBlock = 1;
     m_nLastAnswered = 0;
@@ -151,6 +151,6 @@ void CTransferEngine::SendEot()
 void CTransferEngine::Finish()
 {
     m_listener.OnTransferEvent({ETransferEvent::Done});
-    m_nRxState = RX_MONITOR;
+    m_nRxState.UpdateFinished();
     SendEot();
 }

@@ -20,6 +20,7 @@
 // can run side by side.
 
 #include "app/protocol/ReceiveDispatcher.h"
+#include "app/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareBlock.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "firmware/protocol/TransferEvent.h"
@@ -34,7 +35,7 @@ public:
     static constexpr int RESTART_WAIT_BOUND = 3000;
     static constexpr int READY_WAIT_BOUND = 100;
 
-    CTransferEngine(int& nRxState, const SFirmwareImage& image, IByteWriter& writer,
+    CTransferEngine(CReceiveState& nRxState, const SFirmwareImage& image, IByteWriter& writer,
                     ITransferListener& listener);
 
     void OnRestartWaitByte(uint8_t byte) override;
@@ -55,7 +56,7 @@ private:
     void SendEot();
     void Finish();
 
-    int& m_nRxState;
+    CReceiveState& m_nRxState;
     const SFirmwareImage& m_image;
     IByteWriter& m_writer;
     ITransferListener& m_listener;

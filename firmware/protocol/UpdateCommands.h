@@ -4,7 +4,7 @@
 // tool. The production test's "00" is fixed text the terminal expects, not the
 // XOR of the body (which would be 2A), and it ends with CR alone.
 
-#include "app/protocol/RxState.h"
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
 #include "serial/protocol/CommandSender.h"
 
@@ -16,8 +16,8 @@ inline constexpr std::string_view FW_CMD_PRODUCTION_TEST = "$PECU005,0*00\r";
 
 // Start of an update, once a port is open and an image loaded: the engine now
 // watches for the restart mark. The detectors keep what earlier attempts left.
-inline void BeginUpgrade(int& nRxState, IByteWriter& writer)
+inline void BeginUpgrade(CReceiveState& nRxState, IByteWriter& writer)
 {
-    nRxState = RX_FW_WAIT_RESTART;
+    nRxState.UpdateWaitsForRestart();
     MostComman::Send(writer, FW_CMD_REBOOT);
 }

@@ -1,6 +1,6 @@
 #include "terminal/protocol/ParamRequests.h"
 
-#include "app/protocol/RxState.h"
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/CommandSender.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamTexts.h"
@@ -9,7 +9,7 @@
 #include <vector>
 
 CParamRequests::CParamRequests(IParamPage& page, IByteWriter& writer, const bool& bPortOpen,
-                               int& nRxState, const int& nLanguage)
+                               CReceiveState& nRxState, const int& nLanguage)
     : m_page(page), m_writer(writer), m_bPortOpen(bPortOpen), m_nRxState(nRxState),
       m_nLanguage(nLanguage)
 {
@@ -42,7 +42,7 @@ void CParamRequests::OnTimer(int id)
     StopRequestTimer(m_page, request->timer);
     m_page.OnOutcome({.kind = EParamOutcome::Timeout, .request = request->timer});
     if (request->backToMonitor)
-        m_nRxState = RX_MONITOR;
+        m_nRxState.SetTimedOut();
 }
 
 std::optional<std::string> CParamRequests::BuildSetSentence(const SParamRequest& request,
@@ -108,7 +108,7 @@ void CParamRequests::SendSet(const SParamRequest& request)
 void CParamRequests::Await(const SParamRequest& request)
 {
     WriteLine(request, PickText(request.progress, m_nLanguage));
-    m_nRxState = RX_PTER_REPLY;
+    m_nRxState.ReplyAwaited();
     m_page.KillTimer(request.timer);
     m_page.Members().*request.ticks = 0;
     m_page.StartTimer(request.timer);

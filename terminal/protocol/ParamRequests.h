@@ -18,6 +18,7 @@
 // reported as the request's outcome, and a timed-out set returns the state
 // to RX_MONITOR (a timed-out read leaves it waiting for any PTER sentence).
 
+#include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamPage.h"
@@ -28,7 +29,7 @@
 
 class CParamRequests {
 public:
-    CParamRequests(IParamPage& page, IByteWriter& writer, const bool& bPortOpen, int& nRxState,
+    CParamRequests(IParamPage& page, IByteWriter& writer, const bool& bPortOpen, CReceiveState& nRxState,
                    const int& nLanguage);
 
     // Presses the request's button.
@@ -66,6 +67,6 @@ private:
     IParamPage& m_page;
     IByteWriter& m_writer;
     const bool& m_bPortOpen;
-    int& m_nRxState;
+    CReceiveState& m_nRxState;
     const int& m_nLanguage;
 };

@@ -5,7 +5,6 @@
 
 #include "app/ButtonTabBar.h"
 #include "app/OutputView.h"
-#include "app/ProgramState.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 
@@ -74,7 +73,6 @@ class AccessibilityTest : public CWindowTest {
 protected:
     void StartShown(char digit)
     {
-        ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(digit));
         StartWindow().show();
         ASSERT_TRUE(window->HasPages());

@@ -5,10 +5,10 @@
 #include "WindowFixture.h"
 
 #include "app/CaptureControl.h"
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QDir>
 #include <QPlainTextEdit>
@@ -56,7 +56,7 @@ protected:
     void OpenPort()
     {
         window->OnOpenPort();
-        ASSERT_TRUE(g_bPortOpen);
+        ASSERT_TRUE(window->Line().PortOpen());
     }
     QPushButton& CaptureButton() { return *window->m_btCapture; }
     QPushButton& StopButton() { return *window->m_btStop; }
@@ -90,7 +90,7 @@ TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
     EXPECT_FALSE(window->Capture().IsCapturing());
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
     // The buttons are reset once the box has been closed.
     EXPECT_EQ(m_buttonsBehindBoxes, std::vector<std::string>{"Capture off, Stop on, 捕获中"});
     EXPECT_EQ(ButtonStates(), "Capture on, Stop off, 捕获");
@@ -131,7 +131,7 @@ TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
                                   "\r\nZ\r\ntail\r\r\n" + "\r\r\n");
     ASSERT_EQ(boxes.Boxes().size(), 1u);
     EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8("保存成功\r\n") + Path(LOG_1));
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
     EXPECT_EQ(m_buttonsBehindBoxes, std::vector<std::string>{"Capture off, Stop on, 捕获中"});
     EXPECT_EQ(ButtonStates(), "Capture on, Stop off, 捕获");
 }
@@ -160,7 +160,7 @@ TEST_F(CaptureTest, ClosedPortGivesItsMessageInTheCurrentLanguage)
     } cases[] = {{0, "请打开串口"}, {1, "Please open the serial port"}};
     for (const auto& c : cases) {
         boxes.Clear();
-        g_nLanguage = c.nLanguage;
+        window->m_nLanguage = c.nLanguage;
         CaptureButton().click();
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.message;
         EXPECT_EQ(boxes.Boxes()[0].text, QString::fromUtf8(c.message));
@@ -176,7 +176,7 @@ TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
 {
     fs::remove_all("UsrFiles/log");
     OpenPort();
-    g_nRxState = RX_HOLD;
+    MoveRxStateTo(window->Line().RxState(), RX_HOLD);
     CaptureButton().click();
 
     ASSERT_EQ(boxes.Boxes().size(), 1u);
@@ -188,7 +188,7 @@ TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
     EXPECT_FALSE(StopButton().isEnabled());
     EXPECT_EQ(CaptureButton().text(), QString::fromUtf8("捕获"));
     // The command has gone out and line display runs, as with a log.
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_MONITOR);
     EXPECT_TRUE(m_sim.WaitForReceivedCount(1, 5s));
     EXPECT_FALSE(fs::exists("UsrFiles/log"));
 }

@@ -5,7 +5,6 @@
 #include "WindowFixture.h"
 
 #include "app/LanguageTable.h"
-#include "app/ProgramState.h"
 #include "firmware/Updata.h"
 #include "app/protocol/SettingsText.h"
 #include "terminal/Parset.h"
@@ -127,10 +126,10 @@ TEST_F(LanguageTest, WholeTableIsAppliedInBothDirections)
     StartWindow();
     ExpectTable(false, "start-up with digit 0", true);
     window->OnLanguageEnglish();
-    EXPECT_EQ(g_nLanguage, 1);
+    EXPECT_EQ(window->m_nLanguage, 1);
     ExpectTable(true, "after EN");
     window->OnLanguageChinese();
-    EXPECT_EQ(g_nLanguage, 0);
+    EXPECT_EQ(window->m_nLanguage, 0);
     ExpectTable(false, "after 中文");
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -237,12 +236,11 @@ TEST_F(LanguageTest, EnglishLastsToTheNextStartAndChangesOneByte)
     for (std::size_t i = 0; i < before.size(); ++i)
         differing += before[i] != after[i];
     EXPECT_EQ(differing, 1u);
-    EXPECT_STREQ(g_szPterInit, after.c_str());
+    EXPECT_STREQ(window->m_szPterInit, after.c_str());
 
     window.reset();
-    ResetProgramState();
     StartWindow();
-    EXPECT_EQ(g_nLanguage, 1);
+    EXPECT_EQ(window->m_nLanguage, 1);
     ExpectTable(true, "restart after EN", true);
     EXPECT_EQ(window->m_stBaud->text(), QString::fromUtf8("Now Baudrate：115200"));
 }
@@ -292,7 +290,7 @@ TEST_F(LanguageTest, UnwritableSettingsFileOrFolderGivesFileErrorAndLabelsStillC
         boxes.Clear();
         window->OnLanguageEnglish();
         fs::permissions("UsrFiles", fs::perms::owner_all);
-        EXPECT_EQ(g_nLanguage, 1) << c.name;
+        EXPECT_EQ(window->m_nLanguage, 1) << c.name;
         ExpectTable(true, c.name);
         ASSERT_EQ(boxes.Boxes().size(), 1u) << c.name;
         EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical) << c.name;
@@ -305,7 +303,6 @@ TEST_F(LanguageTest, UnwritableSettingsFileOrFolderGivesFileErrorAndLabelsStillC
             EXPECT_EQ(ReadSettings(), DEFAULT_PTERINIT) << c.name;
         }
         window.reset();
-        ResetProgramState();
         if (existed)
             fs::permissions("UsrFiles/PTERinit.text", fs::perms::owner_read | fs::perms::owner_write);
     }
@@ -324,19 +321,18 @@ TEST_F(LanguageTest, SettingsFileThatIsNotARegularOneOrTooLargeIsRefusedAtTheSwi
         const fs::file_status before = fs::symlink_status("UsrFiles/PTERinit.text");
         boxes.Clear();
         window->OnLanguageEnglish();
-        EXPECT_EQ(g_nLanguage, 1);
+        EXPECT_EQ(window->m_nLanguage, 1);
         ExpectTable(true, HostileFileName(kind));
         ASSERT_EQ(boxes.Boxes().size(), 1u);
         EXPECT_EQ(boxes.Boxes()[0].icon, EBoxIcon::Critical);
         EXPECT_EQ(boxes.Boxes()[0].text,
                   QString::fromStdString("UsrFiles/PTERinit.text\n" + cause + "."));
         EXPECT_EQ(fs::symlink_status("UsrFiles/PTERinit.text").type(), before.type());
-        EXPECT_EQ(std::string(g_szPterInit), DEFAULT_PTERINIT);
+        EXPECT_EQ(std::string(window->m_szPterInit), DEFAULT_PTERINIT);
         if (kind == EHostileFile::OneByteTooLarge) {
             EXPECT_EQ(ReadSettings(), std::string(SETTINGS_FILE_MAX + 1, 'x'));
         }
         window.reset();
-        ResetProgramState();
     }
 }
 
@@ -396,7 +392,6 @@ TEST_F(LanguageTest, QtStandardButtonsFollowTheLanguage)
     EXPECT_EQ(okText(), QString::fromUtf8("确定"));
 
     window.reset();
-    ResetProgramState();
     WriteUsrFile("PTERinit.text", PterInitWithDigit('1'));
     StartWindow();
     EXPECT_EQ(okText(), QStringLiteral("OK")) << "English at start-up";

@@ -1,8 +1,8 @@
 #include "WindowFixture.h"
 
 #include "app/OutputView.h"
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -89,10 +89,10 @@ TEST_F(OutputBoxTest, HeldBytesComeOutWithTheFirstLineAfterMonitoringResumes)
 {
     StartWindow();
     window->OnClosePort();  // Close without an open port still quietens the box
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
     Feed("held one\r\nheld ");
     EXPECT_EQ(Shown(), QString());
-    g_nRxState = RX_MONITOR;
+    MoveRxStateTo(window->Line().RxState(), RX_MONITOR);
     Feed("two\r");
     EXPECT_EQ(Shown(), QStringLiteral("held one\nheld two\n"));
 }

@@ -6,7 +6,6 @@
 #include "WindowFixture.h"
 
 #include "app/ButtonTabBar.h"
-#include "app/ProgramState.h"
 #include "firmware/StatusLine.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
@@ -108,7 +107,6 @@ TEST_F(PageLayoutTest, EveryControlOfBothPagesFitsTheTabAreaInBothLanguages)
 {
     for (char digit : {'0', '1'}) {
         SCOPED_TRACE(std::string("language digit ") + digit);
-        ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(digit));
         StartWindow().show();
         ASSERT_TRUE(window->HasPages());

@@ -1,11 +1,11 @@
 #include "WindowFixture.h"
 
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "serial/platform/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/PtyTestSupport.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -35,11 +35,40 @@ protected:
     }
     void ExpectClosedButtons()
     {
-        EXPECT_FALSE(g_bPortOpen);
+        EXPECT_FALSE(window->Line().PortOpen());
         EXPECT_TRUE(window->m_btOpen->isEnabled());
         EXPECT_FALSE(window->m_btClose->isEnabled());
     }
 };
+
+// Each window owns its line and its state: two side by side share nothing.
+TEST_F(PortControlTest, TwoWindowsKeepTheirOwnLinesAndState)
+{
+    CPty firstPty, secondPty;
+    CMarvaneDlg& first = StartOn(firstPty);
+    SStartOptions options;
+    options.commandLinePorts = {secondPty.SlavePath()};
+    CMarvaneDlg second(options);
+    second.OnInitDialog();
+    first.OnOpenPort();
+    second.OnOpenPort();
+    ASSERT_TRUE(first.Line().PortOpen());
+    ASSERT_TRUE(second.Line().PortOpen());
+
+    first.OnClosePort();
+    first.OnLanguageEnglish();
+    EXPECT_EQ(first.Line().RxState().Value(), RX_HOLD);
+    EXPECT_EQ(second.Line().RxState().Value(), RX_MONITOR);
+    EXPECT_TRUE(second.Line().PortOpen());
+    EXPECT_EQ(first.m_nLanguage, 1);
+    EXPECT_EQ(second.m_nLanguage, 0);
+
+    secondPty.WriteMaster("second\r\n");
+    EXPECT_TRUE(WaitFor([&] { return second.m_edOutput->toPlainText() == QStringLiteral("second\n"); }));
+    EXPECT_TRUE(first.m_edOutput->toPlainText().isEmpty());
+    EXPECT_EQ(second.Line().RxState().RefusedMoves(), 0);
+    EXPECT_TRUE(boxes.Boxes().empty());
+}
 
 TEST_F(PortControlTest, CommandLinePortsAreListedSortedAndTheFirstIsSelected)
 {
@@ -71,20 +100,20 @@ TEST_F(PortControlTest, OpenShowsTheTerminalsTextAndCloseQuietensIt)
     CMarvaneDlg& dlg = StartOn(pty);
 
     dlg.OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
     EXPECT_FALSE(dlg.m_btOpen->isEnabled());
     EXPECT_TRUE(dlg.m_btClose->isEnabled());
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_MONITOR);
     pty.WriteMaster("hello\r\n");
     EXPECT_TRUE(WaitFor([&] { return dlg.m_edOutput->toPlainText() == QStringLiteral("hello\n"); }));
 
     dlg.OnClosePort();
     ExpectClosedButtons();
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
 
     // Open again works: the device held since the first open is released.
     dlg.OnOpenPort();
-    EXPECT_TRUE(g_bPortOpen);
+    EXPECT_TRUE(window->Line().PortOpen());
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 
@@ -104,7 +133,7 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
     SRecordingCollector collector;
     dlg.Dispatcher().SetPterCollector(&collector);
     dlg.OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
 
     bool bGathered = false;
     auto shown = [&] {
@@ -115,7 +144,7 @@ TEST_F(PortControlTest, TextMayWaitToBeGatheredButRepliesNever)
     ASSERT_TRUE(WaitFor(shown));
     EXPECT_TRUE(bGathered);
 
-    g_nRxState = RX_PTER_REPLY;
+    MoveRxStateTo(window->Line().RxState(), RX_PTER_REPLY);
     bGathered = false;
     auto collected = [&] {
         bGathered |= dlg.IsGatheringText();
@@ -133,7 +162,7 @@ TEST_F(PortControlTest, AClickHandlesTheGatheredTextBeforeItsCommand)
     CPty pty;
     CMarvaneDlg& dlg = StartOn(pty);
     dlg.OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
 
     pty.WriteMaster("BOOT V32\r");
     ASSERT_TRUE(WaitFor([&] { return dlg.IsGatheringText(); }));
@@ -153,7 +182,7 @@ TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
     for (const SCase& c : {SCase{0, "没有发现此串口或被占用"}, SCase{1, "This serial is occupied or not found!"}}) {
         CPty pty;
         StartOn(pty);
-        g_nLanguage = c.nLanguage;
+        window->m_nLanguage = c.nLanguage;
         const int holder = OpenExclusive(pty.SlavePath());
         ASSERT_GE(holder, 0);
         boxes.Clear();
@@ -187,7 +216,6 @@ TEST_F(PortControlTest, PortsTheUserMayNotOpenAreNamedOnceWithTheGroupToJoin)
         CPty free;
         if (!refused.Ready() || !alsoRefused.Ready())
             GTEST_SKIP() << "needs root to hand a pty to another owner and group";
-        ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
         {
             const CPermissionChecks checks;
@@ -214,7 +242,7 @@ TEST_F(PortControlTest, PortsTheUserMayNotOpenAreNamedOnceWithTheGroupToJoin)
 
         // The port that was free opens as ever, with no further word.
         window->OnOpenPort();
-        EXPECT_TRUE(g_bPortOpen);
+        EXPECT_TRUE(window->Line().PortOpen());
         EXPECT_EQ(boxes.Boxes().size(), 1u);
         window.reset();
         boxes.Clear();
@@ -237,12 +265,12 @@ TEST_F(PortControlTest, LostPortIsReportedAndTheRowGoesBackToClosed)
     CPty pty;
     StartOn(pty);
     window->OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
 
     pty.CloseMaster();
-    ASSERT_TRUE(WaitFor([&] { return !g_bPortOpen; }));
+    ASSERT_TRUE(WaitFor([&] { return !window->Line().PortOpen(); }));
     ExpectClosedButtons();
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
     ASSERT_FALSE(boxes.Boxes().empty());
     EXPECT_EQ(boxes.Boxes()[0].title, QStringLiteral("Application Error"));
 }
@@ -260,7 +288,7 @@ TEST_F(PortControlTest, DemoTerminalIsSelectedAndPrintsItsStatus)
 
     EXPECT_EQ(dlg.m_cbPort->currentText(), ItemFor(options.demoPort));
     dlg.OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
     EXPECT_TRUE(WaitFor([&] { return dlg.m_edOutput->blockCount() >= 3; }));
     window.reset();  // stops the monitor before the simulator goes
 }

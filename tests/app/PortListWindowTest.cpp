@@ -1,7 +1,6 @@
 #include "WindowFixture.h"
 
 #include "app/PortLister.h"
-#include "app/ProgramState.h"
 #include "tests/support/PtyTestSupport.h"
 #include "tests/support/TempDir.h"
 
@@ -106,7 +105,6 @@ TEST_F(PortListWindowTest, EachItemIsThePortNameWithTheAdapterInItsToolTip)
         CPty pty;
         const std::string link = (byIdFolder.Path() / ("usb-Maker_Terminal_T" + std::string(1, c.digit))).string();
         std::filesystem::create_symlink(pty.SlavePath(), link);
-        ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
         // A built-in port: no USB details, and a description that is its name again.
         SSerInfo builtIn = Adapter("ttyS0");
@@ -129,10 +127,13 @@ TEST_F(PortListWindowTest, EachItemIsThePortNameWithTheAdapterInItsToolTip)
         // The port given by its link opens the device the link names.
         EXPECT_EQ(Selected(), QString::fromStdString(link));
         window->OnOpenPort();
-        EXPECT_TRUE(g_bPortOpen);
+        EXPECT_TRUE(window->Line().PortOpen());
         EXPECT_EQ(ProbePort(pty.SlavePath()), EPortState::Busy);
         window->OnClosePort();
         window.reset();
+        // The window let go of the pty, whose number the next may get: the
+        // link would name that one too.
+        std::filesystem::remove(link);
     }
 }
 
@@ -148,7 +149,6 @@ TEST_F(PortListWindowTest, PortsWithoutUsbDetailsShowTheirDevicePath)
         SCOPED_TRACE(std::string("digit ") + c.digit);
         CPty named;
         CPty demo;
-        ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
         SStartOptions options;
         options.commandLinePorts = {named.SlavePath()};
@@ -218,7 +218,7 @@ TEST_F(PortListWindowTest, NothingChangesWhileAPortIsOpenAndTheClosedPortStaysLi
     options.commandLinePorts = {pty.SlavePath()};
     Start(options);
     window->OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
 
     lister->system = {Adapter("ttyUSB1")};
     DropDown();
@@ -233,7 +233,7 @@ TEST_F(PortListWindowTest, NothingChangesWhileAPortIsOpenAndTheClosedPortStaysLi
     DropDown();
     EXPECT_EQ(Items(), (QStringList{ptyItem, "ttyUSB1"}));
     window->OnOpenPort();
-    EXPECT_TRUE(g_bPortOpen);
+    EXPECT_TRUE(window->Line().PortOpen());
 }
 
 TEST_F(PortListWindowTest, EachRefusedPortIsNamedOnceAndAFailedListingOnlyAtStartUp)

@@ -6,7 +6,6 @@
 #include "WindowFixture.h"
 
 #include "app/CaptureControl.h"
-#include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
 
 #include <QApplication>
@@ -88,7 +87,7 @@ TEST_F(SmallScreenTest, FocusMovedAnyWayBringsItsControlIntoView)
 TEST_F(SmallScreenTest, CaptureStopAndClearAreReachedByTabAndPressed)
 {
     window->OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
 
     m_sim.SetLoadText({"a line\r\n"});
     Press(window->m_btCapture);

@@ -3,11 +3,11 @@
 #include "app/AboutDlg.h"
 #include "app/ButtonTabBar.h"
 #include "app/OutputView.h"
-#include "app/ProgramState.h"
 #include "app/protocol/SettingsText.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 #include "tests/support/HostileFiles.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QAction>
 #include <QApplication>
@@ -62,11 +62,10 @@ TEST_F(StartupTest, LanguageDigitChoosesTabsStatusAndControlTexts)
     };
     for (const SLanguageCase& c : cases) {
         SCOPED_TRACE(std::string("digit ") + c.digit);
-        ResetProgramState();
         WriteUsrFile("PTERinit.text", PterInitWithDigit(c.digit));
         CMarvaneDlg& dlg = StartWindow();
 
-        EXPECT_EQ(g_nLanguage, c.nLanguage);
+        EXPECT_EQ(window->m_nLanguage, c.nLanguage);
         EXPECT_EQ(TabTexts(dlg), c.tabs);
         EXPECT_EQ(dlg.m_stBaud->text(), QString::fromUtf8(c.status));
         EXPECT_EQ(dlg.m_strBaud, QString::fromUtf8(c.status));
@@ -78,7 +77,7 @@ TEST_F(StartupTest, LanguageDigitChoosesTabsStatusAndControlTexts)
         EXPECT_TRUE(dlg.m_btOpen->isEnabled());
         EXPECT_FALSE(dlg.m_btClose->isEnabled());
         EXPECT_FALSE(dlg.m_btStop->isEnabled());
-        EXPECT_EQ(std::string(g_szPterInit), PterInitWithDigit(c.digit));
+        EXPECT_EQ(std::string(window->m_szPterInit), PterInitWithDigit(c.digit));
         EXPECT_TRUE(boxes.Boxes().empty());
     }
 }
@@ -90,8 +89,8 @@ TEST_F(StartupTest, SettingsTextIsReadUpTo255Bytes)
     text.insert(text.find("m_BAUD"), 300, ' ');
     WriteUsrFile("PTERinit.text", text);
     CMarvaneDlg& dlg = StartWindow();
-    EXPECT_EQ(std::string(g_szPterInit), text.substr(0, 255));
-    EXPECT_EQ(g_nLanguage, 0);
+    EXPECT_EQ(std::string(window->m_szPterInit), text.substr(0, 255));
+    EXPECT_EQ(window->m_nLanguage, 0);
     EXPECT_EQ(dlg.m_stBaud->text(), QString::fromUtf8("当前波特率：115200"));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -160,7 +159,6 @@ TEST_F(MissingSettingsTest, FileErrorStopsStartUpBeforeTheTabs)
                              fileName});
     for (const SCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ResetProgramState();
         boxes.Clear();
         WriteUsrFile("init.text", "init\r\n");
         WriteUsrFile("PTERinit.text", PterInitWithDigit('1'));
@@ -180,7 +178,7 @@ TEST_F(MissingSettingsTest, FileErrorStopsStartUpBeforeTheTabs)
         EXPECT_EQ(dlg.m_tabPages->count(), 0);
         EXPECT_FALSE(dlg.HasPages());
         EXPECT_EQ(dlg.m_stBaud->text(), QString());
-        EXPECT_EQ(g_nLanguage, 0);
+        EXPECT_EQ(window->m_nLanguage, 0);
         EXPECT_EQ(dlg.m_btOpen->text(), QString::fromUtf8("打开"));
     }
 }
@@ -190,11 +188,11 @@ TEST_F(MissingSettingsTest, WindowWithoutPagesKeepsPageTrafficAway)
     RemoveUsrFile("PTERinit.text");
     CMarvaneDlg& dlg = StartWindow();
     ASSERT_FALSE(dlg.HasPages());
-    for (int state : {5, 3, 4, 2}) {
-        g_nRxState = state;
+    for (RxState state : {RX_PTER_REPLY, RX_FW_WAIT_RESTART, RX_FW_WAIT_READY, RX_FW_BLOCKS}) {
+        MoveRxStateTo(window->Line().RxState(), state);
         Feed("$PTER002,1*00\r\n\x06\x15");
     }
-    g_nRxState = 1;
+    MoveRxStateTo(window->Line().RxState(), RX_MONITOR);
     Feed("still here\r");
     dlg.OnClear();
     Feed("after clear\r");
@@ -231,14 +229,14 @@ TEST_F(StartupTest, PageSwitchShowsThePageAndRewritesTheStatusLine)
     // A language switch writes the bare label and changes the flag; the next
     // page switch writes the full status in the new language.
     dlg.m_stBaud->setText(QStringLiteral("Baudrate"));
-    g_nLanguage = 1;
+    window->m_nLanguage = 1;
     dlg.m_tabPages->setCurrentIndex(1);
     EXPECT_TRUE(dlg.m_pParset->isHidden());
     EXPECT_FALSE(dlg.m_pUpdata->isHidden());
     EXPECT_EQ(dlg.m_stBaud->text(), QString::fromUtf8("Now Baudrate：115200"));
     EXPECT_EQ(dlg.m_strBaud, dlg.m_stBaud->text());
 
-    g_nLanguage = 0;
+    window->m_nLanguage = 0;
     dlg.m_tabPages->setCurrentIndex(0);
     EXPECT_FALSE(dlg.m_pParset->isHidden());
     EXPECT_TRUE(dlg.m_pUpdata->isHidden());

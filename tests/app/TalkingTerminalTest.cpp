@@ -5,7 +5,6 @@
 #include "WindowFixture.h"
 
 #include "app/CaptureControl.h"
-#include "app/ProgramState.h"
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
 
@@ -27,7 +26,7 @@ protected:
         StartWindow(options);
         window->Capture().SetLogFolder(QDir::currentPath().toStdString() + "/UsrFiles/log/");
         window->OnOpenPort();
-        ASSERT_TRUE(g_bPortOpen);
+        ASSERT_TRUE(window->Line().PortOpen());
         // The terminal is talking before the first command.
         ASSERT_TRUE(WaitFor([&] { return m_sim.Counts().bytesSent > 500; }));
     }
@@ -57,13 +56,13 @@ TEST_F(TalkingTerminalTest, CloseRightAfterReadVersionStillSendsIt)
 {
     window->m_pUpdata->OnReadVersion();
     window->OnClosePort();
-    EXPECT_FALSE(g_bPortOpen);
+    EXPECT_FALSE(window->Line().PortOpen());
     EXPECT_TRUE(Received({"ver\r"})) << m_sim.Received().size();
 
     // The line opens again and the next command goes out as usual.
     m_sim.ClearReceived();
     window->OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
     window->m_pUpdata->OnReadVersion();
     EXPECT_TRUE(Received({"ver\r"})) << m_sim.Received().size();
 }

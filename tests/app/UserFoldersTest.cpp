@@ -5,7 +5,6 @@
 #include "WindowFixture.h"
 
 #include "app/CaptureControl.h"
-#include "app/ProgramState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -52,7 +51,7 @@ TEST_F(UserFoldersTest, SettingsAreReadAndTheLanguageWrittenInThePerUserFolder)
     StartWindow();
     ASSERT_TRUE(boxes.Boxes().empty()) << boxes.Boxes()[0].text.toStdString();
     EXPECT_TRUE(window->HasPages());
-    EXPECT_EQ(g_nLanguage, 1);
+    EXPECT_EQ(window->m_nLanguage, 1);
 
     window->OnLanguageChinese();
     EXPECT_TRUE(boxes.Boxes().empty());
@@ -102,7 +101,7 @@ TEST_F(UserFoldersTest, CaptureGoesToThePerUserLogFolderAndTheBoxNamesTheFile)
     StartWindow(options);
     ASSERT_FALSE(fs::exists(CCaptureLog::ExeDirectory() + "UsrFiles/log"));
     window->OnOpenPort();
-    ASSERT_TRUE(g_bPortOpen);
+    ASSERT_TRUE(window->Line().PortOpen());
 
     window->m_btCapture->click();
     ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); }));

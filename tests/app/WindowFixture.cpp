@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "app/ProgramState.h"
 
 #include <QDir>
 #include <QFile>
@@ -19,13 +18,15 @@ void CWindowTest::SetUp()
     ASSERT_FALSE(m_dir.Path().empty());
     m_previousDir = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(m_dir.Path().string())));
-    ResetProgramState();
 }
 
 void CWindowTest::TearDown()
 {
+    // Whatever the test pressed or fed, every move of the receive state was one its table has.
+    if (window) {
+        EXPECT_EQ(window->Line().RxState().RefusedMoves(), 0);
+    }
     window.reset();
-    ResetProgramState();
     QDir::setCurrent(m_previousDir);
 }
 
@@ -47,6 +48,7 @@ void CWindowTest::RemoveUsrFile(const char* name)
 
 CMarvaneDlg& CWindowTest::StartWindow(SStartOptions options)
 {
+    window.reset();  // a window before it lets go of its line first
     window = std::make_unique<CMarvaneDlg>(std::move(options));
     window->OnInitDialog();
     return *window;

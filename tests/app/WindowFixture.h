@@ -1,8 +1,8 @@
 #pragma once
 
 // Window tests on real widgets (offscreen platform). Each test runs in a
-// fresh temporary working directory with its own UsrFiles/, starts from the
-// program-wide state of a program start, and records message boxes instead
+// fresh temporary working directory with its own UsrFiles/, builds its own
+// window (which owns its line and state), and records message boxes instead
 // of running them.
 
 #include "app/MarvaneDlg.h"

@@ -1,5 +1,6 @@
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RxState.h"
+#include "tests/support/RxStateAt.h"
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ protected:
         dispatcher.OnSerialBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
 
-    int state = RX_MONITOR;
+    CReceiveState state;
     Recorder rec;
     CReceiveDispatcher dispatcher{state};
 };
@@ -67,7 +68,7 @@ TEST_F(Dispatcher, CaptureHooksRunAroundEachShownLine)
 TEST_F(Dispatcher, RoutesEachStateToItsConsumer)
 {
     struct Case {
-        int state;
+        RxState state;
         std::string bytes;
         std::vector<std::string> expected;
     };
@@ -81,7 +82,7 @@ TEST_F(Dispatcher, RoutesEachStateToItsConsumer)
     };
     for (const Case& c : cases) {
         rec.log.clear();
-        state = c.state;
+        MoveRxStateTo(state, c.state);
         Feed(c.bytes);
         EXPECT_EQ(rec.log, c.expected) << "state " << c.state;
         EXPECT_TRUE(rec.shown.empty());
@@ -92,25 +93,25 @@ TEST_F(Dispatcher, RoutesEachStateToItsConsumer)
 
 TEST_F(Dispatcher, HandledReplyReturnsToLineDisplay)
 {
-    state = RX_PTER_REPLY;
+    MoveRxStateTo(state, RX_PTER_REPLY);
     Feed("$PTER004*00");
-    EXPECT_EQ(state, RX_PTER_REPLY);
+    EXPECT_EQ(state.Value(), RX_PTER_REPLY);
     rec.pterResult = 1;  // a sentence without PTER keeps waiting
     Feed("\r");
-    EXPECT_EQ(state, RX_PTER_REPLY);
+    EXPECT_EQ(state.Value(), RX_PTER_REPLY);
     rec.pterResult = 0;
     Feed("\r");
-    EXPECT_EQ(state, RX_MONITOR);
+    EXPECT_EQ(state.Value(), RX_MONITOR);
     Feed("after\r");
     EXPECT_EQ(rec.shown, (std::vector<std::string>{"after\r\n"}));
 }
 
 TEST_F(Dispatcher, HeldBytesAreShownWithTheNextLine)
 {
-    state = RX_HOLD;
+    MoveRxStateTo(state, RX_HOLD);
     Feed("held\r\n");
     EXPECT_TRUE(rec.shown.empty());
-    state = RX_MONITOR;
+    MoveRxStateTo(state, RX_MONITOR);
     Feed("more\r");
     EXPECT_EQ(rec.shown, (std::vector<std::string>{"held\r\nmore\r\n"}));
 }
@@ -148,9 +149,9 @@ TEST_F(Dispatcher, HeldLinesCountTowardsTheLimitOneByOne)
     // three breaks into the box.
     for (int i = 0; i < 497; ++i)
         Feed("line\r");
-    state = RX_HOLD;
+    MoveRxStateTo(state, RX_HOLD);
     Feed("a\r\nb\r\n");
-    state = RX_MONITOR;
+    MoveRxStateTo(state, RX_MONITOR);
     Feed("c\r");
     EXPECT_EQ(rec.clears, 1);
     EXPECT_EQ(dispatcher.OutputLineCount(), 1);
@@ -158,7 +159,7 @@ TEST_F(Dispatcher, HeldLinesCountTowardsTheLimitOneByOne)
 
 TEST_F(Dispatcher, LineBufferIsBoundedKeepingTheNewestBytes)
 {
-    state = RX_HOLD;
+    MoveRxStateTo(state, RX_HOLD);
     const std::string chunk(1000, 'a');
     for (int i = 0; i < 300; ++i)
         Feed(chunk);
@@ -167,7 +168,7 @@ TEST_F(Dispatcher, LineBufferIsBoundedKeepingTheNewestBytes)
     EXPECT_GT(dispatcher.RxLine().size(), CReceiveDispatcher::MAX_RX_LINE / 2);
     EXPECT_EQ(dispatcher.RxLine().substr(dispatcher.RxLine().size() - 4), "TAIL");
 
-    state = RX_MONITOR;
+    MoveRxStateTo(state, RX_MONITOR);
     Feed("\r");
     ASSERT_EQ(rec.shown.size(), 1u);
     EXPECT_LE(rec.shown[0].size(), CReceiveDispatcher::MAX_RX_LINE + 1);
@@ -198,11 +199,11 @@ TEST_F(Dispatcher, OverLongLineIsShownShortenedButCapturedWhole)
 TEST(DispatcherAlone, WorksWithNothingAttached)
 {
     // A start-up that stopped before the pages exist leaves the page paths empty.
-    int state = RX_PTER_REPLY;
+    CReceiveState state;
     CReceiveDispatcher dispatcher(state);
     const std::string bytes = "$PTER002,a*00\r\x06";
-    for (int s : {int(RX_PTER_REPLY), int(RX_FW_BLOCKS), int(RX_FW_WAIT_READY), int(RX_FW_WAIT_RESTART), int(RX_MONITOR), 99}) {
-        state = s;
+    for (RxState s : {RX_PTER_REPLY, RX_FW_BLOCKS, RX_FW_WAIT_READY, RX_FW_WAIT_RESTART, RX_MONITOR}) {
+        MoveRxStateTo(state, s);
         dispatcher.OnSerialBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     EXPECT_EQ(dispatcher.Output(), "$PTER002,a*00\r\n");

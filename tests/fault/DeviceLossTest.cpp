@@ -7,11 +7,11 @@
 
 #include "../app/WindowFixture.h"
 
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
 #include "terminal/Parset.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -79,7 +79,7 @@ protected:
         ASSERT_GE(index, 0) << item.toStdString();
         window->m_cbPort->setCurrentIndex(index);
         window->OnOpenPort();
-        ASSERT_TRUE(g_bPortOpen);
+        ASSERT_TRUE(window->Line().PortOpen());
     }
 
     void Click(QWidget* page, const char* id)
@@ -120,7 +120,7 @@ protected:
     {
         switch (point) {
         case ELossPoint::Monitoring:
-            g_nRxState = RX_MONITOR;  // as Capture leaves it; Close left RX_HOLD
+            MoveRxStateTo(window->Line().RxState(), RX_MONITOR);  // as Capture leaves it; Close left RX_HOLD
             window->OnClear();
             sim.StreamLines({"spare terminal\r\n", 80, 5});
             EXPECT_TRUE(WaitFor([&] {
@@ -162,12 +162,12 @@ TEST_P(DeviceLossTest, LossIsReportedOnceAndTheNextOpenWorks)
     boxes.Clear();
 
     lost.HangUp();
-    ASSERT_TRUE(WaitFor([] { return !g_bPortOpen; }, 10s)) << "the loss went unnoticed";
-    ASSERT_TRUE(WaitFor([] { return !g_serialPort.IsMonitorAlive(); }, 10s))
+    ASSERT_TRUE(WaitFor([&] { return !window->Line().PortOpen(); }, 10s)) << "the loss went unnoticed";
+    ASSERT_TRUE(WaitFor([&] { return !window->Line().Port().IsMonitorAlive(); }, 10s))
         << "the monitor still runs on a vanished device";
     EXPECT_TRUE(window->m_btOpen->isEnabled());
     EXPECT_FALSE(window->m_btClose->isEnabled());
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(window->Line().RxState().Value(), RX_HOLD);
 
     Open(spare);
     CompleteOperation(spare, point);

@@ -7,9 +7,9 @@
 #include "../app/WindowFixture.h"
 #include "ProcessProbe.h"
 
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/RxStateAt.h"
 
 #include <QComboBox>
 
@@ -86,18 +86,18 @@ protected:
     void Cycle()
     {
         window->OnOpenPort();
-        ASSERT_TRUE(g_bPortOpen);
-        g_nRxState = RX_MONITOR;  // Close left RX_HOLD; show what arrives
+        ASSERT_TRUE(window->Line().PortOpen());
+        MoveRxStateTo(window->Line().RxState(), RX_MONITOR);  // Close left RX_HOLD; show what arrives
         const std::string before = window->Dispatcher().Output();
         ASSERT_TRUE(WaitFor([&] { return window->Dispatcher().Output() != before; }, 10s))
             << "no text arrived after Open";
         window->OnClosePort();
-        ASSERT_FALSE(g_bPortOpen);
+        ASSERT_FALSE(window->Line().PortOpen());
     }
 
     SProcessFigures Figures()
     {
-        EXPECT_TRUE(WaitFor([] { return !g_serialPort.IsMonitorAlive(); }, 10s));
+        EXPECT_TRUE(WaitFor([&] { return !window->Line().Port().IsMonitorAlive(); }, 10s));
         return {OpenDescriptorCount(), ThreadCount(), ResidentKiB()};
     }
 };

@@ -34,12 +34,12 @@ struct SEngineRig {
         dispatcher.OnSerialBytes(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
     }
     void Feed(uint8_t byte) { dispatcher.OnSerialByte(byte); }
-    void StartUpgrade() { state = RX_FW_WAIT_RESTART; }
+    void StartUpgrade() { state.UpdateWaitsForRestart(); }
     void ReachBlocks()
     {
         StartUpgrade();
         Feed("BOOT V32\r\nwaiting..:");
-        ASSERT_EQ(state, RX_FW_BLOCKS);
+        ASSERT_EQ(state.Value(), RX_FW_BLOCKS);
         writer.writes.clear();
         listener.events.clear();
         view.statuses.clear();
@@ -59,7 +59,7 @@ struct SEngineRig {
         return block;
     }
 
-    int state = RX_MONITOR;
+    CReceiveState state;
     int language = 1;
     std::unique_ptr<SFirmwareImage> image = std::make_unique<SFirmwareImage>();
     SRecordingWriter writer;

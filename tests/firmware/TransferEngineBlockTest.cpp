@@ -37,12 +37,12 @@ TEST(TransferEngine, CompleteUpdateSendsBlocksThenTwoEots)
             expected.push_back(t.ExpectedBlock(n));
         expected.push_back(EOT);
         EXPECT_EQ(t.writer.writes, expected);
-        EXPECT_EQ(t.state, RX_FW_BLOCKS) << "the first EOT is not the end";
+        EXPECT_EQ(t.state.Value(), RX_FW_BLOCKS) << "the first EOT is not the end";
 
         t.Feed(FW_ACK);
         expected.push_back(EOT);
         EXPECT_EQ(t.writer.writes, expected);
-        EXPECT_EQ(t.state, RX_MONITOR);
+        EXPECT_EQ(t.state.Value(), RX_MONITOR);
         EXPECT_EQ(t.view.statuses,
                   (std::vector<std::string>{"Sending firmware!", "Firmware update successful!"}));
         EXPECT_EQ(t.view.percentTexts, c.percentTexts);
@@ -68,7 +68,7 @@ TEST(TransferEngine, NakResendsExactlyWhatWasLastSent)
     t.Feed(FW_NAK);
     EXPECT_EQ(t.writer.writes, (std::vector<Bytes>{t.ExpectedBlock(1), t.ExpectedBlock(1), t.ExpectedBlock(2),
                                                  t.ExpectedBlock(2), t.ExpectedBlock(3), EOT, EOT, EOT}));
-    EXPECT_EQ(t.state, RX_FW_BLOCKS);
+    EXPECT_EQ(t.state.Value(), RX_FW_BLOCKS);
     // The sending text follows every answer about block 1, repeats included.
     EXPECT_EQ(t.view.statuses, (std::vector<std::string>{"Sending firmware!", "Sending firmware!"}));
 }
@@ -95,7 +95,7 @@ TEST(TransferEngine, OnlyAckAndNakAreActedUpon)
         t.engine.OnBlockByte(b);
     EXPECT_TRUE(t.writer.writes.empty());
     EXPECT_EQ(t.engine.BlockCounter(), 1);
-    EXPECT_EQ(t.state, RX_FW_BLOCKS);
+    EXPECT_EQ(t.state.Value(), RX_FW_BLOCKS);
 }
 
 TEST(TransferEngine, BlockNumberIsTheCounterModulo256)
@@ -167,7 +167,7 @@ TEST(TransferEngine, ImageReplacedUnderTheTransfer)
         EXPECT_TRUE(t.writer.writes.empty());
         EXPECT_TRUE(t.view.progress.empty());
         EXPECT_EQ(t.view.statuses, std::vector<std::string>{});
-        EXPECT_EQ(t.state, RX_FW_BLOCKS);
+        EXPECT_EQ(t.state.Value(), RX_FW_BLOCKS);
 
         // Back within range, the new image is what goes out.
         const int n = static_cast<int>(shorter / 128);
@@ -176,7 +176,7 @@ TEST(TransferEngine, ImageReplacedUnderTheTransfer)
         EXPECT_EQ(t.writer.writes, std::vector<Bytes>{t.ExpectedBlock(n + 1)});
         t.Feed(FW_ACK);
         t.Feed(FW_ACK);
-        EXPECT_EQ(t.state, RX_MONITOR);
+        EXPECT_EQ(t.state.Value(), RX_MONITOR);
     }
 }
 

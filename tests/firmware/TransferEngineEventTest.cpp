@@ -52,7 +52,7 @@ TEST(TransferEngineEvents, CleanUpdateReportsEveryStepOnce)
         expected.insert(expected.end(), c.blocks.begin(), c.blocks.end());
         expected.push_back(DONE);
         EXPECT_EQ(t.listener.events, expected);
-        EXPECT_EQ(t.state, RX_MONITOR);
+        EXPECT_EQ(t.state.Value(), RX_MONITOR);
     }
 }
 
@@ -114,7 +114,7 @@ TEST(TransferEngineEvents, ExhaustedWaitIsTheOnlyEventAndTheLast)
         t.Feed("x");
         t.Feed("..:32");  // the state has moved on: no mark is looked for any more
         EXPECT_EQ(t.listener.events, c.expected);
-        EXPECT_EQ(t.state, RX_MONITOR);
+        EXPECT_EQ(t.state.Value(), RX_MONITOR);
     }
 }
 

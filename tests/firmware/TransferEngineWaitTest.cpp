@@ -2,6 +2,7 @@
 // byte bounds of the two waits for them.
 
 #include "tests/firmware/EngineRig.h"
+#include "tests/support/RxStateAt.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,7 @@ TEST(TransferEngine, RestartMarkIsThreeImmediatelyFollowedByTwo)
         fresh.StartUpgrade();
         fresh.Feed(c.bytes);
         SCOPED_TRACE(std::string(c.bytes));
-        EXPECT_EQ(fresh.state, c.match ? RX_FW_WAIT_READY : RX_FW_WAIT_RESTART);
+        EXPECT_EQ(fresh.state.Value(), c.match ? RX_FW_WAIT_READY : RX_FW_WAIT_RESTART);
         EXPECT_EQ(fresh.writer.writes, c.match ? std::vector<Bytes>{RESTART_ANSWER}
                                                : std::vector<Bytes>{});
     }
@@ -47,10 +48,10 @@ TEST(TransferEngine, ReadyMarkIsTwoFullStopsAndAColon)
     };
     for (const Case& c : cases) {
         SEngineRig fresh;
-        fresh.state = RX_FW_WAIT_READY;
+        MoveRxStateTo(fresh.state, RX_FW_WAIT_READY);
         fresh.Feed(c.bytes);
         SCOPED_TRACE(std::string(c.bytes));
-        EXPECT_EQ(fresh.state, c.match ? RX_FW_BLOCKS : RX_FW_WAIT_READY);
+        EXPECT_EQ(fresh.state.Value(), c.match ? RX_FW_BLOCKS : RX_FW_WAIT_READY);
         EXPECT_EQ(fresh.engine.BlockCounter(), c.match ? 1 : 0);
         EXPECT_TRUE(fresh.writer.writes.empty()) << "the ready mark is not answered";
     }
@@ -61,17 +62,17 @@ TEST(TransferEngine, MarkMayBeCompletedAcrossAbandonedAttempts)
     SEngineRig t;
     t.StartUpgrade();
     t.Feed("...3");
-    t.state = RX_HOLD;  // Close abandons the attempt
+    MoveRxStateTo(t.state, RX_HOLD);  // Close abandons the attempt
     t.StartUpgrade();
     t.Feed("2");
-    EXPECT_EQ(t.state, RX_FW_WAIT_READY);
+    EXPECT_EQ(t.state.Value(), RX_FW_WAIT_READY);
 
     t.Feed(".");
-    t.state = RX_HOLD;
+    MoveRxStateTo(t.state, RX_HOLD);
     t.StartUpgrade();
     t.Feed("32");
     t.Feed(".:");
-    EXPECT_EQ(t.state, RX_FW_BLOCKS);
+    EXPECT_EQ(t.state.Value(), RX_FW_BLOCKS);
 }
 
 TEST(TransferEngine, AMatchClearsRingAndCount)
@@ -83,16 +84,16 @@ TEST(TransferEngine, AMatchClearsRingAndCount)
     // The "3" of the last match is gone: a lone "2" is no mark.
     t.StartUpgrade();
     t.Feed("2");
-    EXPECT_EQ(t.state, RX_FW_WAIT_RESTART);
+    EXPECT_EQ(t.state.Value(), RX_FW_WAIT_RESTART);
     EXPECT_EQ(t.engine.RestartWaitCount(), 1);
 
     // The same for the ready mark: its dots are gone after the match.
     t.Feed("32" + std::string(50, 'x') + "..:");
-    EXPECT_EQ(t.state, RX_FW_BLOCKS);
+    EXPECT_EQ(t.state.Value(), RX_FW_BLOCKS);
     EXPECT_EQ(t.engine.ReadyWaitCount(), 0);
     t.StartUpgrade();
     t.Feed("32:");
-    EXPECT_EQ(t.state, RX_FW_WAIT_READY);
+    EXPECT_EQ(t.state.Value(), RX_FW_WAIT_READY);
     EXPECT_EQ(t.engine.ReadyWaitCount(), 1);
 }
 
@@ -100,7 +101,7 @@ TEST(TransferEngine, AMatchClearsRingAndCount)
 
 struct SWaitCase {
     const char* name;
-    int startState;
+    RxState startState;
     int allowance;        // bytes examined before the wait ends
     std::string mark;     // the mark, split so that its last byte comes late
     std::string timeoutText[2];
@@ -120,14 +121,14 @@ TEST(TransferEngine, WaitEndsOnTheByteAfterItsAllowanceUnexamined)
             SCOPED_TRACE(testing::Message() << w.name << " language " << lang);
             SEngineRig fresh;
             fresh.language = lang;
-            fresh.state = w.startState;
+            MoveRxStateTo(fresh.state, w.startState);
             // The allowance ends with all of the mark but its last byte ...
             const std::string head = w.mark.substr(0, w.mark.size() - 1);
             fresh.Feed(std::string(w.allowance - head.size(), 'x') + head);
-            EXPECT_EQ(fresh.state, w.startState);
+            EXPECT_EQ(fresh.state.Value(), w.startState);
             // ... and the byte that would complete it comes one too late.
             fresh.Feed(w.mark.back());
-            EXPECT_EQ(fresh.state, RX_MONITOR);
+            EXPECT_EQ(fresh.state.Value(), RX_MONITOR);
             EXPECT_EQ(fresh.view.statuses, std::vector<std::string>{w.timeoutText[lang]});
             EXPECT_TRUE(fresh.writer.writes.empty());
         }
@@ -140,21 +141,21 @@ TEST(TransferEngine, AllowanceCarriesOverAnAbandonedAttemptAndRenewsAfterTimeout
         SCOPED_TRACE(w.name);
         SEngineRig fresh;
         const int firstPart = w.allowance / 3;
-        fresh.state = w.startState;
+        MoveRxStateTo(fresh.state, w.startState);
         fresh.Feed(std::string(firstPart, 'x'));
-        fresh.state = RX_HOLD;
+        MoveRxStateTo(fresh.state, RX_HOLD);
 
-        fresh.state = w.startState;
+        MoveRxStateTo(fresh.state, w.startState);
         fresh.Feed(std::string(w.allowance - firstPart, 'x'));
-        EXPECT_EQ(fresh.state, w.startState) << "allowance not yet used up";
+        EXPECT_EQ(fresh.state.Value(), w.startState) << "allowance not yet used up";
         fresh.Feed("x");
-        EXPECT_EQ(fresh.state, RX_MONITOR);
+        EXPECT_EQ(fresh.state.Value(), RX_MONITOR);
 
         // After a time-out the next attempt has the whole allowance again.
-        fresh.state = w.startState;
+        MoveRxStateTo(fresh.state, w.startState);
         fresh.Feed(std::string(w.allowance - w.mark.size(), 'x') + w.mark);
-        EXPECT_NE(fresh.state, RX_MONITOR);
-        EXPECT_NE(fresh.state, w.startState);
+        EXPECT_NE(fresh.state.Value(), RX_MONITOR);
+        EXPECT_NE(fresh.state.Value(), w.startState);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "firmware/Updata.h"
 
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "firmware/protocol/UpdateCommands.h"
-#include "firmware/WindowFirmware.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/firmware/RecordingDoubles.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/RxStateAt.h"
+#include "tests/support/PageLine.h"
 
 #include <QAccessible>
 #include <QApplication>
@@ -31,8 +31,7 @@ class UpdataPage : public testing::Test {
 protected:
     UpdataPage()
     {
-        ResetProgramState();
-        g_firmware.nFirmwareLen = 0;
+        line.firmware->nFirmwareLen = 0;
         page.SetFileChooser([this](QWidget*) { return chosen; });
     }
 
@@ -55,22 +54,23 @@ protected:
         page.OnReadFirmware();
     }
 
+    SPageLine line;
     CTempDir dir;
     CMessageBoxRecorder boxes;
     QString chosen;
-    CUpdata page{ProgramPageState(), g_firmware};
+    CUpdata page{line.State(), *line.firmware};
 };
 
 TEST_F(UpdataPage, CommandsNeedAnOpenPortInEitherLanguage)
 {
     for (int language : {0, 1}) {
-        g_nLanguage = language;
+        line.nLanguage = language;
         boxes.Clear();
         page.OnStartUpgrade();
         page.OnReadVersion();
         page.OnProductionTest();
         EXPECT_EQ(boxes.Texts(), std::vector<QString>(3, QString::fromUtf8("请打开串口")));
-        EXPECT_EQ(g_nRxState, RX_MONITOR);
+        EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
         EXPECT_EQ(Status(), QString::fromUtf8("提示：")) << "Read version sets its text only when sent";
     }
 }
@@ -80,7 +80,7 @@ TEST_F(UpdataPage, ReadFirmwareReportsThePathAndResetsProgress)
     const QString path = Write("固件.bin", 300);
     Load(path);
     EXPECT_TRUE(boxes.Boxes().empty());
-    EXPECT_EQ(g_firmware.nFirmwareLen, 300);
+    EXPECT_EQ(line.firmware->nFirmwareLen, 300);
     EXPECT_EQ(Status(), QString::fromUtf8("读取固件成功:[%1]").arg(path));
     EXPECT_EQ(Percent(), "0%");
     EXPECT_EQ(Progress(), 0);
@@ -91,14 +91,14 @@ TEST_F(UpdataPage, EmptyFileLoadsAsNoImage)
     Load(Write("big.bin", 500));
     const QString empty = Write("empty.bin", 0);
     Load(empty);
-    EXPECT_EQ(g_firmware.nFirmwareLen, 0);
+    EXPECT_EQ(line.firmware->nFirmwareLen, 0);
     EXPECT_EQ(Status(), QString::fromUtf8("读取固件成功:[%1]").arg(empty));
     EXPECT_EQ(Percent(), "0%");
 
-    g_bPortOpen = true;  // the image check comes before anything is sent
+    line.bPortOpen = true;  // the image check comes before anything is sent
     page.OnStartUpgrade();
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8("请先读取固件文件")});
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
@@ -107,7 +107,7 @@ TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
     Load(good);
     const QString statusBefore = Status();
     page.findChild<QLabel*>("1108")->setText("42%");
-    const SFirmwareImage before = g_firmware;
+    const SFirmwareImage before = *line.firmware;
 
     struct Case {
         QString path;
@@ -122,7 +122,7 @@ TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
         {Hostile("fifo.bin", EHostileFile::Fifo), EBoxIcon::Critical, "\nnot a regular file."},
         {Hostile("zero.bin", EHostileFile::DevZeroLink), EBoxIcon::Critical, "\nnot a regular file."},
     };
-    g_nLanguage = 1;
+    line.nLanguage = 1;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path.toStdString());
         boxes.Clear();
@@ -135,8 +135,8 @@ TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
             EXPECT_TRUE(boxes.Boxes()[0].text.contains(c.path));
             EXPECT_TRUE(boxes.Boxes()[0].text.contains(c.mustName)) << boxes.Boxes()[0].text.toStdString();
         }
-        EXPECT_EQ(g_firmware.nFirmwareLen, 700);
-        EXPECT_TRUE(g_firmware.abFirmware == before.abFirmware);
+        EXPECT_EQ(line.firmware->nFirmwareLen, 700);
+        EXPECT_TRUE(line.firmware->abFirmware == before.abFirmware);
         EXPECT_EQ(Status(), statusBefore);
         EXPECT_EQ(Percent(), "42%");
     }
@@ -144,9 +144,9 @@ TEST_F(UpdataPage, RefusedFileKeepsImageAndTexts)
 
 TEST_F(UpdataPage, TransferFileAloneChangesNothingVisible)
 {
-    g_nRxState = RX_HOLD;
+    MoveRxStateTo(line.nRxState, RX_HOLD);
     page.OnTransferFile();
-    EXPECT_EQ(g_nRxState, RX_HOLD);
+    EXPECT_EQ(line.nRxState.Value(), RX_HOLD);
     EXPECT_EQ(Status(), QString::fromUtf8("提示："));
     EXPECT_TRUE(boxes.Boxes().empty());
 }
@@ -227,12 +227,12 @@ TEST_F(UpdataPage, FreeTextBoxTypesUpperCase)
     EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("AZ1É"));
 }
 
-// The page works on what it is handed, not on the program's own line, state and image.
+// The page works on what it is handed, not on another line, state and image.
 TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
 {
     SRecordingWriter writer;
     const bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
+    CReceiveState nRxState;
     const int nLanguage = 1;
     auto image = std::make_unique<SFirmwareImage>();
     image->nFirmwareLen = 128;
@@ -247,9 +247,9 @@ TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
     const std::vector<std::string> expected = {std::string(FW_CMD_VERSION), std::string(FW_CMD_PRODUCTION_TEST),
                                                std::string(FW_CMD_REBOOT)};
     EXPECT_EQ(sent, expected);
-    EXPECT_EQ(nRxState, RX_FW_WAIT_RESTART);
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
-    EXPECT_TRUE(boxes.Boxes().empty()) << "the program's port is closed, the handed one open";
+    EXPECT_EQ(nRxState.Value(), RX_FW_WAIT_RESTART);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
+    EXPECT_TRUE(boxes.Boxes().empty()) << "the fixture's port is closed, the handed one open";
 }
 
 }  // namespace

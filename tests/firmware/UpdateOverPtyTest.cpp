@@ -4,13 +4,12 @@
 #include "firmware/Updata.h"
 
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RxState.h"
-#include "firmware/WindowFirmware.h"
 #include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
+#include "tests/support/PageLine.h"
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -67,18 +66,17 @@ class UpdateOverPty : public testing::Test {
 protected:
     UpdateOverPty()
     {
-        ResetProgramState();
-        g_firmware.nFirmwareLen = 0;
-        g_nLanguage = 1;
+        line.firmware->nFirmwareLen = 0;
+        line.nLanguage = 1;
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
         const std::string path = sim.Start();
-        EXPECT_TRUE(g_serialPort.OpenPort(handover, path, 115200).Opened());
-        g_serialPort.StartMonitor();
-        g_bPortOpen = true;
+        EXPECT_TRUE(line.port.OpenPort(handover, path, 115200).Opened());
+        line.port.StartMonitor();
+        line.bPortOpen = true;
     }
     ~UpdateOverPty() override
     {
-        g_serialPort.StopMonitor();
+        line.port.StopMonitor();
         sim.Stop();
     }
 
@@ -108,7 +106,7 @@ protected:
     }
     bool UpdateSucceeded()
     {
-        return ServeUntil([&] { return Status() == SUCCESS_TEXT && g_nRxState == RX_MONITOR; }, 60s);
+        return ServeUntil([&] { return Status() == SUCCESS_TEXT && line.nRxState.Value() == RX_MONITOR; }, 60s);
     }
     // Sends bytes as the terminal and waits until the page side has taken them.
     void TerminalSays(const std::string& bytes)
@@ -125,10 +123,11 @@ protected:
         ASSERT_TRUE(sim.WaitForReceivedCount(count, 5s));
     }
 
+    SPageLine line;
     CTempDir dir;
     CMessageBoxRecorder boxes;
-    CUpdata page{ProgramPageState(), g_firmware};
-    CReceiveDispatcher dispatcher{g_nRxState};
+    CUpdata page{line.State(), *line.firmware};
+    CReceiveDispatcher dispatcher{line.nRxState};
     SLineHost host{dispatcher};
     CSyncHandover handover{host, [] {}};
     CTerminalSimulator sim;
@@ -176,9 +175,9 @@ TEST_F(UpdateOverPty, RestartWaitEndsAfter3001Bytes)
     Click("1006");
     WaitForRecords(1);
     TerminalSays(std::string(3000, 'x') + "3");
-    EXPECT_EQ(g_nRxState, RX_FW_WAIT_RESTART);
+    EXPECT_EQ(line.nRxState.Value(), RX_FW_WAIT_RESTART);
     TerminalSays("2");  // would complete the mark, but comes one byte late
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
     EXPECT_EQ(Status(), "Terminal  restart timeout,PLZ restart!");
 
     // From then on the terminal's text is shown again.
@@ -194,14 +193,14 @@ TEST_F(UpdateOverPty, ReadyWaitEndsAfter101Bytes)
     Click("1006");
     WaitForRecords(1);
     TerminalSays("BOOT V32");
-    ASSERT_EQ(g_nRxState, RX_FW_WAIT_READY);
+    ASSERT_EQ(line.nRxState.Value(), RX_FW_WAIT_READY);
     // Read version writes once more, so the 0x02's purge is behind us.
     Click("1203");
     WaitForRecords(2);
     TerminalSays(std::string(99, 'x') + "..");
-    EXPECT_EQ(g_nRxState, RX_FW_WAIT_READY);
+    EXPECT_EQ(line.nRxState.Value(), RX_FW_WAIT_READY);
     TerminalSays(":");
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
     EXPECT_EQ(Status(), "Wait for Send file command timeout!");
 }
 
@@ -215,7 +214,7 @@ TEST_F(UpdateOverPty, TerminalThatNeverGetsThereEndsInATimeout)
         {[](CTerminalSimulator& s) { s.SetNeverRestart(true); }, QString::fromUtf8("终端重启超时,请重新开始！")},
         {[](CTerminalSimulator& s) { s.SetNeverReady(true); }, QString::fromUtf8("等待发送文件超时！")},
     };
-    g_nLanguage = 0;
+    line.nLanguage = 0;
     LoadImage(TestImage(300));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
@@ -224,7 +223,7 @@ TEST_F(UpdateOverPty, TerminalThatNeverGetsThereEndsInATimeout)
         c.fault(sim);
         Click("1006");
         EXPECT_TRUE(ServeUntil([&] { return Status() == c.text; }));
-        EXPECT_EQ(g_nRxState, RX_MONITOR);
+        EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
     }
 }
 
@@ -242,7 +241,7 @@ TEST_F(UpdateOverPty, TransferFileDuringATransferGoesBackToTheStart)
     const std::size_t accepted = sim.Counts().blocksAccepted;
     EXPECT_LT(accepted, 25u);
     EXPECT_EQ(sim.ReceivedImage(), std::vector<uint8_t>(image.begin(), image.begin() + accepted * 128));
-    EXPECT_EQ(g_nRxState, RX_FW_BLOCKS);
+    EXPECT_EQ(line.nRxState.Value(), RX_FW_BLOCKS);
     EXPECT_NE(Status(), SUCCESS_TEXT);
 
     // Start upgrade begins again from the restart request and goes through.
@@ -263,14 +262,14 @@ TEST_F(UpdateOverPty, ServiceCommandsGoOutByteForByte)
     EXPECT_TRUE(shown("VER:UNIT_9.8.7\r\n"));
     Click("1150");
     EXPECT_TRUE(shown("PECU005 TEST PASS"));
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 
     LoadImage(TestImage(10));
     sim.SetSilent(true);
     Click("1006");
     WaitForRecords(3);
     EXPECT_EQ(sim.Received(), (std::vector<std::string>{"ver\r", "$PECU005,0*00\r", "reboot\r"}));
-    EXPECT_EQ(g_nRxState, RX_FW_WAIT_RESTART);
+    EXPECT_EQ(line.nRxState.Value(), RX_FW_WAIT_RESTART);
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 #include "FuzzTarget.h"
 
 #include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
+#include "app/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "terminal/protocol/ParamRequests.h"
@@ -127,26 +127,15 @@ private:
     const CTransferEngine& m_engine;
 };
 
-// Where a byte may move the receive state from each state.
-bool AllowedMove(int from, int to)
+// Where a byte may move the receive state: nowhere, or along an edge the
+// owner's table gives to a received byte.
+bool AllowedMove(RxState from, RxState to)
 {
-    if (from == to)
-        return true;
-    switch (from) {
-    case RX_PTER_REPLY:
-    case RX_FW_BLOCKS:
-        return to == RX_MONITOR;
-    case RX_FW_WAIT_RESTART:
-        return to == RX_FW_WAIT_READY || to == RX_MONITOR;
-    case RX_FW_WAIT_READY:
-        return to == RX_FW_BLOCKS || to == RX_MONITOR;
-    default:
-        return false;
-    }
+    return from == to || IsByteEdge(from, to);
 }
 
 struct SHarness {
-    int nRxState = RX_MONITOR;
+    CReceiveState nRxState;
     bool bPortOpen = true;
     int nLanguage = 1;
     CReceiveDispatcher dispatcher{nRxState};
@@ -170,7 +159,7 @@ struct SHarness {
 
     void Feed(uint8_t byte)
     {
-        const int before = nRxState;
+        const RxState before = nRxState.Value();
         const std::size_t rxSize = dispatcher.RxLine().size();
         const int rxBack = rxSize ? static_cast<uint8_t>(dispatcher.RxLine().back()) : -1;
         const bool shown = before == RX_MONITOR && byte == '\r';
@@ -207,7 +196,7 @@ struct SHarness {
             FUZZ_CHECK(rx.size() == rxSize);
             FUZZ_CHECK((rxSize ? static_cast<uint8_t>(rx.back()) : -1) == rxBack);
         }
-        FUZZ_CHECK(AllowedMove(before, nRxState));
+        FUZZ_CHECK(AllowedMove(before, nRxState.Value()));
     }
 
     // One read handed over whole. The previous byte cannot be followed from
@@ -216,7 +205,7 @@ struct SHarness {
     {
         // Without a CR, line display only gathers; whatever the line buffer
         // lets go on the way is handed to the log.
-        const bool gathering = nRxState == RX_MONITOR && bytes.find('\r') == std::string::npos;
+        const bool gathering = nRxState.Value() == RX_MONITOR && bytes.find('\r') == std::string::npos;
         const std::string held = gathering ? dispatcher.RxLine() : std::string();
         const std::size_t partsBefore = view.m_strLogParts.size();
         view.m_bCheckPrev = false;
@@ -270,7 +259,7 @@ struct SHarness {
         switch (choice % 4) {
         case 0:  // Start upgrade, as the page does it
             if (bPortOpen && image.nFirmwareLen > 0)
-                nRxState = RX_FW_WAIT_RESTART;
+                nRxState.UpdateWaitsForRestart();
             break;
         case 1:  // Transfer file
             engine.SetFwBlock(1);
@@ -307,6 +296,8 @@ struct SHarness {
         FUZZ_CHECK(dispatcher.OutputLineCount() == view.m_nLines + 1);
         FUZZ_CHECK(dispatcher.OutputLineCount() <= CReceiveDispatcher::MAX_OUTPUT_LINES);
         FUZZ_CHECK(dispatcher.RxLine().size() <= CReceiveDispatcher::MAX_RX_LINE);
+        // No handler, page or button asked for a move the table does not have.
+        FUZZ_CHECK(nRxState.RefusedMoves() == 0);
     }
 };
 
@@ -342,7 +333,10 @@ MARVANE_FUZZ_TARGET(fuzz_dispatcher)
         case 2:
             // Close and Stop hold, Capture monitors; the other states are
             // entered only through the pages and the bytes themselves.
-            h.nRxState = in.Byte() % 2 ? RX_MONITOR : RX_HOLD;
+            if (in.Byte() % 2)
+                h.nRxState.CaptureStarted();
+            else
+                h.nRxState.PortClosed();
             break;
         case 3:
             h.dispatcher.OnClear();

@@ -161,7 +161,7 @@ TEST(ParamOutcome, RefusalNamesItsReasonAndNothingIsSent)
         EXPECT_EQ(t.page.outcomes, Outcomes{SKeptOutcome::Of(c.expected)});
         EXPECT_TRUE(t.writer.writes.empty());
         EXPECT_TRUE(t.page.running.empty());
-        EXPECT_EQ(t.nRxState, RX_MONITOR);
+        EXPECT_EQ(t.nRxState.Value(), RX_MONITOR);
     }
 }
 

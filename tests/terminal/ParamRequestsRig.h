@@ -21,6 +21,6 @@ struct SParamRequestsRig {
     CFakeParamPage page{nLanguage};
     CRecordingWriter writer;
     bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
+    CReceiveState nRxState;
     CParamRequests requests{page, writer, bPortOpen, nRxState, nLanguage};
 };

@@ -1,6 +1,7 @@
 #include "terminal/protocol/ParamRequests.h"
 
 #include "ParamRequestsRig.h"
+#include "tests/support/RxStateAt.h"
 
 #include <gtest/gtest.h>
 
@@ -19,7 +20,7 @@ protected:
         EXPECT_TRUE(writer.writes.empty());
         EXPECT_EQ(page.note, "note");
         EXPECT_EQ(page.wifiLine, "wifi");
-        EXPECT_EQ(nRxState, RX_MONITOR);
+        EXPECT_EQ(nRxState.Value(), RX_MONITOR);
         EXPECT_TRUE(page.running.empty());
     }
 };
@@ -46,14 +47,14 @@ TEST_F(ParamRequestsTest, EachRequestSendsItsSentenceAndAwaitsTheReply)
         page.wifiLine = "wifi";
         page.running.clear();
         writer.writes.clear();
-        nRxState = RX_MONITOR;
+        MoveRxStateTo(nRxState, RX_MONITOR);
 
         (requests.*c.press)();
         ASSERT_EQ(writer.writes.size(), 1u);
         EXPECT_EQ(writer.writes[0], c.sent);
         EXPECT_EQ(page.note, c.note);
         EXPECT_EQ(page.wifiLine, c.wifiLine);
-        EXPECT_EQ(nRxState, RX_PTER_REPLY);
+        EXPECT_EQ(nRxState.Value(), RX_PTER_REPLY);
         EXPECT_EQ(page.running, std::set<int>{c.timer});
         EXPECT_TRUE(page.messages.empty());
     }
@@ -124,7 +125,7 @@ TEST_F(ParamRequestsTest, RangedValuesAreCheckedInFieldOrder)
         casePage.boxes = page.boxes;
         casePage.boxes.*c.field = c.text;
         CRecordingWriter caseWriter;
-        int state = RX_MONITOR;
+        CReceiveState state;
         CParamRequests caseRequests(casePage, caseWriter, bPortOpen, state, nLanguage);
 
         caseRequests.OnSetParams();
@@ -135,7 +136,7 @@ TEST_F(ParamRequestsTest, RangedValuesAreCheckedInFieldOrder)
             ASSERT_EQ(casePage.messages.size(), 1u);
             EXPECT_EQ(casePage.messages[0], c.message);
             EXPECT_TRUE(caseWriter.writes.empty());
-            EXPECT_EQ(state, RX_MONITOR);
+            EXPECT_EQ(state.Value(), RX_MONITOR);
             EXPECT_TRUE(casePage.running.empty());
             EXPECT_EQ(casePage.note, "note");
         }
@@ -281,7 +282,7 @@ TEST_F(ParamRequestsTest, SetThatWouldNotFitOneSentenceIsRefused)
             casePage.boxes = page.boxes;
             casePage.boxes.*c.box = std::string(c.length, 'x');
             CRecordingWriter caseWriter;
-            int state = RX_MONITOR;
+            CReceiveState state;
             CParamRequests caseRequests(casePage, caseWriter, bPortOpen, state, language);
 
             (caseRequests.*c.press)();
@@ -296,7 +297,7 @@ TEST_F(ParamRequestsTest, SetThatWouldNotFitOneSentenceIsRefused)
                                     : "Values too long: a set sentence holds at most 255 bytes. "
                                       "Please shorten them");
             EXPECT_TRUE(caseWriter.writes.empty());
-            EXPECT_EQ(state, RX_MONITOR);
+            EXPECT_EQ(state.Value(), RX_MONITOR);
             EXPECT_TRUE(casePage.running.empty());
             EXPECT_EQ(casePage.note, "note");
             EXPECT_EQ(casePage.wifiLine, "wifi");
@@ -346,12 +347,12 @@ TEST_F(ParamRequestsTest, CountdownsTickToTheirTimeOut)
         for (int tick = 1; tick < c.limit; ++tick) {
             requests.OnTimer(c.timer);
             ASSERT_EQ(line, c.tickPrefix + std::to_string(tick * 100) + " ms");
-            ASSERT_EQ(nRxState, RX_PTER_REPLY);
+            ASSERT_EQ(nRxState.Value(), RX_PTER_REPLY);
         }
         requests.OnTimer(c.timer);
         EXPECT_EQ(line, c.timeout);
         EXPECT_EQ(other, c.noteLine ? "wifi" : "note");
-        EXPECT_EQ(nRxState, c.stateAfter);
+        EXPECT_EQ(nRxState.Value(), c.stateAfter);
         EXPECT_TRUE(page.running.empty());
         EXPECT_EQ(TickCounter(page.members, static_cast<ParamTimer>(c.timer)), 0);
     }

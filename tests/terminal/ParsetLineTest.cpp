@@ -6,11 +6,12 @@
 
 #include "tests/support/EventWait.h"
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RxState.h"
 #include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
+#include "tests/support/RxStateAt.h"
+#include "tests/support/PageLine.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -51,22 +52,21 @@ class ParsetLine : public testing::Test {
 protected:
     ParsetLine()
     {
-        ResetProgramState();
-        g_nLanguage = 1;
+        line.nLanguage = 1;
         dispatcher.SetPterCollector(&page->ReplyCollector());
     }
 
     void SetUp() override
     {
         const std::string path = sim.Start();
-        ASSERT_TRUE(g_serialPort.OpenPort(handover, path, 115200).Opened());
-        g_serialPort.StartMonitor();
-        g_bPortOpen = true;
+        ASSERT_TRUE(line.port.OpenPort(handover, path, 115200).Opened());
+        line.port.StartMonitor();
+        line.bPortOpen = true;
     }
 
     void TearDown() override
     {
-        g_serialPort.StopMonitor();
+        line.port.StopMonitor();
         sim.Stop();
         EXPECT_TRUE(boxes.Boxes().empty());
         EXPECT_TRUE(owner.errors.empty());
@@ -93,10 +93,11 @@ protected:
         return received.size() >= count ? received[count - 1] : std::string();
     }
 
+    SPageLine line;
     CMessageBoxRecorder boxes;
     CTerminalSimulator sim;
-    std::unique_ptr<CParset> page = std::make_unique<CParset>(ProgramPageState());
-    CReceiveDispatcher dispatcher{g_nRxState};
+    std::unique_ptr<CParset> page = std::make_unique<CParset>(line.State(), line.PterInit());
+    CReceiveDispatcher dispatcher{line.nRxState};
     CDispatchingOwner owner{dispatcher};
     CSyncHandover handover{owner, [this] {
         QMetaObject::invokeMethod(page.get(), [this] { handover.ServePending(); },
@@ -134,7 +135,7 @@ TEST_F(ParsetLine, ReadFillsEveryBox)
                            "88",          "60",   "25",    "110",  "15"};
     for (std::size_t i = 0; i < std::size(PARAM_BOXES); ++i)
         EXPECT_EQ(Text(PARAM_BOXES[i]), QString::fromUtf8(shown[i])) << PARAM_BOXES[i];
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(ParsetLine, SetSendsTheBoxesAsTheyStand)
@@ -158,10 +159,10 @@ TEST_F(ParsetLine, SetSendsTheBoxesAsTheyStand)
         page->findChild<QLabel*>("1187")->setText("before");
         Press("1049");
         EXPECT_EQ(Text("1187"), "Params setting");
-        EXPECT_EQ(g_nRxState, RX_PTER_REPLY);
+        EXPECT_EQ(line.nRxState.Value(), RX_PTER_REPLY);
         EXPECT_EQ(Sent(++lines), c.sentence);
         ASSERT_TRUE(WaitForText("1187", "Params set success")) << Text("1187").toStdString();
-        EXPECT_EQ(g_nRxState, RX_MONITOR);
+        EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
     }
     EXPECT_EQ(sim.Values().strUser, "\xd5\xc5\xc8\xfd");
     EXPECT_EQ(sim.Values().strOverSpeed, "120");
@@ -176,7 +177,7 @@ TEST_F(ParsetLine, WifiReadAndSet)
     ASSERT_TRUE(WaitForText("1204", "WIFI read success"));
     EXPECT_EQ(Text("1044"), "Depot-AP");
     EXPECT_EQ(Text("1045"), "w1f1pass");
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 
     Type("1044", "Yard");
     Type("1045", "n3w;pass");
@@ -216,12 +217,12 @@ TEST_F(ParsetLine, SilentTerminalCountsDownToTheTimeOut)
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.timeout);
-        g_nRxState = RX_MONITOR;
+        MoveRxStateTo(line.nRxState, RX_MONITOR);
         const QString other = Text(std::string_view(c.line) == "1187" ? "1204" : "1187");
         std::vector<QString> shown;
         Press(c.button);
         shown.push_back(Text(c.line));
-        EXPECT_EQ(g_nRxState, RX_PTER_REPLY);
+        EXPECT_EQ(line.nRxState.Value(), RX_PTER_REPLY);
         const bool ended = WaitFor([&] { return shown.back() == c.timeout; }, 6s, [&] {
             if (Text(c.line) != shown.back())
                 shown.push_back(Text(c.line));
@@ -234,20 +235,20 @@ TEST_F(ParsetLine, SilentTerminalCountsDownToTheTimeOut)
             expected.push_back(QString(c.tick).arg(tick * 100));
         expected.push_back(c.timeout);
         EXPECT_EQ(shown, expected);
-        EXPECT_EQ(g_nRxState, c.stateAfter);
+        EXPECT_EQ(line.nRxState.Value(), c.stateAfter);
         EXPECT_EQ(Text(std::string_view(c.line) == "1187" ? "1204" : "1187"), other);
     }
 }
 
 TEST_F(ParsetLine, EchoedRequestEndsTheWaitAsAnUnknownCommand)
 {
-    g_nLanguage = 0;
+    line.nLanguage = 0;
     sim.SetEchoRequests(true);
     const QString ip = Text("1183");
     Press("1006");
     ASSERT_TRUE(WaitForText("1187", QString::fromUtf8("非法命令:$PTER001,0")))
         << Text("1187").toStdString();
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 
     // The real answer that follows is shown as text instead of being handled.
     ASSERT_TRUE(WaitFor([&] {
@@ -277,13 +278,13 @@ TEST_F(ParsetLine, DamagedRepliesAreTakenAsTheyRead)
         sim.SetReplyFault(c.fault);
         Type("1183", "old");
         Type("1197", "kept");
-        g_nRxState = RX_MONITOR;
+        MoveRxStateTo(line.nRxState, RX_MONITOR);
         Press("1006");
         ASSERT_TRUE(WaitForText("1187", c.note, 3s)) << Text("1187").toStdString();
         EXPECT_EQ(Text("1183"), c.fault == SimReplyFault::Overlong ? "old" : "192.168.7.9");
         EXPECT_EQ(Text("1197"), c.lastBox);
     }
-    EXPECT_EQ(g_nRxState, RX_PTER_REPLY);
+    EXPECT_EQ(line.nRxState.Value(), RX_PTER_REPLY);
 }
 
 }  // namespace

@@ -2,10 +2,10 @@
 
 #include "app/DialogUnits.h"
 #include "app/MessageBoxes.h"
-#include "app/ProgramState.h"
 #include "app/protocol/RxState.h"
 #include "terminal/protocol/PterSentence.h"
 #include "tests/terminal/FakeParamPage.h"
+#include "tests/support/PageLine.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -34,12 +34,10 @@ const std::pair<const char*, const char*> LABELLED[] = {
 
 class ParsetPage : public testing::Test {
 protected:
-    ParsetPage() { ResetProgramState(); }
-
     void LoadSettings(const std::string& text)
     {
-        std::memset(g_szPterInit, 0, sizeof g_szPterInit);
-        std::memcpy(g_szPterInit, text.data(), std::min(text.size(), sizeof g_szPterInit));
+        std::memset(line.szPterInit, 0, sizeof line.szPterInit);
+        std::memcpy(line.szPterInit, text.data(), std::min(text.size(), sizeof line.szPterInit));
     }
     static QString Text(const QWidget& page, const char* id)
     {
@@ -48,6 +46,7 @@ protected:
         return page.findChild<QLabel*>(id)->text();
     }
 
+    SPageLine line;
     CMessageBoxRecorder boxes;
 };
 
@@ -57,7 +56,7 @@ TEST_F(ParsetPage, BoxesStartWithTheSettingsValues)
     LoadSettings("IP=\"10.1.2.3\" PORT=\"9000\" APN=\"cmnet\" USER=\"\xd5\xc5\xc8\xfd\" PSW=\"pw\" "
                  "RPM=\"3000\" TEMP=\"95\" INTERVAL=\"30\" ANGLE=\"45\" SPEED=\"120\" KEEP=\"10\" "
                  "m_BAUD=\"0\"");
-    CParset page{ProgramPageState()};
+    CParset page{line.State(), line.PterInit()};
     const std::pair<const char*, const char*> expected[] = {
         {"1183", "10.1.2.3"}, {"1185", "9000"}, {"1184", "cmnet"}, {"1047", "张三"},
         {"1186", "pw"},       {"1051", "3000"}, {"1195", "95"},    {"1050", "30"},
@@ -71,10 +70,10 @@ TEST_F(ParsetPage, BoxesStartWithTheSettingsValues)
 TEST_F(ParsetPage, SettingsWithoutTerminatorOrEnoughValuesLoadWhatTheyHold)
 {
     // A full buffer with no zero byte, holding one over-long value.
-    std::memset(g_szPterInit, 'v', sizeof g_szPterInit);
-    g_szPterInit[0] = '"';
-    g_szPterInit[100] = '"';
-    CParset page{ProgramPageState()};
+    std::memset(line.szPterInit, 'v', sizeof line.szPterInit);
+    line.szPterInit[0] = '"';
+    line.szPterInit[100] = '"';
+    CParset page{line.State(), line.PterInit()};
     EXPECT_EQ(Text(page, "1183"), QString(49, 'v'));
     EXPECT_EQ(Text(page, "1185"), QString());
     EXPECT_EQ(Text(page, "1197"), QString());
@@ -82,7 +81,7 @@ TEST_F(ParsetPage, SettingsWithoutTerminatorOrEnoughValuesLoadWhatTheyHold)
 
 TEST_F(ParsetPage, ControlsCarryTheirIdsAndTemplateTexts)
 {
-    CParset page{ProgramPageState()};
+    CParset page{line.State(), line.PterInit()};
     for (const char* id : EDIT_IDS)
         EXPECT_NE(page.findChild<QLineEdit*>(id), nullptr) << id;
     const std::pair<const char*, const char*> buttons[] = {
@@ -102,7 +101,7 @@ TEST_F(ParsetPage, ControlsCarryTheirIdsAndTemplateTexts)
 
 TEST_F(ParsetPage, LabelsNameTheirBoxesAndStatusLinesDescribeTheirRole)
 {
-    CParset page{ProgramPageState()};
+    CParset page{line.State(), line.PterInit()};
     for (const auto& [labelId, editId] : LABELLED) {
         auto* label = page.findChild<QLabel*>(labelId);
         auto* edit = page.findChild<QLineEdit*>(editId);
@@ -120,7 +119,7 @@ TEST_F(ParsetPage, LabelsNameTheirBoxesAndStatusLinesDescribeTheirRole)
 
 TEST_F(ParsetPage, LayoutFitsTheTemplateWithoutOverlaps)
 {
-    CParset page{ProgramPageState()};
+    CParset page{line.State(), line.PterInit()};
     const CDialogUnits du(page.font());
     EXPECT_EQ(page.size(), du.Size(401, 178));
 
@@ -150,8 +149,8 @@ TEST_F(ParsetPage, LayoutFitsTheTemplateWithoutOverlaps)
 TEST_F(ParsetPage, PasswordsAreMaskedUntilShown)
 {
     for (int language : {0, 1}) {
-        g_nLanguage = language;
-        CParset page{ProgramPageState()};
+        line.nLanguage = language;
+        CParset page{line.State(), line.PterInit()};
         for (const char* id : EDIT_IDS) {
             const bool password = std::strcmp(id, "1186") == 0 || std::strcmp(id, "1045") == 0;
             EXPECT_EQ(page.findChild<QLineEdit*>(id)->echoMode(),
@@ -174,35 +173,35 @@ TEST_F(ParsetPage, PasswordsAreMaskedUntilShown)
 
 TEST_F(ParsetPage, ButtonsReportAClosedPortAndARangeFromTheBoxes)
 {
-    g_nLanguage = 1;
-    CParset page{ProgramPageState()};
+    line.nLanguage = 1;
+    CParset page{line.State(), line.PterInit()};
     for (const char* id : {"1006", "1049", "1097", "1096"})
         page.findChild<QPushButton*>(id)->click();
     EXPECT_EQ(boxes.Texts(), (std::vector<QString>{"Please open the serial port",
                                                 "Please open the serial port!",
                                                 "Please open the serial port",
                                                 "Please open the serial port!"}));
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("提示："));
 
     // The check reads what the boxes show now (empty boxes would fail on the
     // engine speed first); nothing reaches the unopened line.
     boxes.Clear();
-    g_bPortOpen = true;
+    line.bPortOpen = true;
     const std::pair<const char*, const char*> typed[] = {
         {"1051", "3000"}, {"1195", "151"}, {"1050", "30"}, {"1196", "30"}};
     for (const auto& [id, text] : typed)
         page.findChild<QLineEdit*>(id)->setText(text);
     page.findChild<QPushButton*>("1049")->click();
     EXPECT_EQ(boxes.Texts(), std::vector<QString>{QString::fromUtf8("Temperature Please Set to：0~150")});
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
 {
-    g_nLanguage = 0;
-    g_bPortOpen = true;
-    CParset page{ProgramPageState()};
+    line.nLanguage = 0;
+    line.bPortOpen = true;
+    CParset page{line.State(), line.PterInit()};
     const std::pair<const char*, const char*> typed[] = {
         {"1051", "3000"}, {"1195", "90"}, {"1050", "30"}, {"1196", "30"}, {"1047", "a,b"},
         {"1045", "p*w"}};
@@ -217,13 +216,13 @@ TEST_F(ParsetPage, AValueTheSentenceCannotCarryIsRefusedAndTheLinesStay)
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("提示："));
     EXPECT_EQ(Text(page, "1204"), "wifi line");
     EXPECT_EQ(Text(page, "1047"), "a,b");  // the operator's text stays to be corrected
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 }
 
 TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
 {
     using namespace std::string_literals;
-    CParset page{ProgramPageState()};
+    CParset page{line.State(), line.PterInit()};
     // NUL, ESC with a clear-screen sequence, BEL, backspace and DEL inside values.
     const std::string reply = "$PTER002,10.0.0.1,9000,a\0pn,\x1b[2Juser,p\x07w\x08,3000,90,30,"
                               "30,1\x7f" "20,10*00\r"s;
@@ -248,20 +247,20 @@ TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("参数读取成功"));
 }
 
-// The page works on what it is handed, not on the program's own line and state.
+// The page works on what it is handed, not on another line and state.
 TEST_F(ParsetPage, RequestsGoToTheHandedWriterAndMoveTheHandedState)
 {
     CRecordingWriter writer;
     const bool bPortOpen = true;
-    int nRxState = RX_MONITOR;
+    CReceiveState nRxState;
     const int nLanguage = 1;
-    CParset page{{writer, bPortOpen, nRxState, nLanguage}};
+    CParset page{{writer, bPortOpen, nRxState, nLanguage}, line.PterInit()};
     EXPECT_EQ(page.findChild<QCheckBox*>("showPassword1045")->text(), "Show password");
 
     page.findChild<QPushButton*>("1006")->click();
     EXPECT_EQ(writer.writes, std::vector<std::string>{std::string(PTER_REQUEST_PARAMS)});
-    EXPECT_EQ(nRxState, RX_PTER_REPLY);
-    EXPECT_EQ(g_nRxState, RX_MONITOR);
+    EXPECT_EQ(nRxState.Value(), RX_PTER_REPLY);
+    EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
     EXPECT_TRUE(boxes.Boxes().empty());
 }
 

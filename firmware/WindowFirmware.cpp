@@ -1,3 +1,0 @@
-#include "firmware/WindowFirmware.h"
-
-SFirmwareImage g_firmware;
