@@ -186,13 +186,11 @@ void CSerialPort::StopMonitor()
         m_monitorThread.join();
 }
 
-void CSerialPort::RequestWrite(const uint8_t* bytes, int count)
+void CSerialPort::RequestWrite(CLineBytes bytes)
 {
-    if (bytes == nullptr || count <= 0 || count > WRITE_SLOT_SIZE)
-        return;
     std::lock_guard lock(m_slotLock);
-    std::memcpy(m_abWriteSlot, bytes, static_cast<std::size_t>(count));
-    m_writeLength = count;
+    std::memcpy(m_abWriteSlot, bytes.Data(), static_cast<std::size_t>(bytes.Count()));
+    m_writeLength = bytes.Count();
     m_bWritePending = true;
     // A monitor that is not waiting looks at the slot before its next read.
     if (m_bMonitorWaiting && !m_bWakeSignalled) {

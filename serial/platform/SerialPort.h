@@ -57,8 +57,6 @@ struct SPortOpen {
 
 class CSerialPort : public IByteWriter {
 public:
-    static constexpr int WRITE_SLOT_SIZE = 1024;
-
     CSerialPort() noexcept = default;
     ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
@@ -96,9 +94,9 @@ public:
     // the write slot is idle.
     bool WaitOutputSent(std::chrono::milliseconds bound) const;
 
-    // Copies the bytes into the write slot, waking the monitor if it waits. A count
-    // outside 1..1024 is refused and nothing is written.
-    void RequestWrite(const uint8_t* bytes, int count) override;
+    // Copies the bytes into the write slot, waking the monitor if it waits.
+    // They fit by their type (1..1024, ByteWriter.h).
+    void RequestWrite(CLineBytes bytes) override;
 
 private:
     void MonitorLoop();

@@ -168,15 +168,15 @@ bool CParamRequests::CheckSendable(const SRequest& request, std::span<const SFie
 
 void CParamRequests::SendSet(const SRequest& request, const std::optional<std::string>& sentence)
 {
-    if (!sentence) {
+    const std::optional<CLineBytes> bytes = sentence ? CLineBytes::From(*sentence) : std::nullopt;
+    if (!bytes) {
         m_page.OnOutcome({.kind = EParamOutcome::Refused,
                           .request = request.timer,
                           .refusal = EParamRefusal::TooLong});
         return;
     }
     Await(request);
-    m_writer.RequestWrite(reinterpret_cast<const uint8_t*>(sentence->data()),
-                          static_cast<int>(sentence->size()));
+    m_writer.RequestWrite(*bytes);
 }
 
 void CParamRequests::Await(const SRequest& request)
