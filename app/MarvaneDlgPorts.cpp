@@ -70,12 +70,18 @@ void CMarvaneDlg::OnOpenPort()
 
 void CMarvaneDlg::OnClosePort()
 {
-    if (g_bPortOpen) {
-        // A command pressed just before still reaches the terminal.
+    // A command pressed just before still reaches the terminal.
+    if (g_bPortOpen)
         g_serialPort.SignalShutdownAfterWrite();
-        g_bPortOpen = false;
-        SetPortButtons();
-    }
+    MarkPortClosed();
+}
+
+// The one way the window learns that its line ended, by Close or by a lost
+// port: the buttons, the receive state and the port list follow alike.
+void CMarvaneDlg::MarkPortClosed()
+{
+    g_bPortOpen = false;
+    SetPortButtons();
     g_nRxState = RX_HOLD;
     PortListKeeper().NoteClosed();
 }
@@ -141,8 +147,5 @@ void CMarvaneDlg::OnSerialError(const std::string& message)
 
 void CMarvaneDlg::OnPortLost()
 {
-    g_bPortOpen = false;
-    SetPortButtons();
-    g_nRxState = RX_HOLD;
-    PortListKeeper().NoteClosed();
+    MarkPortClosed();
 }

@@ -58,8 +58,8 @@ public:
     explicit CUpdateRig(bool wireSpeed, std::chrono::milliseconds usbLatency = {})
     {
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
-        sim.SetWireSpeed(wireSpeed);
-        sim.SetUsbLatency(usbLatency);
+        sim.Set(&SSimSettings::wireSpeed, wireSpeed);
+        sim.Set(&SSimSettings::usbLatency, usbLatency);
         g_serialPort.OpenPort(handover, sim.Start(), 115200);
         g_serialPort.StartMonitor();
         g_bPortOpen = true;

@@ -146,7 +146,7 @@ TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
 {
     CTerminalSimulator sim;
     const std::string device = sim.Start();
-    sim.SetVersionText("VER:LINKED_V1\r\n");
+    sim.Set(&SSimSettings::versionText, "VER:LINKED_V1\r\n");
     CTempDir dir;
     const std::string link = (dir.Path() / "usb-Maker_Terminal_T1-if00-port0").string();
     std::filesystem::create_symlink(device, link);
