@@ -123,8 +123,8 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
         if (c.code == 16) {
             result = RunCliAsNobody(args);
         } else if (c.code == 4) {
-            const int holder = OpenExclusive(port);
-            ASSERT_GE(holder, 0);
+            CFd holder;
+            ASSERT_FALSE(OpenExclusive(port, holder));
             result = RunCli(args);
             CloseExclusive(holder);
         } else {

@@ -168,8 +168,8 @@ TEST_F(CliFlashTest, AStopSignalEndsTheUpdateAndReleasesThePort)
 
     EXPECT_EQ(result.exitCode, 15) << result.out << result.err;
     EXPECT_NE(result.out.find("interrupted"), std::string::npos) << result.out;
-    const int holder = OpenExclusive(m_ports[0]);
-    EXPECT_GE(holder, 0);
+    CFd holder;
+    EXPECT_FALSE(OpenExclusive(m_ports[0], holder));
     CloseExclusive(holder);
 }
 
@@ -196,8 +196,8 @@ TEST_F(CliFlashTest, ImageAndPortProblemsAreReportedBeforeAnythingIsSent)
     WriteBytes(empty, "");
     const std::string missing = (m_dir.Path() / "missing.bin").string();
 
-    const int holder = OpenExclusive(m_ports[0]);
-    ASSERT_GE(holder, 0);
+    CFd holder;
+    ASSERT_FALSE(OpenExclusive(m_ports[0], holder));
     const SCliResult busy = Flash();
     CloseExclusive(holder);
     EXPECT_EQ(busy.exitCode, 4) << busy.out << busy.err;
