@@ -98,7 +98,8 @@ SSysError CSerialPort::MakeEvents()
 // asked for first and apart: a device that has no such setting is no fault.
 SSysError CSerialPort::ConfigureLine(unsigned baud)
 {
-    RequestLowLatency(m_fd.Get());
+    // A device without the setting loses nothing (LowLatency.h).
+    static_cast<void>(RequestLowLatency(m_fd.Get()));
     int error = 0;
     termios tio{};
     speed_t speed = B0;
