@@ -18,13 +18,11 @@
 template <std::size_t MAX>
 class CBoundedBytes {
 public:
-    static constexpr std::size_t LIMIT = MAX;
-
     // A command known when the program is built: 1..MAX bytes or no program.
     consteval CBoundedBytes(std::string_view text) : m_bytes(text)
     {
         if (text.empty() || text.size() > MAX)
-            throw "a line command holds 1 to LIMIT bytes";
+            throw "a line command holds 1 to MAX bytes";
     }
     template <std::size_t N>
     consteval CBoundedBytes(const char (&literal)[N]) : CBoundedBytes(std::string_view(literal, N - 1))
@@ -37,7 +35,7 @@ public:
         : m_bytes(reinterpret_cast<const char*>(buffer.data()), N)
     {
     }
-    // One control byte.
+    // One control byte (it must outlive the call it is handed to).
     static CBoundedBytes Byte(const uint8_t& byte)
     {
         return CBoundedBytes(std::string_view(reinterpret_cast<const char*>(&byte), 1), SChecked{});
