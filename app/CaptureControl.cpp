@@ -1,6 +1,7 @@
 #include "app/CaptureControl.h"
 
 #include "app/MessageBoxes.h"
+#include "app/protocol/CaptureRecord.h"
 #include "app/platform/SettingsFolders.h"
 #include "app/protocol/TextPair.h"
 #include "serial/protocol/CommandSender.h"
@@ -39,7 +40,7 @@ void CCaptureControl::OnCapture()
         return;
     }
     m_state.nRxState.CaptureStarted();
-    MostComman::Send(m_state.writer, "load\r");
+    MostComman::Send(m_state.writer, CAPTURE_COMMAND);
 
     const std::time_t now = m_clock();
     std::tm start{};

@@ -131,6 +131,7 @@ private:
     void WriteBaudStatus();
     void RefreshStatusFromMembers();
     void SetPortButtons();
+    void MarkPortClosed();
     void WakeForDelivery();
     void OnDeliveryPending();
     void ServeGatheredText();

@@ -68,8 +68,16 @@ void CMarvaneDlg::OnOpenPort()
 void CMarvaneDlg::OnClosePort()
 {
     // A command pressed just before still reaches the terminal.
-    if (m_line.Close())
-        SetPortButtons();
+    m_line.Close();
+    MarkPortClosed();
+}
+
+// The one way the window learns that its line ended, by Close or by a lost
+// port: the buttons and the port list follow alike (the line session has
+// already moved the receive state).
+void CMarvaneDlg::MarkPortClosed()
+{
+    SetPortButtons();
     PortListKeeper().NoteClosed();
 }
 
@@ -135,6 +143,5 @@ void CMarvaneDlg::OnSerialError(const std::string& message)
 void CMarvaneDlg::OnPortLost()
 {
     m_line.OnPortLost();
-    SetPortButtons();
-    PortListKeeper().NoteClosed();
+    MarkPortClosed();
 }

@@ -20,23 +20,20 @@ CTtyWatcher::CTtyWatcher(const std::string& folder, QObject* parent)
     m_settle.setSingleShot(true);
     m_settle.setInterval(SETTLE_MS);
     connect(&m_settle, &QTimer::timeout, this, &CTtyWatcher::TtyChanged);
-    m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
-    if (m_fd >= 0 && inotify_add_watch(m_fd, folder.c_str(), WATCHED_EVENTS) >= 0) {
-        m_notifier = new QSocketNotifier(m_fd, QSocketNotifier::Read, this);
+    m_fd.Reset(inotify_init1(IN_NONBLOCK | IN_CLOEXEC));
+    if (m_fd.IsOpen() && inotify_add_watch(m_fd.Get(), folder.c_str(), WATCHED_EVENTS) >= 0) {
+        m_notifier = new QSocketNotifier(m_fd.Get(), QSocketNotifier::Read, this);
         connect(m_notifier, &QSocketNotifier::activated, this, &CTtyWatcher::ReadEvents);
         return;
     }
     m_strError = std::strerror(errno);
-    if (m_fd >= 0)
-        close(m_fd);
-    m_fd = -1;
+    m_fd.Close();
 }
 
+// The notifier goes before the descriptor it watches.
 CTtyWatcher::~CTtyWatcher()
 {
     delete m_notifier;
-    if (m_fd >= 0)
-        close(m_fd);
 }
 
 void CTtyWatcher::ReadEvents()
@@ -44,7 +41,7 @@ void CTtyWatcher::ReadEvents()
     alignas(inotify_event) char buffer[4096];
     bool bTtyChanged = false;
     ssize_t count = 0;
-    while ((count = read(m_fd, buffer, sizeof buffer)) > 0) {
+    while ((count = read(m_fd.Get(), buffer, sizeof buffer)) > 0) {
         for (ssize_t offset = 0; offset < count;) {
             const auto* event = reinterpret_cast<const inotify_event*>(buffer + offset);
             // A lost event may have been any entry's.

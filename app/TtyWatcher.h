@@ -8,6 +8,8 @@
 // until the folder's tty entries have been quiet for SETTLE_MS: the list is
 // then built once, and the open test sees the device as its users will.
 
+#include "app/platform/FileDescriptor.h"
+
 #include <QObject>
 #include <QTimer>
 
@@ -34,7 +36,7 @@ signals:
 private:
     void ReadEvents();
 
-    int m_fd = -1;
+    CFd m_fd;
     QSocketNotifier* m_notifier = nullptr;
     QTimer m_settle;
     std::string m_strError;

@@ -48,7 +48,7 @@ SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
     for (int i = 0; i < ports; ++i) {
         sims.push_back(std::make_unique<CTerminalSimulator>());
         args.insert(args.end(), {"--port", sims.back()->Start()});
-        sims.back()->SetWireSpeed(bWireSpeed);
+        sims.back()->Set(&SSimSettings::wireSpeed, bWireSpeed);
         sims.back()->SetStatusEvery(std::chrono::milliseconds(0));
     }
     args.push_back(image);

@@ -57,8 +57,8 @@ public:
     explicit CUpdateRig(bool wireSpeed, std::chrono::milliseconds usbLatency = {})
     {
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
-        sim.SetWireSpeed(wireSpeed);
-        sim.SetUsbLatency(usbLatency);
+        sim.Set(&SSimSettings::wireSpeed, wireSpeed);
+        sim.Set(&SSimSettings::usbLatency, usbLatency);
         line.port.OpenPort(handover, sim.Start(), 115200);
         line.port.StartMonitor();
         line.bPortOpen = true;

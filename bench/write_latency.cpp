@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -30,7 +31,7 @@ using namespace std::chrono_literals;
 constexpr int REQUESTS = 400;
 constexpr std::size_t LINE_RATE = 11520;  // bytes per second at 115200 baud
 const std::string STATUS_LINE = "GPS:A,22.5431N,114.0579E SPD:042 RPM:1937 T:091 V:12.6\r\n";
-const std::string COMMAND = "ver\r";
+constexpr std::string_view COMMAND = "ver\r";
 
 class CCountingOwner : public ISerialOwner {
 public:
@@ -134,7 +135,7 @@ bool Measure(const char* name, std::size_t bytesPerSecond)
         for (int i = 0; i < REQUESTS && bAllArrived; ++i) {
             const int before = terminal.Commands();
             const Clock::time_point start = Clock::now();
-            port.RequestWrite(reinterpret_cast<const uint8_t*>(COMMAND.data()), static_cast<int>(COMMAND.size()));
+            port.RequestWrite(CLineBytes(COMMAND));
             const Clock::time_point giveUp = start + 2s;
             while (terminal.Commands() == before && Clock::now() < giveUp)
                 handover.WaitAndServe(1ms);

@@ -1,6 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "app/platform/CaptureLog.h"
+#include "app/protocol/CaptureRecord.h"
 #include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"
@@ -25,7 +26,6 @@
 namespace {
 using Clock = std::chrono::steady_clock;
 constexpr double DEFAULT_LISTEN_S = 2.0;
-constexpr std::string_view CAPTURE_COMMAND = "load\r";
 constexpr std::chrono::milliseconds RECONNECT_POLL{200};
 
 // How the lines the dispatcher shows leave: printed visibly, printed as the
@@ -149,7 +149,7 @@ std::string LineCount(std::size_t count)
 // time is over, or with --expect until one holds the text; with --json they
 // go into the document as "lines". Only --expect tells an answer from the
 // terminal's own status lines.
-ECliExit SendAndListen(const CParsedArgs& args, std::string_view command)
+ECliExit SendAndListen(const CParsedArgs& args, MostComman::CCommandBytes command)
 {
     const auto body = [&](QJsonObject* json) {
         RequirePositionals(args, 0, "");

@@ -23,7 +23,8 @@ CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
       m_board(board),
       m_nRow(row),
       m_session(devicePath),
-      m_engine(m_session.RxState(), image, m_session.Port(), *this)
+      m_engine(m_session.RxState(), image, m_session.Port(), *this),
+      m_stall(options.silenceTimeout, Clock::time_point{})
 {
 }
 
@@ -59,16 +60,16 @@ void CFlashJob::Update()
     BeginUpgrade(m_session.RxState(), m_session.Port());
     SetStatus("restart requested");
 
-    m_lastProgress = Clock::now();
-    const auto endedOrStuck = [this] {
-        const Clock::time_point now = Clock::now();
-        return m_ended || now - m_session.LastReceived() >= m_options.silenceTimeout ||
-               now - m_lastProgress >= m_options.silenceTimeout;
+    m_stall.NoteStep(Clock::now());
+    EFlashStall stall = EFlashStall::None;
+    const auto endedOrStuck = [this, &stall] {
+        stall = m_stall.Check(Clock::now(), m_session.LastReceived());
+        return m_ended || stall != EFlashStall::None;
     };
     m_session.RunOrThrow(endedOrStuck, Clock::time_point::max(), "update stalled");
     if (m_ended)
         return;
-    const bool bSilent = Clock::now() - m_session.LastReceived() >= m_options.silenceTimeout;
+    const bool bSilent = stall == EFlashStall::Silent;
     const std::string text = bSilent ? SilenceText(m_session.RxState().Value()) : NoProgressText();
     m_session.RxState().UpdateAbandoned();
     throw CCliError(bSilent ? ECliExit::Silent : ECliExit::NoProgress, text);
@@ -178,7 +179,7 @@ void CFlashJob::NoteStep(int block)
     if (block == m_nStepBlock)
         return;
     m_nStepBlock = block;
-    m_lastProgress = Clock::now();
+    m_stall.NoteStep(Clock::now());
 }
 
 void CFlashJob::OnLineShown(std::string_view line)

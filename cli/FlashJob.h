@@ -18,6 +18,7 @@
 
 #include "app/protocol/ReceiveDispatcher.h"
 #include "cli/CliExit.h"
+#include "cli/FlashStall.h"
 #include "cli/PortSession.h"
 #include "cli/ProgressBoard.h"
 #include "firmware/protocol/FirmwareImage.h"
@@ -83,7 +84,7 @@ private:
     int m_nStepBlock = 0;  // the block counter of the last step
     int m_nBlocks = 0;
     int m_nResends = 0;
-    std::chrono::steady_clock::time_point m_lastProgress;
+    CFlashStallWatch m_stall;
     std::vector<std::string> m_versionLines;
     std::optional<std::string> m_version;
 };

@@ -1,6 +1,7 @@
 #include "cli/ParamProfile.h"
 
 #include "app/GbkCodec.h"
+#include "app/platform/FdWrite.h"
 #include "app/platform/RegularFile.h"
 #include "cli/CliError.h"
 #include "terminal/protocol/ParamFields.h"
@@ -13,13 +14,9 @@
 #include <QString>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <fcntl.h>
 #include <span>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 constexpr const char* SCHEMA_KEY = "schema";
@@ -139,20 +136,6 @@ void WarnWhenOthersMayRead(const std::string& path, const struct stat& info,
     PrintNotice("warning: profile " + path + " holds passwords and others may read it (mode " + mode +
                 "); chmod 600 " + path);
 }
-
-bool WriteAll(int fd, const std::string& bytes)
-{
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 }  // namespace
 
 std::string ProfileToJson(const SParsetMembers& values)
@@ -191,21 +174,12 @@ EProfileForm ProfileFromJson(const std::string& json, const std::string& source,
 
 void SaveProfileFile(const std::string& path, const SParsetMembers& values)
 {
-    const std::string json = ProfileToJson(values);
-    std::string scratch = path + ".XXXXXX";
-    const int fd = mkstemp(scratch.data());
-    if (fd < 0)
-        throw CCliError(ECliExit::FileError,
-                        "cannot write profile " + path + ": " + std::strerror(errno));
-    const bool written = fchmod(fd, S_IRUSR | S_IWUSR) == 0 && WriteAll(fd, json) && fsync(fd) == 0;
-    const int cause = errno;
-    const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(scratch.c_str(), path.c_str()) != 0) {
-        const int reported = written && closed ? errno : cause;
-        unlink(scratch.c_str());
-        throw CCliError(ECliExit::FileError,
-                        "cannot write profile " + path + ": " + std::strerror(reported));
-    }
+    // Readable by its owner only: it holds passwords.
+    const SReplaceResult replaced =
+        ReplaceFile(path, ProfileToJson(values),
+                    {.strTempPattern = path + ".XXXXXX", .mode = S_IRUSR | S_IWUSR});
+    if (replaced.error)
+        throw CCliError(ECliExit::FileError, "cannot write profile " + path + ": " + replaced.error.Cause());
 }
 
 void LoadProfileFile(const std::string& path, SParsetMembers& values)

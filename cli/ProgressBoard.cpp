@@ -7,8 +7,9 @@
 #include <cstring>
 #include <unistd.h>
 
-CProgressBoard::CProgressBoard(const std::vector<std::string>& labels, std::FILE* out, bool bRedrawInPlace)
-    : m_out(out), m_bRedrawInPlace(bRedrawInPlace)
+CProgressBoard::CProgressBoard(const std::vector<std::string>& labels, std::FILE* out, bool bRedrawInPlace,
+                               std::function<Clock::time_point()> now)
+    : m_out(out), m_bRedrawInPlace(bRedrawInPlace), m_now(std::move(now))
 {
     for (const std::string& label : labels) {
         SRow row;
@@ -51,7 +52,7 @@ void CProgressBoard::Finish()
 {
     std::lock_guard lock(m_mutex);
     if (m_bRedrawInPlace)
-        Redraw();
+        Redraw(m_now());
 }
 
 std::string CProgressBoard::RowText(std::size_t row) const
@@ -84,13 +85,13 @@ void CProgressBoard::Changed(std::size_t row, EChange change)
         std::fflush(m_out);
         return;
     }
-    const auto now = std::chrono::steady_clock::now();
+    const Clock::time_point now = m_now();
     if (change == EChange::Status || !m_bDrawn ||
         now - m_lastDraw >= std::chrono::milliseconds(REDRAW_MS))
-        Redraw();
+        Redraw(now);
 }
 
-void CProgressBoard::Redraw()
+void CProgressBoard::Redraw(Clock::time_point now)
 {
     std::string frame;
     if (m_bDrawn)
@@ -100,7 +101,7 @@ void CProgressBoard::Redraw()
     std::fputs(frame.c_str(), m_out);
     std::fflush(m_out);
     m_bDrawn = true;
-    m_lastDraw = std::chrono::steady_clock::now();
+    m_lastDraw = now;
 }
 
 bool CProgressBoard::TerminalTakesCursorCodes(int fd)

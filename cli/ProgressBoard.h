@@ -12,17 +12,21 @@
 
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class CProgressBoard {
 public:
+    using Clock = std::chrono::steady_clock;
     static constexpr int REDRAW_MS = 100;
     static constexpr int BAR_WIDTH = 30;
 
-    // `bRedrawInPlace`: `out` is a terminal that takes cursor codes (TerminalTakesCursorCodes).
-    CProgressBoard(const std::vector<std::string>& labels, std::FILE* out, bool bRedrawInPlace);
+    // `bRedrawInPlace`: `out` is a terminal that takes cursor codes
+    // (TerminalTakesCursorCodes). `now` tells the time the redraw pace goes by.
+    CProgressBoard(const std::vector<std::string>& labels, std::FILE* out, bool bRedrawInPlace,
+                   std::function<Clock::time_point()> now = Clock::now);
 
     void SetProgress(std::size_t row, int percent);
     void SetPercentText(std::size_t row, const std::string& utf8);
@@ -46,7 +50,7 @@ private:
     };
     enum class EChange { Bar, PercentText, Status };
     void Changed(std::size_t row, EChange change);
-    void Redraw();
+    void Redraw(Clock::time_point now);
     std::string RowTextLocked(const SRow& row) const;
 
     mutable std::mutex m_mutex;
@@ -54,6 +58,7 @@ private:
     std::size_t m_nLabelWidth = 0;
     std::FILE* m_out;
     bool m_bRedrawInPlace;
+    std::function<Clock::time_point()> m_now;
     bool m_bDrawn = false;
-    std::chrono::steady_clock::time_point m_lastDraw;
+    Clock::time_point m_lastDraw;
 };

@@ -102,13 +102,13 @@ SSimOptionTable OptionTable(SSimOptions& options)
         .flags =
             {
                 {"--version", &options.version, "print the version and exit"},
-                {"-s,--silent", &options.silent,
+                {"-s,--silent", &options.settings.silent,
                  "answer nothing; status lines go on (--status-every 0 for none)"},
-                {"-e,--echo", &options.echo, "echo every received line before answering it"},
-                {"--nak-flood", &options.nakFlood, "send NAK without pause while blocks are due; take none"},
-                {"--never-restart", &options.neverRestart, "boot text without the restart mark"},
-                {"--never-ready", &options.neverReady, "update text without the ready mark"},
-                {"-w,--wire-speed", &options.wireSpeed,
+                {"-e,--echo", &options.settings.echo, "echo every received line before answering it"},
+                {"--nak-flood", &options.settings.nakFlood, "send NAK without pause while blocks are due; take none"},
+                {"--never-restart", &options.settings.neverRestart, "boot text without the restart mark"},
+                {"--never-ready", &options.settings.neverReady, "update text without the ready mark"},
+                {"-w,--wire-speed", &options.settings.wireSpeed,
                  "answer and print at the pace of a real 115200 baud line"},
             },
         .valued =
@@ -121,11 +121,11 @@ SSimOptionTable OptionTable(SSimOptions& options)
                  "length of a streamed line, CR LF included (default 80)"},
                 {"--reply-fault", Take([&options](std::string_view text) {
                      const std::optional<SimReplyFault> fault = ReadFault(text);
-                     options.replyFault = fault.value_or(SimReplyFault::None);
+                     options.settings.replyFault = fault.value_or(SimReplyFault::None);
                      return fault.has_value();
                  }),
                  "F", "wrong-checksum | missing-star | overlong PTER replies"},
-                {"--nak-every", count(options.nakEvery), "K", "reject every K-th firmware block once"},
+                {"--nak-every", count(options.settings.nakEvery), "K", "reject every K-th firmware block once"},
                 {"--hang-up-after", millis(options.hangUpAfter), "MS", "close the device after MS milliseconds"},
                 {"--fault", Take([&options](std::string_view text) {
                      options.faultKind = ReadLineFault(text);
@@ -152,7 +152,7 @@ SSimOptionTable OptionTable(SSimOptions& options)
                      return direction.has_value();
                  }),
                  "D", "sent (terminal to PC, default) | received (PC to terminal)"},
-                {"--usb-latency", millis(options.usbLatency), "MS",
+                {"--usb-latency", millis(options.settings.usbLatency), "MS",
                  "hold everything sent to the next multiple of MS milliseconds,\n"
                  "as a USB adapter's latency timer does (default 0: none)"},
             },

@@ -18,14 +18,7 @@ struct SSimOptions {
     std::chrono::milliseconds statusEvery{1000};
     std::size_t streamLines = 0;
     std::size_t lineLength = 80;
-    bool silent = false;
-    bool echo = false;
-    SimReplyFault replyFault = SimReplyFault::None;
-    std::size_t nakEvery = 0;
-    bool nakFlood = false;
-    bool neverRestart = false;
-    bool neverReady = false;
-    bool wireSpeed = false;
+    SSimSettings settings;  // --silent, --echo, --reply-fault, the update's faults, --usb-latency
     std::optional<std::chrono::milliseconds> hangUpAfter;
     // --fault and its range, seed and direction; no kind: a sound line.
     std::optional<ESimFaultKind> faultKind;
@@ -33,7 +26,6 @@ struct SSimOptions {
     std::optional<std::uint64_t> faultTo;
     std::uint64_t faultSeed = 1;
     ESimLineDirection faultOn = ESimLineDirection::Sent;
-    std::chrono::milliseconds usbLatency{0};
 
     // The line fault the options describe, if any.
     std::optional<SSimLineFault> LineFault() const;

@@ -142,6 +142,26 @@ bool CTerminalSimulator::IsStreaming() const
     return m_impl->model.IsStreaming(Clock::now());
 }
 
+SSimSettings CTerminalSimulator::Settings() const
+{
+    std::lock_guard lock(m_impl->mutex);
+    return m_impl->model.Settings();
+}
+
+void CTerminalSimulator::Configure(const SSimSettings& settings)
+{
+    m_impl->Apply([&](CSimTerminalModel& model) { model.Configure(settings); });
+}
+
+void CTerminalSimulator::Change(const std::function<void(SSimSettings&)>& edit)
+{
+    m_impl->Apply([&](CSimTerminalModel& model) {
+        SSimSettings settings = model.Settings();
+        edit(settings);
+        model.Configure(settings);
+    });
+}
+
 void CTerminalSimulator::SetStatusEvery(std::chrono::milliseconds interval)
 {
     m_impl->Apply([&](CSimTerminalModel& model) { model.SetStatusEvery(interval, Clock::now()); });
@@ -168,91 +188,6 @@ SSimCounts CTerminalSimulator::Counts() const
 {
     std::lock_guard lock(m_impl->mutex);
     return m_impl->model.Counts();
-}
-
-void CTerminalSimulator::SetSilent(bool value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetSilent(value); });
-}
-
-void CTerminalSimulator::SetEchoRequests(bool value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetEchoRequests(value); });
-}
-
-void CTerminalSimulator::SetReplyFault(SimReplyFault value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetReplyFault(value); });
-}
-
-void CTerminalSimulator::SetReplyDelay(std::chrono::milliseconds value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetReplyDelay(value); });
-}
-
-void CTerminalSimulator::SetSettleDelay(std::chrono::milliseconds value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetSettleDelay(value); });
-}
-
-void CTerminalSimulator::SetVersionText(const std::string& value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetVersionText(value); });
-}
-
-void CTerminalSimulator::SetLoadLines(std::size_t value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLoadLines(value); });
-}
-
-void CTerminalSimulator::SetLoadDuration(std::chrono::milliseconds value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLoadDuration(value); });
-}
-
-void CTerminalSimulator::SetLoadText(const std::vector<std::string>& value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetLoadText(value); });
-}
-
-void CTerminalSimulator::SetNeverRestart(bool value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNeverRestart(value); });
-}
-
-void CTerminalSimulator::SetNeverReady(bool value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNeverReady(value); });
-}
-
-void CTerminalSimulator::SetWireSpeed(bool value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetWireSpeed(value); });
-}
-
-void CTerminalSimulator::SetUsbLatency(std::chrono::milliseconds value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetUsbLatency(value); });
-}
-
-void CTerminalSimulator::SetBlockTimeout(std::chrono::milliseconds value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetBlockTimeout(value); });
-}
-
-void CTerminalSimulator::SetNakFlood(bool flood)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNakFlood(flood); });
-}
-
-void CTerminalSimulator::SetNakEvery(std::size_t value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetNakEvery(value); });
-}
-
-void CTerminalSimulator::SetSilentAfterBlocks(std::size_t value)
-{
-    m_impl->Apply([&](CSimTerminalModel& model) { model.SetSilentAfterBlocks(value); });
 }
 
 void CTerminalSimulator::SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault)

@@ -23,6 +23,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 class CTerminalSimulator {
@@ -64,45 +66,20 @@ public:
     void ClearReceived();
     SSimCounts Counts() const;
 
-    // Answer faults
-    // A dead terminal: acts on nothing and answers nothing, the firmware
-    // exchange included; what arrives is still recorded as lines.
-    void SetSilent(bool silent);
-    void SetEchoRequests(bool echo);         // echo every received line before its answer
-    void SetReplyFault(SimReplyFault fault); // applies to every PTER reply
-    void SetReplyDelay(std::chrono::milliseconds delay);   // extra wait before a text answer
-    void SetSettleDelay(std::chrono::milliseconds delay);  // quiet input before a text answer (default 3 ms)
-
-    // Service commands and capture
-    void SetVersionText(const std::string& line);  // answer to "ver\r", CR LF included
-    void SetLoadLines(std::size_t count);           // "load\r" answer: count lines, the last ends in "Z"
-    void SetLoadDuration(std::chrono::milliseconds duration);  // spread the load lines over this time
-    // Custom "load\r" answer, sent line by line as given (no end mark added);
-    // an empty list returns to the generated lines.
-    void SetLoadText(const std::vector<std::string>& lines);
+    // How the terminal answers (SSimSettings): all at once, or one setting,
+    // as in sim.Set(&SSimSettings::silent, true).
+    SSimSettings Settings() const;
+    void Configure(const SSimSettings& settings);
+    template <class T>
+    void Set(T SSimSettings::*setting, std::type_identity_t<T> value)
+    {
+        Change([&](SSimSettings& settings) { settings.*setting = std::move(value); });
+    }
 
     // Firmware update, terminal side
     ESimUpdate SimUpdateState() const;
     std::vector<uint8_t> ReceivedImage() const;  // data bytes of accepted blocks, padding included
     std::vector<SSimBlockTiming> BlockTimings() const;
-    void SetNakEvery(std::size_t k);              // NAK every k-th block once (0 = never)
-    // While blocks are due, send NAK without pause and take no block (each
-    // block that arrives counts as rejected).
-    void SetNakFlood(bool flood);
-    void SetNeverRestart(bool never);             // boot text without the restart mark, past 3001 bytes
-    void SetNeverReady(bool never);               // ready text without the ready mark, past 101 bytes
-    void SetSilentAfterBlocks(std::size_t n);     // answer nothing after n accepted blocks (0 = off)
-    // Plays a 115200 baud line: text goes out at 11,520 bytes/s, and an answer
-    // to update bytes is written when it would have reached the PC, that is
-    // when the last byte answered has arrived (a block's last byte 131 byte
-    // times after its first) plus the answer's own wire time.
-    void SetWireSpeed(bool wireSpeed);
-    // Plays a USB adapter with this latency timer (0 = none, the default):
-    // everything the terminal sends reaches the PC at the timer's next
-    // multiple of `latency`, as such adapters hand over what they received.
-    void SetUsbLatency(std::chrono::milliseconds latency);
-    // A block cut short and then quiet for this long is dropped and NAKed (default 1 s).
-    void SetBlockTimeout(std::chrono::milliseconds timeout);
 
     // Line faults: the bytes of one direction in the fault's range are hit
     // (SSimLineFault); nullopt clears that direction's fault.
@@ -117,6 +94,8 @@ public:
     bool WaitForOutputDrained(std::chrono::milliseconds timeout) const;
 
 private:
+    void Change(const std::function<void(SSimSettings&)>& edit);
+
     struct SImpl;
     std::unique_ptr<SImpl> m_impl;
 };

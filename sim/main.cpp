@@ -35,16 +35,8 @@ bool WaitForStopSignal(const sigset_t& stopSignals, const std::chrono::milliseco
 void Apply(const SSimOptions& options, CTerminalSimulator& sim)
 {
     sim.SetStatusEvery(options.statusEvery);
-    sim.SetSilent(options.silent);
-    sim.SetEchoRequests(options.echo);
-    sim.SetReplyFault(options.replyFault);
-    sim.SetNakEvery(options.nakEvery);
-    sim.SetNakFlood(options.nakFlood);
-    sim.SetNeverRestart(options.neverRestart);
-    sim.SetNeverReady(options.neverReady);
-    sim.SetWireSpeed(options.wireSpeed);
+    sim.Configure(options.settings);
     sim.SetLineFault(options.faultOn, options.LineFault());
-    sim.SetUsbLatency(options.usbLatency);
     if (options.streamLines > 0) {
         SSimStream stream;
         stream.count = options.streamLines;

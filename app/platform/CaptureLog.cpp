@@ -20,11 +20,7 @@ bool IsRegularFile(const std::string& path)
 }
 }  // namespace
 
-CCaptureLog::~CCaptureLog()
-{
-    if (m_fd >= 0)
-        ::close(m_fd);
-}
+CCaptureLog::~CCaptureLog() = default;
 
 std::string CCaptureLog::ExeDirectory()
 {
@@ -38,31 +34,27 @@ std::string CCaptureLog::ExeDirectory()
 
 SSysError CCaptureLog::Create(const std::string& path, const std::tm& start, ELogCreate mode)
 {
-    if (m_fd >= 0)
-        ::close(m_fd);
     // Opened without waiting, so that a FIFO or a device never blocks the
     // open, and emptied only once it is known to be a regular file.
     const int how = mode == ELogCreate::NewOnly ? O_EXCL | O_NOFOLLOW : 0;
-    m_fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | how | O_CLOEXEC, 0666);
+    m_fd.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | how | O_CLOEXEC, 0666));
     // ENXIO: a FIFO without a reader, a socket, a device node with no device.
-    if (m_fd < 0)
+    if (!m_fd.IsOpen())
         return errno == ENXIO ? SSysError{ESysError::NotRegular} : SSysError::FromErrno(errno);
     struct stat info {};
-    SSysError result = SSysError::FromErrno(::fstat(m_fd, &info) == 0 ? 0 : errno);
+    SSysError result = SSysError::FromErrno(::fstat(m_fd.Get(), &info) == 0 ? 0 : errno);
     if (!result && !S_ISREG(info.st_mode))
         result = {ESysError::NotRegular};
     if (!result)
-        result = SSysError::FromErrno(::ftruncate(m_fd, 0) == 0 ? 0 : errno);
+        result = SSysError::FromErrno(::ftruncate(m_fd.Get(), 0) == 0 ? 0 : errno);
     if (!result)
         result = WriteText(CaptureHeaderLine(start));
     if (!result)
         result = Sync();
     if (!result)
         result = SyncDirectoryOf(path);
-    if (result) {
-        ::close(m_fd);
-        m_fd = -1;
-    }
+    if (result)
+        m_fd.Close();
     return result;
 }
 
@@ -80,16 +72,16 @@ SSysError CCaptureLog::CreateDated(const std::string& logDir, const std::tm& sta
 
 SSysError CCaptureLog::AppendCaptureLine(std::string_view line)
 {
-    if (m_fd < 0)
+    if (!m_fd.IsOpen())
         return {};
     return WriteText(line);
 }
 
 SSysError CCaptureLog::Sync()
 {
-    if (m_fd < 0 || !m_bUnsynced)
+    if (!m_fd.IsOpen() || !m_bUnsynced)
         return {};
-    if (::fdatasync(m_fd) != 0)
+    if (::fdatasync(m_fd.Get()) != 0)
         return SSysError::FromErrno(errno);
     m_bUnsynced = false;
     return {};
@@ -97,15 +89,15 @@ SSysError CCaptureLog::Sync()
 
 SSysError CCaptureLog::Close()
 {
-    if (m_fd < 0)
+    if (!m_fd.IsOpen())
         return {};
     SSysError result = WriteText("\r\n");
     const SSysError synced = Sync();
     if (!result)
         result = synced;
-    if (::close(m_fd) != 0 && !result)
-        result = SSysError::FromErrno(errno);
-    m_fd = -1;
+    const SSysError closed = m_fd.Close();
+    if (!result)
+        result = closed;
     m_bUnsynced = false;
     return result;
 }
@@ -115,5 +107,5 @@ SSysError CCaptureLog::WriteText(std::string_view text)
     m_strDiskBytes.clear();
     AppendDiskBytes(text, m_strDiskBytes);
     m_bUnsynced = true;
-    return WriteAll(m_fd, m_strDiskBytes.data(), m_strDiskBytes.size());
+    return WriteAll(m_fd.Get(), m_strDiskBytes.data(), m_strDiskBytes.size());
 }

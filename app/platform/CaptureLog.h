@@ -12,6 +12,7 @@
 // Plain C++ with POSIX calls. Each call returns an SSysError (empty on
 // success) so that the caller can show the file and the cause.
 
+#include "app/platform/FileDescriptor.h"
 #include "app/platform/SysError.h"
 
 #include <ctime>
@@ -54,12 +55,12 @@ public:
     // even when that fails.
     SSysError Close();
 
-    bool IsOpen() const { return m_fd >= 0; }
+    bool IsOpen() const { return m_fd.IsOpen(); }
 
 private:
     SSysError WriteText(std::string_view text);
 
-    int m_fd = -1;
+    CFd m_fd;
     bool m_bUnsynced = false;
     std::string m_strDiskBytes;  // scratch for the translated bytes of one write
 };

@@ -1,7 +1,9 @@
 #pragma once
 
-// A file descriptor closed on every path out; Close() closes it early and
-// tells whether the close failed (a close can report a write that failed).
+// The one owner of a file descriptor: closed on every path out; Close()
+// closes it early and tells whether the close failed (a close can report a
+// write that failed). An empty owner (-1) needs no system resource, so a
+// member may wait for its descriptor until first use.
 
 #include "app/platform/SysError.h"
 
@@ -10,11 +12,22 @@
 
 class CFd {
 public:
-    explicit CFd(int fd) : m_fd(fd) {}
+    CFd() noexcept = default;
+    explicit CFd(int fd) noexcept : m_fd(fd) {}
     CFd(const CFd&) = delete;
     CFd& operator=(const CFd&) = delete;
     ~CFd() { Close(); }
     int Get() const { return m_fd; }
+    bool IsOpen() const { return m_fd >= 0; }
+    // Closes what it holds and takes `fd` (-1: nothing). Keeps errno, so
+    // that `Reset(open(...))` still tells why the open failed.
+    void Reset(int fd = -1)
+    {
+        const int openError = errno;
+        Close();
+        m_fd = fd;
+        errno = openError;
+    }
     SSysError Close()
     {
         const SSysError result = SSysError::FromErrno(m_fd >= 0 && ::close(m_fd) != 0 ? errno : 0);
@@ -23,5 +36,5 @@ public:
     }
 
 private:
-    int m_fd;
+    int m_fd = -1;
 };

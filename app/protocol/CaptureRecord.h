@@ -9,6 +9,10 @@
 #include <string>
 #include <string_view>
 
+// What a capture sends first, from the window's Capture button and from
+// marvane-cli monitor --capture: the terminal then prints what it has stored.
+inline constexpr std::string_view CAPTURE_COMMAND = "load\r";
+
 // logDir + "LOG" + "%Y%m%d_%H%M%S" + ".text"; from the second log of the
 // same second on (nCopy 2, 3, ...) with "_" and that number before ".text".
 std::string CaptureLogPath(const std::string& logDir, const std::tm& start, int nCopy = 1);

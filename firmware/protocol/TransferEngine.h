@@ -23,6 +23,7 @@
 #include "app/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareBlock.h"
 #include "firmware/protocol/FirmwareImage.h"
+#include "firmware/protocol/MarkDetector.h"
 #include "firmware/protocol/TransferEvent.h"
 #include "serial/protocol/ByteWriter.h"
 
@@ -49,8 +50,6 @@ public:
     int ReadyWaitCount() const { return m_nReadyWaitCount; }
 
 private:
-    bool DetectRestart(uint8_t byte);
-    bool DetectReady(uint8_t byte);
     void AnswerBlockRequest(bool bNak);
     void SendBlock(int nBlock);
     void SendEot();
@@ -61,11 +60,9 @@ private:
     IByteWriter& m_writer;
     ITransferListener& m_listener;
 
-    std::array<uint8_t, 3> m_abRestartRing{};
-    int m_nRestartRingPos = 0;
+    CMarkDetector m_restartMark{"32"};
     int m_nRestartWaitCount = 0;
-    std::array<uint8_t, 3> m_abReadyRing{};
-    int m_nReadyRingPos = 0;
+    CMarkDetector m_readyMark{"..:"};
     int m_nReadyWaitCount = 0;
     int m_nFwBlock = 0;
     // The counter of the last answer: a NAK at the same counter repeats it.

@@ -1,5 +1,6 @@
 #include "serial/platform/LowLatency.h"
 
+#include <cerrno>
 #include <linux/serial.h>
 #include <sys/ioctl.h>
 
@@ -8,13 +9,13 @@ int SystemSerialIoctl(int fd, unsigned long request, void* argument)
     return ::ioctl(fd, request, argument);
 }
 
-bool RequestLowLatency(int fd, SerialIoctl serialIoctl)
+SSysError RequestLowLatency(int fd, SerialIoctl serialIoctl)
 {
     serial_struct settings{};
     if (serialIoctl(fd, TIOCGSERIAL, &settings) != 0)
-        return false;
+        return SSysError::FromErrno(errno);
     if ((settings.flags & ASYNC_LOW_LATENCY) != 0)
-        return true;
+        return {};
     settings.flags |= ASYNC_LOW_LATENCY;
-    return serialIoctl(fd, TIOCSSERIAL, &settings) == 0;
+    return SSysError::FromErrno(serialIoctl(fd, TIOCSSERIAL, &settings) == 0 ? 0 : errno);
 }

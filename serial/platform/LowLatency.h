@@ -8,11 +8,13 @@
 // settings (a pseudo-terminal, an rfcomm port) or drivers that refuse them
 // lose nothing: the line works as before.
 
+#include "app/platform/SysError.h"
+
 // The ioctl the request goes through; tests put a fake in its place.
 using SerialIoctl = int (*)(int fd, unsigned long request, void* argument);
 int SystemSerialIoctl(int fd, unsigned long request, void* argument);
 
 // Sets the low-latency flag on the open device `fd`, keeping its other
-// serial settings. True when the flag is set afterwards; false (errno from
-// the call that failed) when the device keeps no serial settings or refused.
-bool RequestLowLatency(int fd, SerialIoctl serialIoctl = SystemSerialIoctl);
+// serial settings. Empty when the flag is set afterwards; the error of the
+// call that failed when the device keeps no serial settings or refused.
+SSysError RequestLowLatency(int fd, SerialIoctl serialIoctl = SystemSerialIoctl);

@@ -59,33 +59,27 @@ bool InExclusiveMode(int fd)
 // The file type is checked before the open, so that a file the user may not
 // write is named for what it is rather than refused for permission; whether a
 // character device is a terminal only an open descriptor tells.
-int OpenAndCheck(const std::string& devicePath)
+SSysError OpenAndCheck(const std::string& devicePath, CFd& fd)
 {
+    fd.Reset();
     struct stat info {};
     if (stat(devicePath.c_str(), &info) != 0)
-        return -1;
-    if (!S_ISCHR(info.st_mode)) {
-        errno = ENOTTY;
-        return -1;
-    }
-    if (HasLiveLockFile(devicePath)) {
-        errno = EBUSY;
-        return -1;
-    }
-    const int fd = open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
+        return SSysError::FromErrno(errno);
+    if (!S_ISCHR(info.st_mode))
+        return SSysError::FromErrno(ENOTTY);
+    if (HasLiveLockFile(devicePath))
+        return SSysError::FromErrno(EBUSY);
+    fd.Reset(open(devicePath.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    if (!fd.IsOpen())
+        return SSysError::FromErrno(errno);
     int refusal = 0;
-    if (!isatty(fd))
+    if (!isatty(fd.Get()))
         refusal = ENOTTY;
-    else if (InExclusiveMode(fd) || flock(fd, LOCK_EX | LOCK_NB) != 0)
+    else if (InExclusiveMode(fd.Get()) || flock(fd.Get(), LOCK_EX | LOCK_NB) != 0)
         refusal = EBUSY;
-    if (refusal != 0) {
-        close(fd);
-        errno = refusal;
-        return -1;
-    }
-    return fd;
+    if (refusal != 0)
+        fd.Close();
+    return SSysError::FromErrno(refusal);
 }
 
 }  // namespace
@@ -101,28 +95,29 @@ bool HasLiveLockFile(const std::string& devicePath)
     return ReadLockPid(LockFilePath(devicePath), pid) && ProcessAlive(pid);
 }
 
-int OpenExclusive(const std::string& devicePath)
+SSysError OpenExclusive(const std::string& devicePath, CFd& fd)
 {
-    const int fd = OpenAndCheck(devicePath);
-    if (fd >= 0)
-        ioctl(fd, TIOCEXCL);
-    return fd;
+    const SSysError error = OpenAndCheck(devicePath, fd);
+    if (!error)
+        ioctl(fd.Get(), TIOCEXCL);
+    return error;
 }
 
-void CloseExclusive(int fd)
+void CloseExclusive(CFd& fd)
 {
-    ioctl(fd, TIOCNXCL);
-    flock(fd, LOCK_UN);
-    close(fd);
+    if (!fd.IsOpen())
+        return;
+    ioctl(fd.Get(), TIOCNXCL);
+    flock(fd.Get(), LOCK_UN);
+    fd.Close();
 }
 
 EPortState ProbePort(const std::string& devicePath)
 {
-    const int fd = OpenAndCheck(devicePath);
-    if (fd < 0)
-        return PortStateFor(errno);
-    flock(fd, LOCK_UN);
-    close(fd);
+    CFd fd;
+    if (const SSysError error = OpenAndCheck(devicePath, fd))
+        return PortStateFor(error.nError);
+    flock(fd.Get(), LOCK_UN);
     return EPortState::Free;
 }
 

@@ -10,6 +10,9 @@
 // port anyway). A path may be a link (a by-id link, PortIdentity.h): the
 // open follows it, and the lock file is the one of the device it names.
 
+#include "app/platform/FileDescriptor.h"
+#include "app/platform/SysError.h"
+
 #include <string>
 
 // What the open test found. A port the user may not open (EACCES, EPERM) is
@@ -18,14 +21,15 @@ enum class EPortState { Free, Busy, NoPermission, Missing, NotSerial };
 
 // Opens the device read/write, non-blocking, without making it the
 // controlling terminal, and takes it for exclusive use (flock and TIOCEXCL).
-// Returns the descriptor, or -1 with errno set: ENOENT or ENOTDIR when the
-// path does not exist, ENXIO or ENODEV when no device is behind the node
-// (no driver for it, the hardware gone), ENOTTY when it is no terminal
-// device, EBUSY when the port is held, EACCES or EPERM when the user may not
-// open it.
-int OpenExclusive(const std::string& devicePath);
+// The descriptor goes to `fd` (what it held before is closed). Fails with
+// the errno: ENOENT or ENOTDIR when the path does not exist, ENXIO or ENODEV
+// when no device is behind the node (no driver for it, the hardware gone),
+// ENOTTY when it is no terminal device, EBUSY when the port is held, EACCES
+// or EPERM when the user may not open it; `fd` is empty then.
+SSysError OpenExclusive(const std::string& devicePath, CFd& fd);
 // Undoes OpenExclusive: exclusive mode off first, then the lock, then close.
-void CloseExclusive(int fd);
+// Does nothing for an empty `fd`.
+void CloseExclusive(CFd& fd);
 
 // The open test for the port list: opens, checks every holder, closes again,
 // and changes no line setting.

@@ -61,9 +61,6 @@ CSerialPort::~CSerialPort()
 {
     StopMonitor();
     CloseDevice();
-    for (const int event : {m_shutdownEvent, m_writeEvent})
-        if (event >= 0)
-            close(event);
 }
 
 SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& devicePath, unsigned baud)
@@ -74,12 +71,11 @@ SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& deviceP
     DropWriteRequest();
     if (const SSysError error = MakeEvents())
         return {error, {}};
-    m_fd = OpenExclusive(devicePath);
-    if (m_fd < 0)
-        return {SSysError::FromErrno(errno), {}};
+    if (const SSysError error = OpenExclusive(devicePath, m_fd))
+        return {error, {}};
     m_nBaud = baud;
     const SSysError lineSetup = ConfigureLine(baud);
-    tcflush(m_fd, TCIOFLUSH);
+    tcflush(m_fd.Get(), TCIOFLUSH);
     return {{}, lineSetup};
 }
 
@@ -87,10 +83,10 @@ SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& deviceP
 // the next OpenPort.
 SSysError CSerialPort::MakeEvents()
 {
-    for (int* event : {&m_shutdownEvent, &m_writeEvent}) {
-        if (*event < 0)
-            *event = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-        if (*event < 0)
+    for (CFd* event : {&m_shutdownEvent, &m_writeEvent}) {
+        if (!event->IsOpen())
+            event->Reset(eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC));
+        if (!event->IsOpen())
             return SSysError::FromErrno(errno);
     }
     return {};
@@ -102,11 +98,12 @@ SSysError CSerialPort::MakeEvents()
 // asked for first and apart: a device that has no such setting is no fault.
 SSysError CSerialPort::ConfigureLine(unsigned baud)
 {
-    RequestLowLatency(m_fd);
+    // A device without the setting loses nothing (LowLatency.h).
+    static_cast<void>(RequestLowLatency(m_fd.Get()));
     int error = 0;
     termios tio{};
     speed_t speed = B0;
-    if (tcgetattr(m_fd, &tio) != 0) {
+    if (tcgetattr(m_fd.Get(), &tio) != 0) {
         error = errno;
     } else if (!SpeedFor(baud, speed)) {
         error = EINVAL;
@@ -118,12 +115,12 @@ SSysError CSerialPort::ConfigureLine(unsigned baud)
         tio.c_cc[VMIN] = 1;
         tio.c_cc[VTIME] = 0;
         if (cfsetispeed(&tio, speed) != 0 || cfsetospeed(&tio, speed) != 0
-            || tcsetattr(m_fd, TCSANOW, &tio) != 0) {
+            || tcsetattr(m_fd.Get(), TCSANOW, &tio) != 0) {
             error = errno;
         } else {
             const int rts = TIOCM_RTS;
             // A pseudo-terminal has no modem lines; that is no fault.
-            if (ioctl(m_fd, TIOCMBIS, &rts) != 0 && errno != ENOTTY && errno != EINVAL)
+            if (ioctl(m_fd.Get(), TIOCMBIS, &rts) != 0 && errno != ENOTTY && errno != EINVAL)
                 error = errno;
         }
     }
@@ -132,9 +129,7 @@ SSysError CSerialPort::ConfigureLine(unsigned baud)
 
 void CSerialPort::CloseDevice()
 {
-    if (m_fd >= 0)
-        CloseExclusive(m_fd);
-    m_fd = -1;
+    CloseExclusive(m_fd);
 }
 
 void CSerialPort::DropWriteRequest()
@@ -143,15 +138,15 @@ void CSerialPort::DropWriteRequest()
     m_bWritePending = false;
     m_writeLength = 0;
     m_bWakeSignalled = false;
-    ResetEvent(m_writeEvent);
+    ResetEvent(m_writeEvent.Get());
 }
 
 void CSerialPort::StartMonitor()
 {
     StopMonitor();
-    if (m_fd < 0 || m_owner == nullptr)
+    if (!m_fd.IsOpen() || m_owner == nullptr)
         return;
-    ResetEvent(m_shutdownEvent);
+    ResetEvent(m_shutdownEvent.Get());
     m_bShutdown = false;
     m_bWriteBeforeShutdown = false;
     m_monitorOwner = m_owner;
@@ -163,7 +158,7 @@ void CSerialPort::StartMonitor()
 void CSerialPort::SignalShutdown()
 {
     m_bShutdown = true;
-    SetEvent(m_shutdownEvent);
+    SetEvent(m_shutdownEvent.Get());
 }
 
 void CSerialPort::SignalShutdownAfterWrite()
@@ -186,17 +181,15 @@ void CSerialPort::StopMonitor()
         m_monitorThread.join();
 }
 
-void CSerialPort::RequestWrite(const uint8_t* bytes, int count)
+void CSerialPort::RequestWrite(CLineBytes bytes)
 {
-    if (bytes == nullptr || count <= 0 || count > WRITE_SLOT_SIZE)
-        return;
     std::lock_guard lock(m_slotLock);
-    std::memcpy(m_abWriteSlot, bytes, static_cast<std::size_t>(count));
-    m_writeLength = count;
+    std::memcpy(m_abWriteSlot, bytes.Data(), static_cast<std::size_t>(bytes.Count()));
+    m_writeLength = bytes.Count();
     m_bWritePending = true;
     // A monitor that is not waiting looks at the slot before its next read.
     if (m_bMonitorWaiting && !m_bWakeSignalled) {
-        SetEvent(m_writeEvent);
+        SetEvent(m_writeEvent.Get());
         m_bWakeSignalled = true;
     }
 }
@@ -239,9 +232,9 @@ bool CSerialPort::ServeUntilShutdown()
 bool CSerialPort::WaitForWork(short& revents)
 {
     pollfd events[3] = {
-        {m_shutdownEvent, POLLIN, 0},
-        {m_fd, POLLIN, 0},
-        {m_writeEvent, POLLIN, 0},
+        {m_shutdownEvent.Get(), POLLIN, 0},
+        {m_fd.Get(), POLLIN, 0},
+        {m_writeEvent.Get(), POLLIN, 0},
     };
     bool bRequestWaits = false;
     {
@@ -257,7 +250,7 @@ bool CSerialPort::WaitForWork(short& revents)
         std::lock_guard lock(m_slotLock);
         m_bMonitorWaiting = false;
         if (m_bWakeSignalled)
-            ResetEvent(m_writeEvent);
+            ResetEvent(m_writeEvent.Get());
         m_bWakeSignalled = false;
     }
     if (ready < 0) {
@@ -279,7 +272,7 @@ bool CSerialPort::WaitForWork(short& revents)
 bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
 {
     for (;;) {
-        const ssize_t got = read(m_fd, m_abReadBuffer, sizeof m_abReadBuffer);
+        const ssize_t got = read(m_fd.Get(), m_abReadBuffer, sizeof m_abReadBuffer);
         if (got > 0) {
             if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
                 return false;
@@ -307,7 +300,7 @@ bool CSerialPort::InputQueued() const
 {
     int queued = 0;
     // Where the count is unknown, the next read finds out.
-    return ioctl(m_fd, FIONREAD, &queued) != 0 || queued > 0;
+    return ioctl(m_fd.Get(), FIONREAD, &queued) != 0 || queued > 0;
 }
 
 bool CSerialPort::ServeWrite(bool& bInputQueued)
@@ -322,21 +315,20 @@ bool CSerialPort::ServeWrite(bool& bInputQueued)
         length = m_writeLength;
         std::memcpy(m_abSendBuffer, m_abWriteSlot, static_cast<std::size_t>(length));
     }
-    tcflush(m_fd, TCIOFLUSH);
+    tcflush(m_fd.Get(), TCIOFLUSH);
     bInputQueued = false;
-    int error = 0;
-    const bool bWritten = WriteAll(m_abSendBuffer, static_cast<std::size_t>(length), error);
+    const SSysError error = WriteAll(m_abSendBuffer, static_cast<std::size_t>(length));
     {
         std::lock_guard lock(m_slotLock);
         m_bWriteInFlight = false;
     }
-    if (bWritten || error == 0)
+    if (!error)
         return true;
-    if (IsHangUp(error)) {
-        PortLost(error);
+    if (IsHangUp(error.nError)) {
+        PortLost(error.nError);
         return false;
     }
-    return m_monitorOwner->DeliverError(std::strerror(error)) || !ShutdownRequested();
+    return m_monitorOwner->DeliverError(error.Cause()) || !ShutdownRequested();
 }
 
 bool CSerialPort::WaitOutputSent(std::chrono::milliseconds bound) const
@@ -347,8 +339,8 @@ bool CSerialPort::WaitOutputSent(std::chrono::milliseconds bound) const
         int queued = 0;
         // A device that keeps no count (or nothing left in it) leaves the
         // transmitter's last bytes to tcdrain.
-        if (ioctl(m_fd, TIOCOUTQ, &queued) != 0 || queued <= 0)
-            return tcdrain(m_fd) == 0 || errno != EINTR;
+        if (ioctl(m_fd.Get(), TIOCOUTQ, &queued) != 0 || queued <= 0)
+            return tcdrain(m_fd.Get()) == 0 || errno != EINTR;
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return false;
@@ -360,36 +352,30 @@ bool CSerialPort::WaitOutputSent(std::chrono::milliseconds bound) const
     }
 }
 
-// False with error 0 when a shutdown cut the write short.
-bool CSerialPort::WriteAll(const uint8_t* bytes, std::size_t count, int& error)
+// Empty also when a shutdown cut the write short.
+SSysError CSerialPort::WriteAll(const uint8_t* bytes, std::size_t count)
 {
     std::size_t done = 0;
     while (done < count) {
-        const ssize_t put = write(m_fd, bytes + done, count - done);
+        const ssize_t put = write(m_fd.Get(), bytes + done, count - done);
         if (put > 0) {
             done += static_cast<std::size_t>(put);
             continue;
         }
         if (put < 0 && errno == EINTR)
             continue;
-        if (put < 0 && errno != EAGAIN) {
-            error = errno;
-            return false;
-        }
-        pollfd wait[2] = {{m_fd, POLLOUT, 0}, {m_shutdownEvent, POLLIN, 0}};
+        if (put < 0 && errno != EAGAIN)
+            return SSysError::FromErrno(errno);
+        pollfd wait[2] = {{m_fd.Get(), POLLOUT, 0}, {m_shutdownEvent.Get(), POLLIN, 0}};
         const int ready = poll(wait, 2, WRITE_STALL_MS);
-        if (ready == 0) {
-            error = ETIMEDOUT;
-            return false;
-        }
+        if (ready == 0)
+            return SSysError::FromErrno(ETIMEDOUT);
         if (ready > 0 && wait[1].revents != 0)
-            return false;
-        if (ready > 0 && (wait[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
-            error = EIO;
-            return false;
-        }
+            return {};
+        if (ready > 0 && (wait[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0)
+            return SSysError::FromErrno(EIO);
     }
-    return true;
+    return {};
 }
 
 void CSerialPort::PortLost(int error)

@@ -30,6 +30,7 @@
 // built before main without any failure to report: the wake-up events are
 // made by the first OpenPort.
 
+#include "app/platform/FileDescriptor.h"
 #include "app/platform/SysError.h"
 #include "serial/protocol/ByteWriter.h"
 #include "serial/platform/SyncHandover.h"
@@ -57,8 +58,6 @@ struct SPortOpen {
 
 class CSerialPort : public IByteWriter {
 public:
-    static constexpr int WRITE_SLOT_SIZE = 1024;
-
     CSerialPort() noexcept = default;
     ~CSerialPort() override;
     CSerialPort(const CSerialPort&) = delete;
@@ -96,9 +95,9 @@ public:
     // the write slot is idle.
     bool WaitOutputSent(std::chrono::milliseconds bound) const;
 
-    // Copies the bytes into the write slot, waking the monitor if it waits. A count
-    // outside 1..1024 is refused and nothing is written.
-    void RequestWrite(const uint8_t* bytes, int count) override;
+    // Copies the bytes into the write slot, waking the monitor if it waits.
+    // They fit by their type (1..1024, ByteWriter.h).
+    void RequestWrite(CLineBytes bytes) override;
 
 private:
     void MonitorLoop();
@@ -109,7 +108,7 @@ private:
     bool ReadOnce(short revents, bool& bInputQueued);
     bool ServeWrite(bool& bInputQueued);  // a write's purge empties the input queue
     bool InputQueued() const;
-    bool WriteAll(const uint8_t* bytes, std::size_t count, int& error);
+    SSysError WriteAll(const uint8_t* bytes, std::size_t count);
     void PortLost(int error);
     SSysError MakeEvents();
     SSysError ConfigureLine(unsigned baud);
@@ -125,10 +124,10 @@ private:
     bool m_bMonitorWaiting = false;  // in poll(): a request must wake it
     bool m_bWakeSignalled = false;   // m_writeEvent is set
 
-    int m_fd = -1;
+    CFd m_fd;
     unsigned m_nBaud = 0;
-    int m_shutdownEvent = -1;  // eventfd, from the first OpenPort on
-    int m_writeEvent = -1;     // eventfd, from the first OpenPort on
+    CFd m_shutdownEvent;  // eventfd, from the first OpenPort on
+    CFd m_writeEvent;     // eventfd, from the first OpenPort on
     std::atomic<bool> m_bShutdown{false};
     std::atomic<bool> m_bWriteBeforeShutdown{false};
     std::atomic<bool> m_monitorAlive{false};

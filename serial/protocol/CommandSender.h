@@ -6,15 +6,13 @@
 
 #include "serial/protocol/ByteWriter.h"
 
-#include <cstdint>
-#include <string_view>
+#include <cstddef>
 
 class MostComman {
 public:
-    static constexpr int MAX_SEND = 512;
+    static constexpr std::size_t MAX_SEND = 512;
+    // 1..512 bytes, checked when made (LineBytes.h), so a send cannot fail.
+    using CCommandBytes = CBoundedBytes<MAX_SEND>;
 
-    // 0..512 bytes are passed on unchanged; returns 0. A count outside that
-    // range is refused with -1 and nothing is sent.
-    static int Send(IByteWriter& writer, const uint8_t* bytes, int count);
-    static int Send(IByteWriter& writer, std::string_view text);
+    static void Send(IByteWriter& writer, CCommandBytes command);
 };

@@ -62,9 +62,9 @@ void CSimTerminalModel::DispatchLine(TimePoint now)
 void CSimTerminalModel::HandleLine(const std::string& record, TimePoint now)
 {
     m_received.push_back(record);
-    if (m_bSilent)
+    if (m_settings.silent)
         return;
-    if (m_bEcho)
+    if (m_settings.echo)
         QueueText(record, now);
     const std::string_view text = TrimControls(record);
     const std::size_t dollar = text.find('$');
@@ -73,7 +73,7 @@ void CSimTerminalModel::HandleLine(const std::string& record, TimePoint now)
     else if (text == "reboot")
         Reboot(now);
     else if (text == "ver")
-        QueueText(m_strVersionText, now + AnswerLatency());
+        QueueText(m_settings.versionText, now + AnswerLatency());
     else if (text == "load")
         QueueLoad(now);
 }
@@ -83,15 +83,15 @@ void CSimTerminalModel::HandleSentence(std::string_view sentence, TimePoint now)
     const std::string_view tag = sentence.substr(1, 7);
     std::optional<std::string> reply;
     if (tag == "PTER001") {
-        reply = BuildSimReply("PTER002", m_values.ParamFields(), m_replyFault);
+        reply = BuildSimReply("PTER002", m_values.ParamFields(), m_settings.replyFault);
     } else if (tag == "PTER003") {
         StoreFields(SplitSetFields(sentence), ParamPointers(m_values));
-        reply = BuildSimReply("PTER004", {}, m_replyFault);
+        reply = BuildSimReply("PTER004", {}, m_settings.replyFault);
     } else if (tag == "PTER005") {
-        reply = BuildSimReply("PTER006", {m_values.strSSID, m_values.strWifiPassword}, m_replyFault);
+        reply = BuildSimReply("PTER006", {m_values.strSSID, m_values.strWifiPassword}, m_settings.replyFault);
     } else if (tag == "PTER007") {
         StoreFields(SplitSetFields(sentence), {&m_values.strSSID, &m_values.strWifiPassword});
-        reply = BuildSimReply("PTER008", {}, m_replyFault);
+        reply = BuildSimReply("PTER008", {}, m_settings.replyFault);
     } else if (tag == "PECU005") {
         QueueText(SimProductionTestText(), now + AnswerLatency());
     }
@@ -105,27 +105,27 @@ void CSimTerminalModel::Reboot(TimePoint now)
 {
     ++m_nUpdateGeneration;
     m_fw.Reboot();
-    QueueText(SimBootText(!m_bNeverRestart), now + AnswerLatency());
+    QueueText(SimBootText(!m_settings.neverRestart), now + AnswerLatency());
 }
 
 void CSimTerminalModel::AnswerRestart(TimePoint now)
 {
-    std::string text = SimReadyText(!m_bNeverReady);
-    if (!m_bNeverReady) {
+    std::string text = SimReadyText(!m_settings.neverReady);
+    if (!m_settings.neverReady) {
         text += static_cast<char>(sim_wire::NAK);  // send block 1
         m_fw.BeginReceiving();
     }
-    const TimePoint due = m_bWireSpeed ? now + sim_wire::WireTime(text.size()) : now;
+    const TimePoint due = m_settings.wireSpeed ? now + sim_wire::WireTime(text.size()) : now;
     QueueFwBytes(std::move(text), due, {});
 }
 
 void CSimTerminalModel::QueueLoad(TimePoint now)
 {
-    const std::vector<std::string> lines = m_loadText.empty() ? SimLoadLines(std::max<std::size_t>(1, m_nLoadLines))
-                                                            : m_loadText;
+    const std::vector<std::string> lines = m_settings.loadText.empty() ? SimLoadLines(std::max<std::size_t>(1, m_settings.loadLines))
+                                                            : m_settings.loadText;
     const TimePoint start = now + AnswerLatency();
     for (std::size_t i = 0; i < lines.size(); ++i)
-        QueueText(lines[i], start + m_loadDuration * static_cast<long>(i) / static_cast<long>(lines.size()));
+        QueueText(lines[i], start + m_settings.loadDuration * static_cast<long>(i) / static_cast<long>(lines.size()));
 }
 
 void CSimTerminalModel::QueueText(std::string bytes, TimePoint due)
@@ -166,7 +166,7 @@ void CSimTerminalModel::QueueFwBytes(std::string bytes, TimePoint due,
     CSimOutput::SItem item;
     item.bytes = std::move(bytes);
     item.due = due;
-    item.onTime = m_bWireSpeed;
+    item.onTime = m_settings.wireSpeed;
     item.onWritten = std::move(onWritten);
     m_out.Queue(std::move(item));
 }
@@ -174,7 +174,7 @@ void CSimTerminalModel::QueueFwBytes(std::string bytes, TimePoint due,
 TimePoint CSimTerminalModel::FwAnswerDue(const CSimFirmwareReceiver::SReaction& reaction,
                                                          TimePoint now) const
 {
-    if (!m_bWireSpeed)
+    if (!m_settings.wireSpeed)
         return now;
     TimePoint arrived = now;
     if (reaction.unitBytes != 0)

@@ -26,7 +26,7 @@ void CSimTerminalModel::OnInput(const std::uint8_t* bytes, std::size_t count, Ti
     m_inFault.Pass(arrived);
     for (const char c : arrived) {
         const auto byte = static_cast<std::uint8_t>(c);
-        if (m_bSilent) {
+        if (m_settings.silent) {
             OnTextByte(byte, now);
             continue;
         }
@@ -43,9 +43,9 @@ void CSimTerminalModel::OnInput(const std::uint8_t* bytes, std::size_t count, Ti
 
 void CSimTerminalModel::OnTime(TimePoint now)
 {
-    if (m_bLineEnded && now - m_lastInput >= m_settle)
+    if (m_bLineEnded && now - m_lastInput >= m_settings.settleDelay)
         DispatchLine(now);
-    const std::optional<TimePoint> blockDeadline = m_fw.BlockDeadline(m_blockTimeout);
+    const std::optional<TimePoint> blockDeadline = m_fw.BlockDeadline(m_settings.blockTimeout);
     if (blockDeadline && *blockDeadline <= now)
         QueueFwAnswer(m_fw.OnBlockTimeout(), now);
 }
@@ -71,7 +71,7 @@ std::string_view CSimTerminalModel::WireDue(TimePoint now)
         if (std::optional<CSimOutput::SItem> item = NextSpontaneous(now))
             m_out.StartSpontaneous(std::move(*item));
     }
-    return m_out.Due(now, m_lastInput, m_settle);
+    return m_out.Due(now, m_lastInput, m_settings.settleDelay);
 }
 
 void CSimTerminalModel::Sent(std::size_t count, TimePoint when)
@@ -112,6 +112,17 @@ void CSimTerminalModel::SetStatusEvery(Clock::duration interval, TimePoint now)
 void CSimTerminalModel::InjectGarbage(const std::string& bytes, TimePoint now)
 {
     QueueBytes(bytes, now, false);
+}
+
+void CSimTerminalModel::Configure(const SSimSettings& settings)
+{
+    m_settings = settings;
+    m_fw.SetNakEvery(settings.nakEvery);
+    m_fw.SetNakFlood(settings.nakFlood);
+    m_fw.SetSilentAfterBlocks(settings.silentAfterBlocks);
+    // Block timings then note when an answer left the wire; the PC sees it
+    // at the adapter's next tick.
+    m_usb.SetLatency(settings.usbLatency);
 }
 
 void CSimTerminalModel::SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault)
@@ -169,12 +180,12 @@ std::optional<TimePoint> CSimTerminalModel::NextWake(TimePoint now, bool lineFul
     // Behind an adapter a full line stops the adapter, not the wire.
     const bool wireStopped = m_usb.Active() ? m_usb.Room() == 0 : lineFull;
     if (!wireStopped)
-        consider(m_out.NextWake(m_lastInput, m_settle));
+        consider(m_out.NextWake(m_lastInput, m_settings.settleDelay));
     if (!lineFull)
         consider(m_usb.NextRelease());
     if (m_bLineEnded)
-        consider(m_lastInput + m_settle);
-    consider(m_fw.BlockDeadline(m_blockTimeout));
+        consider(m_lastInput + m_settings.settleDelay);
+    consider(m_fw.BlockDeadline(m_settings.blockTimeout));
     const bool spontaneousMayStart = m_bLineUp && m_out.ReadyForSpontaneous(now);
     if (spontaneousMayStart && FloodingNaks())
         consider(now);
@@ -199,8 +210,8 @@ std::optional<TimePoint> CSimTerminalModel::PausedUntil(TimePoint now) const
     case ESimUpdate::Receiving:
         return TimePoint::max();
     case ESimUpdate::Done:
-        if (m_fw.EotsReceived() < 2 && now < m_fw.DoneAt() + m_blockTimeout)
-            return m_fw.DoneAt() + m_blockTimeout;
+        if (m_fw.EotsReceived() < 2 && now < m_fw.DoneAt() + m_settings.blockTimeout)
+            return m_fw.DoneAt() + m_settings.blockTimeout;
         return std::nullopt;
     default:
         return std::nullopt;
@@ -209,12 +220,12 @@ std::optional<TimePoint> CSimTerminalModel::PausedUntil(TimePoint now) const
 
 std::size_t CSimTerminalModel::Paced(std::size_t rate) const
 {
-    if (!m_bWireSpeed)
+    if (!m_settings.wireSpeed)
         return rate;
     return rate == 0 ? sim_wire::WIRE_RATE : std::min(rate, sim_wire::WIRE_RATE);
 }
 
 CSimTerminalModel::Clock::duration CSimTerminalModel::AnswerLatency() const
 {
-    return m_replyDelay + (m_bWireSpeed ? sim_wire::WIRE_BLOCK_TIME : Clock::duration{});
+    return m_settings.replyDelay + (m_settings.wireSpeed ? sim_wire::WIRE_BLOCK_TIME : Clock::duration{});
 }

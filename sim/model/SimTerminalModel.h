@@ -33,6 +33,8 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -86,16 +88,16 @@ public:
     void ClearReceived() { m_received.clear(); }
     SSimCounts Counts() const;
 
-    // Answer faults and service texts (see CTerminalSimulator)
-    void SetSilent(bool silent) { m_bSilent = silent; }
-    void SetEchoRequests(bool echo) { m_bEcho = echo; }
-    void SetReplyFault(SimReplyFault fault) { m_replyFault = fault; }
-    void SetReplyDelay(Clock::duration delay) { m_replyDelay = delay; }
-    void SetSettleDelay(Clock::duration delay) { m_settle = delay; }
-    void SetVersionText(const std::string& line) { m_strVersionText = line; }
-    void SetLoadLines(std::size_t count) { m_nLoadLines = count; }
-    void SetLoadDuration(Clock::duration duration) { m_loadDuration = duration; }
-    void SetLoadText(const std::vector<std::string>& lines) { m_loadText = lines; }
+    // Answer faults, service texts and the update's faults (see CTerminalSimulator)
+    const SSimSettings& Settings() const { return m_settings; }
+    void Configure(const SSimSettings& settings);
+    template <class T>
+    void Set(T SSimSettings::*setting, std::type_identity_t<T> value)
+    {
+        SSimSettings settings = m_settings;
+        settings.*setting = std::move(value);
+        Configure(settings);
+    }
     // Line faults, one a direction; nullopt: a sound line.
     void SetLineFault(ESimLineDirection direction, std::optional<SSimLineFault> fault);
 
@@ -103,17 +105,6 @@ public:
     ESimUpdate UpdateState() const { return m_fw.State(); }
     const std::vector<std::uint8_t>& ReceivedImage() const { return m_fw.Image(); }
     const std::vector<SSimBlockTiming>& BlockTimings() const { return m_fw.Timings(); }
-    void SetNakEvery(std::size_t k) { m_fw.SetNakEvery(k); }
-    void SetNakFlood(bool flood) { m_fw.SetNakFlood(flood); }
-    void SetNeverRestart(bool never) { m_bNeverRestart = never; }
-    void SetNeverReady(bool never) { m_bNeverReady = never; }
-    void SetSilentAfterBlocks(std::size_t n) { m_fw.SetSilentAfterBlocks(n); }
-    void SetWireSpeed(bool wireSpeed) { m_bWireSpeed = wireSpeed; }
-    void SetBlockTimeout(Clock::duration timeout) { m_blockTimeout = timeout; }
-    // Plays a USB adapter whose latency timer runs out every `latency` (0 =
-    // none). Block timings then note when an answer left the wire; the PC
-    // sees it at the adapter's next tick.
-    void SetUsbLatency(Clock::duration latency) { m_usb.SetLatency(latency); }
 
 private:
     void OnTextByte(std::uint8_t byte, TimePoint now);
@@ -153,19 +144,7 @@ private:
     bool m_bLineEnded = false;
     TimePoint m_lastInput{};
 
-    bool m_bSilent = false;
-    bool m_bEcho = false;
-    SimReplyFault m_replyFault = SimReplyFault::None;
-    Clock::duration m_replyDelay{};
-    Clock::duration m_settle = std::chrono::milliseconds(3);
-    std::string m_strVersionText = "VER:MARVANE-SIM_V1.2.3\r\n";
-    std::size_t m_nLoadLines = 20;
-    Clock::duration m_loadDuration{};
-    std::vector<std::string> m_loadText;
-    bool m_bNeverRestart = false;
-    bool m_bNeverReady = false;
-    bool m_bWireSpeed = false;
-    Clock::duration m_blockTimeout = std::chrono::seconds(1);
+    SSimSettings m_settings;
 
     Clock::duration m_statusEvery{};
     TimePoint m_nextStatus{};

@@ -108,3 +108,39 @@ struct SSimCounts {
     std::size_t bytesSent = 0;       // every byte written to the master
     std::size_t bytesReceived = 0;   // every byte read from it
 };
+
+// How the simulated terminal answers: every option that is a plain value.
+// CTerminalSimulator::Configure takes them all at once, Set one of them.
+struct SSimSettings {
+    // A dead terminal: acts on nothing and answers nothing, the firmware
+    // exchange included; what arrives is still recorded as lines.
+    bool silent = false;
+    bool echo = false;  // echo every received line before its answer
+    SimReplyFault replyFault = SimReplyFault::None;  // applies to every PTER reply
+    std::chrono::milliseconds replyDelay{0};         // extra wait before a text answer
+    std::chrono::milliseconds settleDelay{3};        // quiet input before a text answer
+    std::string versionText = "VER:MARVANE-SIM_V1.2.3\r\n";  // answer to "ver\r", CR LF included
+    std::size_t loadLines = 20;                  // "load\r" answer: this many lines, the last ends in "Z"
+    std::chrono::milliseconds loadDuration{0};   // spread the load lines over this time
+    // Custom "load\r" answer, sent line by line as given (no end mark added);
+    // empty: the generated lines.
+    std::vector<std::string> loadText;
+    std::size_t nakEvery = 0;  // NAK every k-th firmware block once (0 = never)
+    // While blocks are due, send NAK without pause and take no block (each
+    // block that arrives counts as rejected).
+    bool nakFlood = false;
+    bool neverRestart = false;  // boot text without the restart mark, past 3001 bytes
+    bool neverReady = false;    // ready text without the ready mark, past 101 bytes
+    std::size_t silentAfterBlocks = 0;  // answer nothing after n accepted blocks (0 = off)
+    // Plays a 115200 baud line: text goes out at 11,520 bytes/s, and an answer
+    // to update bytes is written when it would have reached the PC, that is
+    // when the last byte answered has arrived (a block's last byte 131 byte
+    // times after its first) plus the answer's own wire time.
+    bool wireSpeed = false;
+    // Plays a USB adapter with this latency timer (0 = none): everything the
+    // terminal sends reaches the PC at the timer's next multiple of it, as
+    // such adapters hand over what they received.
+    std::chrono::milliseconds usbLatency{0};
+    // A block cut short and then quiet for this long is dropped and NAKed.
+    std::chrono::milliseconds blockTimeout{1000};
+};

@@ -8,11 +8,13 @@
 // messages come from them.
 
 #include "app/protocol/TextPair.h"
+#include "serial/protocol/CommandSender.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamPage.h"
 #include "terminal/protocol/PterSentence.h"
 
 #include <array>
+#include <optional>
 #include <span>
 #include <string_view>
 
@@ -21,7 +23,7 @@ struct SParamRequest {
     // A read sends its fixed sentence and takes `fields` from the answer
     // tagged `answer`; a set sends `fields` in a sentence tagged `setTag`
     // (its ranged values checked first) and is ended by `answer`.
-    std::string_view readSentence;  // empty for a set
+    std::optional<MostComman::CCommandBytes> readSentence;  // none for a set
     std::string_view setTag;        // empty for a read
     std::span<const SParamField> fields;
     std::string_view answer;
@@ -48,7 +50,7 @@ inline constexpr STextPair PORT_NOT_OPEN_AT_READ = {"请打开串口", "Please o
 inline constexpr STextPair PORT_NOT_OPEN_AT_SET = {"请打开串口", "Please open the serial port!"};
 
 inline constexpr std::array<SParamRequest, 4> PARAM_REQUESTS = {{
-    {TIMER_PARAM_READ, PTER_REQUEST_PARAMS, {}, PARAM_FIELD_TABLE, "$PTER002",
+    {TIMER_PARAM_READ, MostComman::CCommandBytes(PTER_REQUEST_PARAMS), {}, PARAM_FIELD_TABLE, "$PTER002",
      &SParsetMembers::m_nReadTicks, 10, false, false,
      {"参数读取中", "Params reading"}, {"读取中 %d ms", "reading %d ms"},
      {"读取超时", "read timeout"}, {"参数读取成功", "Params read success"},
@@ -58,7 +60,7 @@ inline constexpr std::array<SParamRequest, 4> PARAM_REQUESTS = {{
      {"设置中", "Params setting"}, {"设置中 %d ms", "setting %d ms"},
      {"设置超时", "set timeout"}, {"参数设置成功", "Params set success"},
      PORT_NOT_OPEN_AT_SET, "parameter set"},
-    {TIMER_WIFI_READ, PTER_REQUEST_WIFI, {}, WIFI_FIELD_TABLE, "$PTER006",
+    {TIMER_WIFI_READ, MostComman::CCommandBytes(PTER_REQUEST_WIFI), {}, WIFI_FIELD_TABLE, "$PTER006",
      &SParsetMembers::m_nWifiReadTicks, 30, false, true,
      {"WIFI 参数读取中", "WIFI  reading"}, {"wifi 读取中 %d ms", "reading %d ms"},
      {"wifi 读取超时", "read timeout"}, {"WIFI读取成功", "WIFI read success"},

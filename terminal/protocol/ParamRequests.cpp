@@ -19,9 +19,9 @@ void CParamRequests::Press(const SParamRequest& request)
 {
     if (!Begin(request))
         return;
-    if (!request.readSentence.empty()) {
+    if (request.readSentence) {
         Await(request);
-        MostComman::Send(m_writer, request.readSentence);
+        MostComman::Send(m_writer, *request.readSentence);
         return;
     }
     if (CheckRanges(request) && CheckSendable(request))
@@ -96,13 +96,13 @@ bool CParamRequests::CheckSendable(const SParamRequest& request)
 void CParamRequests::SendSet(const SParamRequest& request)
 {
     const std::optional<std::string> sentence = BuildSetSentence(request, m_page.Members());
-    if (!sentence) {
+    const std::optional<CLineBytes> bytes = sentence ? CLineBytes::From(*sentence) : std::nullopt;
+    if (!bytes) {
         Refuse(request, EParamRefusal::TooLong);
         return;
     }
     Await(request);
-    m_writer.RequestWrite(reinterpret_cast<const uint8_t*>(sentence->data()),
-                          static_cast<int>(sentence->size()));
+    m_writer.RequestWrite(*bytes);
 }
 
 void CParamRequests::Await(const SParamRequest& request)

@@ -62,7 +62,7 @@ void CPterReplyParser::HandlePterReply()
     }
     if (answered) {
         // A read's answer carries the values; a set's answer only ends it.
-        if (!answered->readSentence.empty())
+        if (answered->readSentence)
             TakeFields(sentence, answered->fields);
         Answered(answered->timer);
     } else {

@@ -81,7 +81,7 @@ protected:
 
 TEST_F(CaptureTest, EndMarkEndsTheCaptureAndTheLogHoldsTheLinesBeforeIt)
 {
-    m_sim.SetLoadText({"abc\r\n", "def\r\n", "END Z\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"abc\r\n", "def\r\n", "END Z\r\n"});
     OpenPort();
     CaptureUntilEndMark();
 
@@ -103,7 +103,7 @@ TEST_F(CaptureTest, LineLongerThanTheLineBufferReachesTheLogWhole)
     std::string line(200000, 'a');
     for (std::size_t i = 0; i < line.size(); ++i)
         line[i] = static_cast<char>('a' + i % 26);
-    m_sim.SetLoadText({"before\r\n", line + "\r\n", "Z\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"before\r\n", line + "\r\n", "Z\r\n"});
     OpenPort();
     CaptureUntilEndMark();
 
@@ -116,7 +116,7 @@ TEST_F(CaptureTest, LineLongerThanTheLineBufferReachesTheLogWhole)
 
 TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
 {
-    m_sim.SetLoadText({"lower z\r\n", "Zed\r\n", "Z \r\n", "Z\n", "tail\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"lower z\r\n", "Zed\r\n", "Z \r\n", "Z\n", "tail\r\n"});
     OpenPort();
     CaptureButton().click();
     ASSERT_TRUE(WaitFor([&] { return Shows("tail"); }));
@@ -138,7 +138,7 @@ TEST_F(CaptureTest, OnlyAnUpperCaseZRightBeforeTheCrEndsIt)
 
 TEST_F(CaptureTest, TwoCapturesInARowWriteTwoFilesWithTheirOwnHeaders)
 {
-    m_sim.SetLoadText({"one\r\n", "Z\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"one\r\n", "Z\r\n"});
     OpenPort();
     CaptureUntilEndMark();
     CaptureUntilEndMark();
@@ -197,7 +197,7 @@ TEST_F(CaptureTest, MissingLogFolderGivesTheFileErrorAndCaptureDoesNotStart)
 // a link under the name the next capture will take.
 TEST_F(CaptureTest, ALinkPlantedUnderTheNextNameIsNeitherFollowedNorReplaced)
 {
-    m_sim.SetLoadText({"one\r\n", "Z\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"one\r\n", "Z\r\n"});
     const fs::path victim = fs::path(m_base) / "victim.text";
     fs::create_symlink(victim, LOG_2);
     OpenPort();
@@ -223,7 +223,7 @@ TEST_F(CaptureTest, ALinkPlantedUnderTheNextNameIsNeitherFollowedNorReplaced)
 // terminal has been asked with "load\r" before either file is made.
 TEST_F(CaptureTest, CapturesInTheSameSecondKeepEveryLog)
 {
-    m_sim.SetLoadText({"one\r\n", "Z\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"one\r\n", "Z\r\n"});
     window->Capture().SetClock([] { return START; });
     OpenPort();
     CaptureUntilEndMark();
@@ -244,7 +244,7 @@ TEST_F(CaptureTest, CapturesInTheSameSecondKeepEveryLog)
 
 TEST_F(CaptureTest, LanguageSwitchDuringACaptureSetsTheIdleText)
 {
-    m_sim.SetLoadText({"one\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"one\r\n"});
     OpenPort();
     CaptureButton().click();
     ASSERT_TRUE(window->Capture().IsCapturing());

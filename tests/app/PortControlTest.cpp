@@ -183,8 +183,8 @@ TEST_F(PortControlTest, OpenOfAPortTakenSinceStartUpShowsTheMessage)
         CPty pty;
         StartOn(pty);
         window->m_nLanguage = c.nLanguage;
-        const int holder = OpenExclusive(pty.SlavePath());
-        ASSERT_GE(holder, 0);
+        CFd holder;
+        ASSERT_FALSE(OpenExclusive(pty.SlavePath(), holder));
         boxes.Clear();
         window->OnOpenPort();
         CloseExclusive(holder);

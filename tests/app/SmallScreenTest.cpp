@@ -89,7 +89,7 @@ TEST_F(SmallScreenTest, CaptureStopAndClearAreReachedByTabAndPressed)
     window->OnOpenPort();
     ASSERT_TRUE(window->Line().PortOpen());
 
-    m_sim.SetLoadText({"a line\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"a line\r\n"});
     Press(window->m_btCapture);
     ASSERT_TRUE(window->Capture().IsCapturing());
     ASSERT_TRUE(WaitFor([&] { return window->m_edOutput->toPlainText().contains("a line"); }));

@@ -41,7 +41,7 @@ protected:
 
 TEST_F(TalkingTerminalTest, CaptureAndReadVersionGoOutWhileTheTerminalTalks)
 {
-    m_sim.SetLoadText({"stored line\r\n", "END Z\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"stored line\r\n", "END Z\r\n"});
     window->m_btCapture->click();
     ASSERT_TRUE(WaitFor([&] { return !boxes.Boxes().empty(); }));
     EXPECT_TRUE(boxes.Boxes()[0].text.contains("LOG")) << boxes.Boxes()[0].text.toStdString();

@@ -97,7 +97,7 @@ TEST_F(UserFoldersTest, CaptureGoesToThePerUserLogFolderAndTheBoxNamesTheFile)
     CTerminalSimulator sim;
     SStartOptions options;
     options.commandLinePorts = {sim.Start()};
-    sim.SetLoadText({"abc\r\n", "Z\r\n"});
+    sim.Set(&SSimSettings::loadText, {"abc\r\n", "Z\r\n"});
     StartWindow(options);
     ASSERT_FALSE(fs::exists(CCaptureLog::ExeDirectory() + "UsrFiles/log"));
     window->OnOpenPort();

@@ -71,12 +71,12 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
         {3, "no device behind the node", {}, {"version", "-p", deadNode}, "no device behind " + deadNode, {},
          haveDeadNode},
         {4, "held by another program", {}, {"version", "-p", "PORT"}, "held by another program"},
-        {5, "a silent terminal", [](Sim& sim) { sim.SetSilent(true); }, {"params", "read", "-p", "PORT"},
+        {5, "a silent terminal", [](Sim& sim) { sim.Set(&SSimSettings::silent, true); }, {"params", "read", "-p", "PORT"},
          "read timeout"},
         {6, "a value out of range", {}, {"params", "set", "-p", "PORT", "--rpm", "1"}, "nothing was sent"},
-        {7, "no restart mark", [](Sim& sim) { sim.SetNeverRestart(true); }, {"flash", "-p", "PORT", image}, ""},
-        {8, "no ready mark", [](Sim& sim) { sim.SetNeverReady(true); }, {"flash", "-p", "PORT", image}, ""},
-        {9, "silent during the update", [](Sim& sim) { sim.SetSilent(true); },
+        {7, "no restart mark", [](Sim& sim) { sim.Set(&SSimSettings::neverRestart, true); }, {"flash", "-p", "PORT", image}, ""},
+        {8, "no ready mark", [](Sim& sim) { sim.Set(&SSimSettings::neverReady, true); }, {"flash", "-p", "PORT", image}, ""},
+        {9, "silent during the update", [](Sim& sim) { sim.Set(&SSimSettings::silent, true); },
          {"flash", "-p", "PORT", "--silence-timeout", "0.5", image}, "terminal silent for 0.5 s"},
         {10, "no image", {}, {"flash", "-p", "PORT", (dir.Path() / "none.bin").string()}, "cannot read firmware"},
         {11, "an image too large", {}, {"flash", "-p", "PORT", tooLarge}, ""},
@@ -87,7 +87,7 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
              ASSERT_TRUE(cli.WaitForErr([](const std::string& err) { return Contains(err, "monitoring"); }, 10s));
              sim.HangUp();
          }},
-        {15, "SIGTERM during an update", [](Sim& sim) { sim.SetSilent(true); },
+        {15, "SIGTERM during an update", [](Sim& sim) { sim.Set(&SSimSettings::silent, true); },
          {"flash", "-p", "PORT", "--silence-timeout", "60", image}, "interrupted",
          [](CCliProcess& cli, Sim&) {
              ASSERT_TRUE(cli.WaitForErr([](const std::string& err) { return Contains(err, "restart requested"); },
@@ -96,10 +96,10 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
          }},
         {16, "a device the user may not open", {}, {"version", "-p", refused.SlavePath()}, "no permission", {},
          CanRunAsNobody() && refused.Ready()},
-        {17, "NAKs and no block taken", [](Sim& sim) { sim.SetNakFlood(true); },
+        {17, "NAKs and no block taken", [](Sim& sim) { sim.Set(&SSimSettings::nakFlood, true); },
          {"flash", "-p", "PORT", "--silence-timeout", "0.5", image}, "no progress for 0.5 s"},
         {18, "status lines, no answer", [](Sim& sim) {
-             sim.SetSilent(true);
+             sim.Set(&SSimSettings::silent, true);
              sim.SetStatusEvery(50ms);
          },
          {"version", "-p", "PORT", "--expect", "VER:", "--listen", "1"}, "no line in 1 s holds \"VER:\""},
@@ -123,8 +123,8 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
         if (c.code == 16) {
             result = RunCliAsNobody(args);
         } else if (c.code == 4) {
-            const int holder = OpenExclusive(port);
-            ASSERT_GE(holder, 0);
+            CFd holder;
+            ASSERT_FALSE(OpenExclusive(port, holder));
             result = RunCli(args);
             CloseExclusive(holder);
         } else {

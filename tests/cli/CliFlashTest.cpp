@@ -119,23 +119,23 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
         int exitCode;
         const char* text;
     } cases[] = {
-        {"never restarts", [](CTerminalSimulator& sim) { sim.SetNeverRestart(true); }, {}, 7,
+        {"never restarts", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::neverRestart, true); }, {}, 7,
          "Terminal  restart timeout,PLZ restart!"},
-        {"never ready", [](CTerminalSimulator& sim) { sim.SetNeverReady(true); }, {}, 8,
+        {"never ready", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::neverReady, true); }, {}, 8,
          "Wait for Send file command timeout!"},
-        {"silent", [](CTerminalSimulator& sim) { sim.SetSilent(true); },
+        {"silent", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::silent, true); },
          {"--silence-timeout", "1"}, 9, "waiting for its restart"},
-        {"silent mid-transfer", [](CTerminalSimulator& sim) { sim.SetSilentAfterBlocks(3); },
+        {"silent mid-transfer", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::silentAfterBlocks, 3); },
          {"--silence-timeout", "1"}, 9, "at block"},
         // Never silent, so not told as silence; the blocks still leave.
-        {"NAKs without pause", [](CTerminalSimulator& sim) { sim.SetNakFlood(true); },
+        {"NAKs without pause", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::nakFlood, true); },
          {"--silence-timeout", "1"}, 17, "no progress for 1 s at block 1"},
-        {"other version", [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V1.0.0\r\n"); },
+        {"other version", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::versionText, "VER:V1.0.0\r\n"); },
          {"--expect-version", "V2.0"}, 12, "V1.0.0"},
-        {"expected version", [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V2.0.1\r\n"); },
+        {"expected version", [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::versionText, "VER:V2.0.1\r\n"); },
          {"--expect-version", "V2.0"}, 0, "VER:V2.0.1"},
         {"version with a title escape",
-         [](CTerminalSimulator& sim) { sim.SetVersionText("VER:V2.0\x1b]0;x\x07\r\n"); },
+         [](CTerminalSimulator& sim) { sim.Set(&SSimSettings::versionText, "VER:V2.0\x1b]0;x\x07\r\n"); },
          {"--expect-version", "V2.0"}, 0, "VER:V2.0\\x1b]0;x\\x07"},
     };
     Prepare(0, 300);
@@ -157,7 +157,7 @@ TEST_F(CliFlashTest, EachFailureEndsWithItsExitCode)
 TEST_F(CliFlashTest, AStopSignalEndsTheUpdateAndReleasesThePort)
 {
     Prepare(1, 300);
-    m_sims[0]->SetSilent(true);
+    m_sims[0]->Set(&SSimSettings::silent, true);
     CCliProcess flash({"flash", "--port", m_ports[0], "--silence-timeout", "60", m_imagePath});
     ASSERT_TRUE(flash.WaitForErr(
         [](const std::string& err) { return err.find("restart requested") != std::string::npos; },
@@ -168,15 +168,15 @@ TEST_F(CliFlashTest, AStopSignalEndsTheUpdateAndReleasesThePort)
 
     EXPECT_EQ(result.exitCode, 15) << result.out << result.err;
     EXPECT_NE(result.out.find("interrupted"), std::string::npos) << result.out;
-    const int holder = OpenExclusive(m_ports[0]);
-    EXPECT_GE(holder, 0);
+    CFd holder;
+    EXPECT_FALSE(OpenExclusive(m_ports[0], holder));
     CloseExclusive(holder);
 }
 
 TEST_F(CliFlashTest, OneFailedPortFailsTheRunAndTheOthersStillFinish)
 {
     Prepare(3, 1000);
-    m_sims[1]->SetNeverReady(true);
+    m_sims[1]->Set(&SSimSettings::neverReady, true);
 
     const SCliResult result = Flash();
 
@@ -196,8 +196,8 @@ TEST_F(CliFlashTest, ImageAndPortProblemsAreReportedBeforeAnythingIsSent)
     WriteBytes(empty, "");
     const std::string missing = (m_dir.Path() / "missing.bin").string();
 
-    const int holder = OpenExclusive(m_ports[0]);
-    ASSERT_GE(holder, 0);
+    CFd holder;
+    ASSERT_FALSE(OpenExclusive(m_ports[0], holder));
     const SCliResult busy = Flash();
     CloseExclusive(holder);
     EXPECT_EQ(busy.exitCode, 4) << busy.out << busy.err;

@@ -54,7 +54,7 @@ protected:
 TEST_F(CliJsonTest, SinglePortCommandsPrintOneResultObject)
 {
     const std::string title = "VER:V3.1\x1b]0;owned\x07";
-    m_sim.SetVersionText(title + "\r\n");
+    m_sim.Set(&SSimSettings::versionText, title + "\r\n");
     const SSimTerminalValues values = m_sim.Values();
 
     SSimTerminalValues profileValues = values;
@@ -126,7 +126,7 @@ TEST_F(CliJsonTest, SinglePortCommandsPrintOneResultObject)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        m_sim.SetSilent(c.silent);
+        m_sim.Set(&SSimSettings::silent, c.silent);
         Strings args = c.args;
         args.push_back("--json");
         const SCliResult result = RunCli(args);
@@ -158,9 +158,9 @@ TEST_P(CliFlashJsonTest, EachPortGetsItsObjectInTheOrderGiven)
         sims.push_back(std::make_unique<CTerminalSimulator>());
         args.insert(args.end(), {"--port", sims.back()->Start()});
     }
-    sims[0]->SetNakEvery(NAK_EVERY);
+    sims[0]->Set(&SSimSettings::nakEvery, NAK_EVERY);
     if (count > FAILING)
-        sims[FAILING]->SetNeverReady(true);
+        sims[FAILING]->Set(&SSimSettings::neverReady, true);
     CTempDir dir;
     const std::string image = (dir.Path() / "image.bin").string();
     const std::size_t imageBytes = 20 * FW_BLOCK_DATA + 5;

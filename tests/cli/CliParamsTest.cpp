@@ -228,7 +228,7 @@ TEST_F(CliParamsTest, ControlBytesInTheTerminalsValuesArePrintedVisibly)
 TEST_F(CliParamsTest, AValueMissingFromTheTerminalsAnswerMustBeGiven)
 {
     // Without its "*" the report loses its last field, the over-speed duration.
-    m_sim.SetReplyFault(SimReplyFault::MissingStar);
+    m_sim.Set(&SSimSettings::replyFault, SimReplyFault::MissingStar);
     const SCliResult refused = Run({"params", "set", "--rpm", "3000"});
     EXPECT_EQ(refused.exitCode, 6);
     EXPECT_NE(refused.err.find("--over-speed-time"), std::string::npos) << refused.err;
@@ -316,8 +316,8 @@ TEST_F(CliParamsTest, ARequestWithoutItsAnswerEndsInATimeOut)
         {{"params", "read"}, true, "a sentence the tool does not know"},
     };
     for (const auto& c : cases) {
-        m_sim.SetSilent(!c.bEcho);
-        m_sim.SetEchoRequests(c.bEcho);
+        m_sim.Set(&SSimSettings::silent, !c.bEcho);
+        m_sim.Set(&SSimSettings::echo, c.bEcho);
         const SCliResult result = Run(c.args);
         EXPECT_EQ(result.exitCode, 5) << c.args[0] << " " << c.args[1];
         EXPECT_NE(result.err.find(c.text), std::string::npos) << result.err;

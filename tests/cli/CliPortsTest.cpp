@@ -85,8 +85,8 @@ TEST(CliPortsTest, ABusyPortIsListedAsBusyAndRefusedWithItsOwnCode)
     CPty pty;
     EXPECT_EQ(ListedStates(RunCli({"ports", "--json", "--port", pty.SlavePath()}))[pty.SlavePath()], "free");
 
-    const int holder = OpenExclusive(pty.SlavePath());
-    ASSERT_GE(holder, 0);
+    CFd holder;
+    ASSERT_FALSE(OpenExclusive(pty.SlavePath(), holder));
     const SCliResult listed = RunCli({"ports", "--port", pty.SlavePath()});
     const SCliResult busy = RunCli({"params", "read", "--port", pty.SlavePath()});
     CloseExclusive(holder);
@@ -146,7 +146,7 @@ TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
 {
     CTerminalSimulator sim;
     const std::string device = sim.Start();
-    sim.SetVersionText("VER:LINKED_V1\r\n");
+    sim.Set(&SSimSettings::versionText, "VER:LINKED_V1\r\n");
     CTempDir dir;
     const std::string link = (dir.Path() / "usb-Maker_Terminal_T1-if00-port0").string();
     std::filesystem::create_symlink(device, link);
@@ -164,8 +164,8 @@ TEST(CliPortsTest, APortGivenByItsLinkIsUsedAndReportedAsGiven)
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, "VER:LINKED_V1\n");
 
-    const int holder = OpenExclusive(device);
-    ASSERT_GE(holder, 0);
+    CFd holder;
+    ASSERT_FALSE(OpenExclusive(device, holder));
     const SCliResult busy = RunCli({"version", "--port", link});
     CloseExclusive(holder);
     EXPECT_EQ(busy.exitCode, 4);

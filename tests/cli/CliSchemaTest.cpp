@@ -68,8 +68,8 @@ TEST_P(CliSchemaTest, EveryCommandsDocumentHoldsToItsSchemaOnSuccessAndFailure)
     const bool silent = GetParam();
     CTerminalSimulator sim;
     const std::string port = sim.Start();
-    sim.SetVersionText("VER:SCHEMA_V1\r\n");
-    sim.SetSilent(silent);
+    sim.Set(&SSimSettings::versionText, "VER:SCHEMA_V1\r\n");
+    sim.Set(&SSimSettings::silent, silent);
     CTempDir dir;
     const std::string profile = (dir.Path() / "line.json").string();
     WriteBytes(profile, ProfileToJson(MembersOf(sim.Values())));

@@ -36,7 +36,7 @@ protected:
 
 TEST_F(CliServiceTest, ServiceCommandsPrintTheAnswerLines)
 {
-    m_sim.SetVersionText("VER:TEST_V9.8.7\r\n");
+    m_sim.Set(&SSimSettings::versionText, "VER:TEST_V9.8.7\r\n");
     const SCliResult version = RunCli({"version", "--port", m_port, "--listen", "1.5"});
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, "VER:TEST_V9.8.7\n");
@@ -47,7 +47,7 @@ TEST_F(CliServiceTest, ServiceCommandsPrintTheAnswerLines)
     EXPECT_FALSE(Contains(test.out, "\n\n")) << test.out;
     EXPECT_EQ(m_sim.Received(), (Strings{"ver\r", "$PECU005,0*00\r"}));
 
-    m_sim.SetSilent(true);
+    m_sim.Set(&SSimSettings::silent, true);
     const SCliResult silent = RunCli({"version", "--port", m_port, "--listen", "0.3"});
     EXPECT_EQ(silent.exitCode, 5);
 }
@@ -56,7 +56,7 @@ TEST_F(CliServiceTest, ServiceCommandsPrintTheAnswerLines)
 // never answers passes a bare version query, and fails one that expects.
 TEST_F(CliServiceTest, ExpectTellsAnAnswerFromStatusLines)
 {
-    m_sim.SetVersionText("VER:TEST_V9.8.7\r\n");
+    m_sim.Set(&SSimSettings::versionText, "VER:TEST_V9.8.7\r\n");
     m_sim.SetStatusEvery(50ms);
     for (const char* command : {"version", "production-test"}) {
         SCOPED_TRACE(command);
@@ -72,7 +72,7 @@ TEST_F(CliServiceTest, ExpectTellsAnAnswerFromStatusLines)
     }
 
     // Chattering only: its status lines come, the answer never does.
-    m_sim.SetSilent(true);
+    m_sim.Set(&SSimSettings::silent, true);
     const SCliResult bare = RunCli({"version", "-p", m_port, "--listen", "0.5", "--json"});
     EXPECT_EQ(bare.exitCode, 0) << bare.err;
     const QJsonObject document = QJsonDocument::fromJson(QByteArray::fromStdString(bare.out)).object();
@@ -97,8 +97,8 @@ TEST_F(CliServiceTest, ExpectTellsAnAnswerFromStatusLines)
 TEST_F(CliServiceTest, CommandsGoOutWhileTheTerminalTalks)
 {
     m_sim.SetStatusEvery(20ms);
-    m_sim.SetVersionText("VER:TEST_V9.8.7\r\n");
-    m_sim.SetLoadText({"stored line 1\r\n", "stored line 2\r\n"});
+    m_sim.Set(&SSimSettings::versionText, "VER:TEST_V9.8.7\r\n");
+    m_sim.Set(&SSimSettings::loadText, {"stored line 1\r\n", "stored line 2\r\n"});
     CTempDir dir;
     const std::string log = (dir.Path() / "capture.text").string();
     const struct {
@@ -122,7 +122,7 @@ TEST_F(CliServiceTest, CommandsGoOutWhileTheTerminalTalks)
 
 TEST_F(CliServiceTest, MonitorWritesTheWindowsCaptureFormatAndEndsOnSigterm)
 {
-    m_sim.SetLoadText({"abc\r\n", "xyz\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"abc\r\n", "xyz\r\n"});
     CTempDir dir;
     const std::string log = (dir.Path() / "capture.text").string();
     CCliProcess monitor({"monitor", "--port", m_port, "--capture", log});
@@ -148,13 +148,13 @@ TEST_F(CliServiceTest, ControlBytesFromTheTerminalArePrintedVisiblyRawPassesThem
                                 "\x1b]52;c;aGk=\x07\x1b[2Jend\r\n"s;
     const std::string shown = "\\x1b]0;owned\\x07title\nabc\\x00def\n\\x1b]52;c;aGk=\\x07\\x1b[2Jend\n";
 
-    m_sim.SetVersionText("VER:\x1b[2J\0V1\r\n"s);
+    m_sim.Set(&SSimSettings::versionText, "VER:\x1b[2J\0V1\r\n"s);
     const SCliResult version = RunCli({"version", "--port", m_port, "--listen", "1.5"});
     EXPECT_EQ(version.exitCode, 0) << version.err;
     EXPECT_EQ(version.out, "VER:\\x1b[2J\\x00V1\n");
 
     // With --capture the monitor asks for the stored lines: they are the hostile ones.
-    m_sim.SetLoadText({hostile});
+    m_sim.Set(&SSimSettings::loadText, {hostile});
     CTempDir dir;
     const std::string log = (dir.Path() / "capture.text").string();
     for (const bool raw : {false, true}) {
@@ -197,7 +197,7 @@ const std::string CLOCK = "\\d\\d:\\d\\d:\\d\\d";
 
 TEST_F(CliServiceTest, TimestampsStartEveryPrintedLineAndLeaveTheCaptureAsReceived)
 {
-    m_sim.SetLoadText({"abc\r\n", "xyz\r\n"});
+    m_sim.Set(&SSimSettings::loadText, {"abc\r\n", "xyz\r\n"});
     CTempDir dir;
     const std::string log = (dir.Path() / "capture.text").string();
     for (const bool raw : {false, true}) {
@@ -248,7 +248,7 @@ protected:
 
 TEST_F(CliReconnectTest, MonitorWaitsForTheLinkToComeBackAndGoesOnIntoTheSameCapture)
 {
-    m_first.SetLoadText({"before\r\n"});
+    m_first.Set(&SSimSettings::loadText, {"before\r\n"});
     CCliProcess monitor({"monitor", "--port", m_link, "--capture", m_log, "--reconnect"});
     ASSERT_TRUE(monitor.WaitForErr(Monitoring, 10s));
     ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return Contains(out, "before\n"); }, 10s));

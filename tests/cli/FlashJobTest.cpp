@@ -31,7 +31,7 @@ TEST(FlashJob, CountsTheBlocksSentAndTheRepeatsAsked)
         SCOPED_TRACE(testing::Message() << "L=" << c.length << " NAK every " << c.nakEvery);
         CTerminalSimulator sim;
         const std::string port = sim.Start();
-        sim.SetNakEvery(c.nakEvery);
+        sim.Set(&SSimSettings::nakEvery, c.nakEvery);
         auto image = std::make_unique<SFirmwareImage>();
         image->nFirmwareLen = c.length;
         const std::unique_ptr<std::FILE, int (*)(std::FILE*)> out(std::fopen("/dev/null", "w"),

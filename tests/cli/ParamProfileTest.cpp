@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -107,6 +109,27 @@ TEST(ParamProfileTest, SaveAndLoadKeepEveryValueByteForByte)
     SParsetMembers loaded;
     LoadProfileFile(path, loaded);
     ExpectSameValues(loaded, SampleValues());
+}
+
+TEST(ParamProfileTest, ASaveThatCannotReplaceTheTargetLeavesNothingBehind)
+{
+    CTempDir dir;
+    // A folder where the profile should go: the rename over it fails
+    // after the whole text was written to the temporary file.
+    const std::string path = (dir.Path() / "profile.json").string();
+    std::filesystem::create_directory(path);
+    try {
+        SaveProfileFile(path, SampleValues());
+        ADD_FAILURE() << "saved over a folder";
+    } catch (const CCliError& error) {
+        EXPECT_EQ(error.Code(), ECliExit::FileError);
+        EXPECT_EQ(std::string(error.what()), "cannot write profile " + path + ": " + std::strerror(EISDIR));
+    }
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
+        names.push_back(entry.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"profile.json"}) << "the temporary file is removed";
+    EXPECT_TRUE(std::filesystem::is_directory(path));
 }
 
 TEST(ParamProfileTest, AnOldProfileStillLoadsAllOrNothing)

@@ -55,6 +55,49 @@ TEST(ProgressBoardTest, OnATerminalEveryPortKeepsOneLineRedrawnInPlace)
     board.SetProgress(0, 150);
     EXPECT_EQ(board.RowText(0), "a         [##############################] 0%");
 }
+TEST(ProgressBoardTest, OnATerminalPercentagesRedrawAtMostEveryRedrawTimeAndStagesAtOnce)
+{
+    using namespace std::chrono_literals;
+    // On a made-up clock: each step is (time since start, what changes);
+    // `frames` counts the redraws after it.
+    const struct {
+        std::chrono::milliseconds at;
+        bool bStatus;
+        int frames;
+    } steps[] = {
+        {0ms, false, 1},    // the first change draws
+        {50ms, false, 1},   // too soon
+        {99ms, false, 1},   // still too soon
+        {100ms, false, 2},  // the redraw time has passed
+        {120ms, true, 3},   // a new stage shows at once
+        {150ms, false, 3},  // counted from the last redraw
+        {220ms, false, 4},
+    };
+    CProgressBoard::Clock::time_point now{};
+    char* buffer = nullptr;
+    std::size_t size = 0;
+    std::FILE* out = open_memstream(&buffer, &size);
+    {
+        CProgressBoard board({"/dev/ttyUSB0"}, out, true, [&now] { return now; });
+        int percent = 0;
+        for (const auto& step : steps) {
+            now = CProgressBoard::Clock::time_point{} + step.at;
+            if (step.bStatus)
+                board.SetStatus(0, "Sending firmware!");
+            else
+                board.SetProgress(0, ++percent);
+            std::fflush(out);
+            const std::string frames(buffer, size);
+            int count = 0;
+            for (std::size_t at = 0; (at = frames.find("\r\x1b[2K", at)) != std::string::npos; ++at)
+                ++count;
+            EXPECT_EQ(count, step.frames) << "after the change at " << step.at.count() << " ms";
+        }
+    }
+    std::fclose(out);
+    std::free(buffer);
+}
+
 TEST(ProgressBoardTest, AnEscapeInALabelOrStatusIsShownNotSent)
 {
     const auto report = [](CProgressBoard& board) { board.SetStatus(1, "Version: \x1b]52;c;aGk=\x07"); };

@@ -154,9 +154,9 @@ TEST_P(DeviceLossTest, LossIsReportedOnceAndTheNextOpenWorks)
     const ELossPoint point = GetParam().point;
     Open(lost);
     if (point == ELossPoint::ParameterRead)
-        lost.SetSilent(true);
+        lost.Set(&SSimSettings::silent, true);
     if (point == ELossPoint::FirmwareUpdate)
-        lost.SetWireSpeed(true);
+        lost.Set(&SSimSettings::wireSpeed, true);
     StartOperation(lost, point);
     ASSERT_FALSE(HasFatalFailure());
     boxes.Clear();

@@ -73,8 +73,8 @@ int RunCapture(QApplication& app, const std::string& workDir)
     CTerminalSimulator sim;
     SStartOptions options;
     options.commandLinePorts = {sim.Start()};
-    sim.SetLoadText(NumberedLines());
-    sim.SetLoadDuration(std::chrono::seconds(50));
+    sim.Set(&SSimSettings::loadText, NumberedLines());
+    sim.Set(&SSimSettings::loadDuration, std::chrono::seconds(50));
 
     CMarvaneDlg dlg(options);
     dlg.OnInitDialog();

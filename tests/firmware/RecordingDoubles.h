@@ -15,9 +15,9 @@
 
 struct SRecordingWriter : IByteWriter {
     std::vector<std::vector<uint8_t>> writes;
-    void RequestWrite(const uint8_t* bytes, int count) override
+    void RequestWrite(CLineBytes bytes) override
     {
-        writes.emplace_back(bytes, bytes + count);
+        writes.emplace_back(bytes.Data(), bytes.Data() + bytes.Count());
     }
 };
 

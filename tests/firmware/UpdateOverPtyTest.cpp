@@ -158,7 +158,7 @@ TEST_F(UpdateOverPty, ImagesArriveIntactWithTheirPadding)
 
 TEST_F(UpdateOverPty, RefusedBlocksAreSentAgainUntilSuccess)
 {
-    sim.SetNakEvery(7);
+    sim.Set(&SSimSettings::nakEvery, 7);
     const auto image = TestImage(20000);
     LoadImage(image);
     Click("1006");
@@ -170,7 +170,7 @@ TEST_F(UpdateOverPty, RefusedBlocksAreSentAgainUntilSuccess)
 
 TEST_F(UpdateOverPty, RestartWaitEndsAfter3001Bytes)
 {
-    sim.SetSilent(true);
+    sim.Set(&SSimSettings::silent, true);
     LoadImage(TestImage(300));
     Click("1006");
     WaitForRecords(1);
@@ -188,7 +188,7 @@ TEST_F(UpdateOverPty, RestartWaitEndsAfter3001Bytes)
 
 TEST_F(UpdateOverPty, ReadyWaitEndsAfter101Bytes)
 {
-    sim.SetSilent(true);
+    sim.Set(&SSimSettings::silent, true);
     LoadImage(TestImage(300));
     Click("1006");
     WaitForRecords(1);
@@ -211,15 +211,15 @@ TEST_F(UpdateOverPty, TerminalThatNeverGetsThereEndsInATimeout)
         QString text;
     };
     const Case cases[] = {
-        {[](CTerminalSimulator& s) { s.SetNeverRestart(true); }, QString::fromUtf8("终端重启超时,请重新开始！")},
-        {[](CTerminalSimulator& s) { s.SetNeverReady(true); }, QString::fromUtf8("等待发送文件超时！")},
+        {[](CTerminalSimulator& s) { s.Set(&SSimSettings::neverRestart, true); }, QString::fromUtf8("终端重启超时,请重新开始！")},
+        {[](CTerminalSimulator& s) { s.Set(&SSimSettings::neverReady, true); }, QString::fromUtf8("等待发送文件超时！")},
     };
     line.nLanguage = 0;
     LoadImage(TestImage(300));
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text.toStdString());
-        sim.SetNeverRestart(false);
-        sim.SetNeverReady(false);
+        sim.Set(&SSimSettings::neverRestart, false);
+        sim.Set(&SSimSettings::neverReady, false);
         c.fault(sim);
         Click("1006");
         EXPECT_TRUE(ServeUntil([&] { return Status() == c.text; }));
@@ -255,7 +255,7 @@ TEST_F(UpdateOverPty, ServiceCommandsGoOutByteForByte)
     auto shown = [&](const char* text) {
         return ServeUntil([&] { return dispatcher.Output().find(text) != std::string::npos; });
     };
-    sim.SetVersionText("VER:UNIT_9.8.7\r\n");
+    sim.Set(&SSimSettings::versionText, "VER:UNIT_9.8.7\r\n");
     Click("1203");
     EXPECT_EQ(Status(), QString::fromUtf8("请注意查看输出中的版本号!\r\n"));
     // The answers are shown in the output: neither command waits for them.
@@ -265,7 +265,7 @@ TEST_F(UpdateOverPty, ServiceCommandsGoOutByteForByte)
     EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
 
     LoadImage(TestImage(10));
-    sim.SetSilent(true);
+    sim.Set(&SSimSettings::silent, true);
     Click("1006");
     WaitForRecords(3);
     EXPECT_EQ(sim.Received(), (std::vector<std::string>{"ver\r", "$PECU005,0*00\r", "reboot\r"}));

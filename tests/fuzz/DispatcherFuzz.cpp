@@ -88,10 +88,11 @@ public:
     {
     }
 
-    void RequestWrite(const uint8_t* bytes, int count) override
+    void RequestWrite(CLineBytes line) override
     {
-        FUZZ_CHECK(count > 0 && count <= 1024);
-        const std::string_view write(reinterpret_cast<const char*>(bytes), count);
+        const uint8_t* bytes = line.Data();
+        const int count = line.Count();
+        const std::string_view write = line.View();
         if (count == 1) {
             FUZZ_CHECK(bytes[0] == FW_RESTART_ANSWER || bytes[0] == FW_EOT);
         } else if (write.front() == '$') {

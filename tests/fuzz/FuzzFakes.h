@@ -57,11 +57,7 @@ public:
 
 class CRecordingWriter final : public IByteWriter {
 public:
-    void RequestWrite(const uint8_t* bytes, int count) override
-    {
-        FUZZ_CHECK(count > 0 && count <= 1024);
-        m_writes.emplace_back(reinterpret_cast<const char*>(bytes), count);
-    }
+    void RequestWrite(CLineBytes bytes) override { m_writes.emplace_back(bytes.View()); }
     std::vector<std::string> m_writes;
 };
 

@@ -61,7 +61,11 @@ TEST(LowLatencyTest, FlagIsAddedToTheDriversSettingsWhereItHasThem)
         g_driver.refusesChange = c.refusesChange;
         g_driver.settings.flags = c.flagsBefore;
         g_driver.settings.baud_base = 24000000;
-        EXPECT_EQ(RequestLowLatency(7, FakeIoctl), c.expectSet) << c.name;
+        const SSysError error = RequestLowLatency(7, FakeIoctl);
+        EXPECT_EQ(!error, c.expectSet) << c.name;
+        if (error) {
+            EXPECT_EQ(error.nError, c.hasSettings ? EPERM : ENOTTY) << c.name << ": the refusal's errno";
+        }
         EXPECT_EQ(g_driver.requests, c.expectRequests) << c.name;
         EXPECT_EQ(g_driver.settings.flags, c.expectFlags) << c.name;
         EXPECT_EQ(g_driver.settings.baud_base, 24000000) << c.name << ": other settings kept";
@@ -73,7 +77,7 @@ TEST(LowLatencyTest, APseudoTerminalRefusesAndStaysUsable)
     CPty pty;
     const int fd = ::open(pty.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(fd, 0);
-    EXPECT_FALSE(RequestLowLatency(fd));
+    EXPECT_TRUE(RequestLowLatency(fd));
     EXPECT_EQ(::write(fd, "x", 1), 1);
     ::close(fd);
 }

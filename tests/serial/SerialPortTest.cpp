@@ -20,7 +20,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const std::string READ_PARAMS_SENTENCE = "$PTER001,0*23\r\n";
+constexpr std::string_view READ_PARAMS_SENTENCE = "$PTER001,0*23\r\n";
 
 // A terminal that never stops talking: writes status lines to the master as
 // fast as the line takes them, from its own thread, until destroyed.
@@ -104,27 +104,19 @@ TEST_F(SerialPortTest, DeliversBytesInOrderAsUnsignedValues)
 TEST_F(SerialPortTest, SendPutsExactlyTheCommandOnTheLine)
 {
     OpenAndMonitor();
-    ASSERT_EQ(MostComman::Send(port, READ_PARAMS_SENTENCE), 0);
+    MostComman::Send(port, READ_PARAMS_SENTENCE);
     EXPECT_EQ(pty.ReadMaster(READ_PARAMS_SENTENCE.size()), READ_PARAMS_SENTENCE);
     host.handover.WaitAndServe(50ms);
     EXPECT_FALSE(pty.MasterHasInput());
 }
 
-TEST_F(SerialPortTest, FullSlotIsWrittenWholeAndOversizedRequestsAreRefused)
+TEST_F(SerialPortTest, FullSlotIsWrittenWhole)
 {
     OpenAndMonitor();
-    std::string block(CSerialPort::WRITE_SLOT_SIZE, '\0');
+    std::string block(WRITE_SLOT_SIZE, '\0');
     for (std::size_t i = 0; i < block.size(); ++i)
         block[i] = static_cast<char>(i * 7);
-    const std::string oversized(CSerialPort::WRITE_SLOT_SIZE + 1, 'x');
-    // Requests made inside one hand-over are served together afterwards, so
-    // a refused request there would show as a replaced block.
-    host.onBytes = [&](const uint8_t*, std::size_t) {
-        port.RequestWrite(reinterpret_cast<const uint8_t*>(block.data()), static_cast<int>(block.size()));
-        port.RequestWrite(reinterpret_cast<const uint8_t*>(oversized.data()), static_cast<int>(oversized.size()));
-        port.RequestWrite(reinterpret_cast<const uint8_t*>(oversized.data()), 0);
-        port.RequestWrite(reinterpret_cast<const uint8_t*>(oversized.data()), -5);
-    };
+    host.onBytes = [&](const uint8_t*, std::size_t) { port.RequestWrite(*CLineBytes::From(block)); };
     pty.WriteMaster("!");
     ASSERT_TRUE(ServeUntilReceived(1));
     EXPECT_EQ(pty.ReadMaster(block.size()), block);

@@ -25,20 +25,20 @@ TEST(SimOptions, EveryOptionIsTaken)
     EXPECT_EQ(o->statusEvery.count(), 0);
     EXPECT_EQ(o->streamLines, 50u);
     EXPECT_EQ(o->lineLength, 20u);
-    EXPECT_TRUE(o->silent && o->echo && o->neverRestart && o->neverReady && o->wireSpeed);
+    EXPECT_TRUE(o->settings.silent && o->settings.echo && o->settings.neverRestart && o->settings.neverReady && o->settings.wireSpeed);
     EXPECT_FALSE(o->help);
-    EXPECT_EQ(o->replyFault, SimReplyFault::MissingStar);
-    EXPECT_EQ(o->nakEvery, 3u);
+    EXPECT_EQ(o->settings.replyFault, SimReplyFault::MissingStar);
+    EXPECT_EQ(o->settings.nakEvery, 3u);
     ASSERT_TRUE(o->hangUpAfter);
     EXPECT_EQ(o->hangUpAfter->count(), 250);
-    EXPECT_EQ(o->usbLatency.count(), 16);
+    EXPECT_EQ(o->settings.usbLatency.count(), 16);
     EXPECT_FALSE(o->LineFault()) << "a sound line unless --fault is given";
 
     const std::optional<SSimOptions> longNames =
         Parse({"--rate", "9600", "--silent", "--echo", "--wire-speed", "--rate", "4800"}, error);
     ASSERT_TRUE(longNames) << error;
     EXPECT_EQ(longNames->rate, 4800u) << "the last of a repeated option counts";
-    EXPECT_TRUE(longNames->silent && longNames->echo && longNames->wireSpeed);
+    EXPECT_TRUE(longNames->settings.silent && longNames->settings.echo && longNames->settings.wireSpeed);
     for (const char* help : {"-h", "--help"}) {
         const std::optional<SSimOptions> asked = Parse({help}, error);
         ASSERT_TRUE(asked) << error;

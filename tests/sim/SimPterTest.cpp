@@ -84,15 +84,15 @@ TEST_F(SimPterTest, ReplyFaults)
     const std::string good = *BuildPterSentence("PTER002", SSimTerminalValues{}.ParamFields());
     const std::string body = good.substr(0, good.rfind('*'));
 
-    sim.SetReplyFault(SimReplyFault::WrongChecksum);
+    sim.Set(&SSimSettings::replyFault, SimReplyFault::WrongChecksum);
     const std::string wrong = Ask(std::string(PTER_REQUEST_PARAMS));
     EXPECT_EQ(wrong.substr(0, body.size() + 1), body + "*");
     EXPECT_NE(wrong, good);
 
-    sim.SetReplyFault(SimReplyFault::MissingStar);
+    sim.Set(&SSimSettings::replyFault, SimReplyFault::MissingStar);
     EXPECT_EQ(Ask(std::string(PTER_REQUEST_PARAMS)), body + "\r\n");
 
-    sim.SetReplyFault(SimReplyFault::Overlong);
+    sim.Set(&SSimSettings::replyFault, SimReplyFault::Overlong);
     const std::string overlong = Ask(std::string(PTER_REQUEST_PARAMS));
     ExpectWellFormed(overlong);
     EXPECT_EQ(overlong.substr(0, body.size()), body);
@@ -101,7 +101,7 @@ TEST_F(SimPterTest, ReplyFaults)
 
 TEST_F(SimPterTest, EchoComesBeforeTheReply)
 {
-    sim.SetEchoRequests(true);
+    sim.Set(&SSimSettings::echo, true);
     pc->Write(std::string(PTER_REQUEST_WIFI));
     ASSERT_TRUE(pc->ReadUntilContains("$PTER006"));
     EXPECT_EQ(pc->Received().substr(0, PTER_REQUEST_WIFI.size()), PTER_REQUEST_WIFI);
@@ -109,7 +109,7 @@ TEST_F(SimPterTest, EchoComesBeforeTheReply)
 
 TEST_F(SimPterTest, SilentTerminalRecordsButAnswersNothing)
 {
-    sim.SetSilent(true);
+    sim.Set(&SSimSettings::silent, true);
     pc->Write(std::string(PTER_REQUEST_PARAMS) + "ver\r");
     ASSERT_TRUE(sim.WaitForReceivedCount(2, 5s));
     ASSERT_TRUE(sim.WaitForOutputDrained(5s));
@@ -118,21 +118,21 @@ TEST_F(SimPterTest, SilentTerminalRecordsButAnswersNothing)
 
 TEST_F(SimPterTest, ServiceCommandsAndLoad)
 {
-    sim.SetVersionText("VER:TEST_9\r\n");
+    sim.Set(&SSimSettings::versionText, "VER:TEST_9\r\n");
     EXPECT_EQ(Ask("ver\r"), "VER:TEST_9\r\n");
 
     pc->Write("$PECU005,0*00\r");
     EXPECT_TRUE(pc->ReadUntilContains("PASS\r\n"));
     pc->Take();
 
-    sim.SetLoadLines(5);
+    sim.Set(&SSimSettings::loadLines, 5);
     pc->Write("load\r");
     ASSERT_TRUE(pc->ReadUntilContains("Z\r\n"));
     const std::string log = pc->Take();
     EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 5);
     EXPECT_EQ(log.find('Z'), log.size() - 3) << "only the last line may end in Z";
 
-    sim.SetLoadText({"a z\r\n", "Z \r\n", "end\r\n"});
+    sim.Set(&SSimSettings::loadText, {"a z\r\n", "Z \r\n", "end\r\n"});
     pc->Write("load\r");
     ASSERT_TRUE(pc->ReadUntilContains("end\r\n"));
     EXPECT_EQ(pc->Take(), "a z\r\nZ \r\nend\r\n");

@@ -79,7 +79,7 @@ protected:
 
 TEST_F(SimModelTest, TextAnswerWaitsForQuietInput)
 {
-    model.SetVersionText("VER:X\r\n");
+    model.Set(&SSimSettings::versionText, "VER:X\r\n");
     Feed("ver\r", t0);
     Feed("\n", t0 + 1ms);  // the LF belongs to the record and restarts the settle time
     EXPECT_EQ(model.NextWake(t0 + 1ms, false), t0 + 4ms);
@@ -89,7 +89,7 @@ TEST_F(SimModelTest, TextAnswerWaitsForQuietInput)
 
     // A CR alone is taken as the end of the record once the settle time has
     // passed; the reply delay counts from then.
-    model.SetReplyDelay(10ms);
+    model.Set(&SSimSettings::replyDelay, 10ms);
     Feed("ver\r", t0 + 1s);
     EXPECT_EQ(model.NextWake(t0 + 1s, false), t0 + 1s + 3ms);
     EXPECT_EQ(SendNow(t0 + 1s + 3ms), "");
@@ -100,7 +100,7 @@ TEST_F(SimModelTest, TextAnswerWaitsForQuietInput)
 
 TEST_F(SimModelTest, BlockCutShortIsRejectedWhenItsTimeoutPasses)
 {
-    model.SetBlockTimeout(50ms);
+    model.Set(&SSimSettings::blockTimeout, 50ms);
     const TimePoint at = EnterReceiving(t0);
     Feed(Block(1).substr(0, 100), at);
     Feed(Block(1).substr(100, 10), at + 20ms);  // each byte restarts the timeout
@@ -115,7 +115,7 @@ TEST_F(SimModelTest, BlockCutShortIsRejectedWhenItsTimeoutPasses)
 
 TEST_F(SimModelTest, AfterTheEotStatusLinesWaitForTheSecondEotOrATimeout)
 {
-    model.SetBlockTimeout(100ms);
+    model.Set(&SSimSettings::blockTimeout, 100ms);
     const TimePoint at = EnterReceiving(t0);
     model.SetStatusEvery(10ms, at);
     Feed(Block(1), at);
@@ -137,7 +137,7 @@ TEST_F(SimModelTest, AfterTheEotStatusLinesWaitForTheSecondEotOrATimeout)
 
 TEST_F(SimModelTest, AtWireSpeedAnswersGoOutWhenTheLineWouldDeliverThem)
 {
-    model.SetWireSpeed(true);
+    model.Set(&SSimSettings::wireSpeed, true);
     const TimePoint at = EnterReceiving(t0);
     // A block read all at once still took 131 byte times after its first on
     // the wire; its ACK then takes one more.
@@ -157,7 +157,7 @@ TEST_F(SimModelTest, AtWireSpeedAnswersGoOutWhenTheLineWouldDeliverThem)
 
     // Text answers wait a block time after the record's end, then leave at
     // 11,520 bytes per second.
-    model.SetVersionText(std::string(4000, 'v') + "\r\n");
+    model.Set(&SSimSettings::versionText, std::string(4000, 'v') + "\r\n");
     Feed("ver\r", at + 2s);
     SendNow(at + 2s + 3ms);  // the CR's settle time: the record ends
     const TimePoint answer = at + 2s + 3ms + sim_wire::WIRE_BLOCK_TIME;
@@ -214,8 +214,8 @@ TEST(SimUsbHoldTest, HeldBytesKeepTheirOrderAndTheirTimeWhenTheLatencyChanges)
 
 TEST_F(SimModelTest, BehindAUsbAdapterEveryAnswerWaitsForTheAdaptersNextTick)
 {
-    model.SetWireSpeed(true);
-    model.SetUsbLatency(16ms);
+    model.Set(&SSimSettings::wireSpeed, true);
+    model.Set(&SSimSettings::usbLatency, 16ms);
     const TimePoint at = EnterReceiving(t0);  // t0 and `at` are multiples of 16 ms
     Feed(Block(1), at);
     const TimePoint onWire = at + sim_wire::WireTime(132);  // 11.458 ms
@@ -230,7 +230,7 @@ TEST_F(SimModelTest, BehindAUsbAdapterEveryAnswerWaitsForTheAdaptersNextTick)
 
 TEST_F(SimModelTest, BehindAUsbAdapterTextComesInBurstsAtTheTicksAndKeepsItsRate)
 {
-    model.SetUsbLatency(16ms);
+    model.Set(&SSimSettings::usbLatency, 16ms);
     SSimStream stream;
     stream.bytesPerSecond = 11520;
     model.StreamLines(stream, t0 + 3ms);
@@ -251,7 +251,7 @@ TEST_F(SimModelTest, BehindAUsbAdapterTextComesInBurstsAtTheTicksAndKeepsItsRate
 
 TEST_F(SimModelTest, BehindAUsbAdapterALineThatTakesNothingStopsTheWireWhenTheAdapterIsFull)
 {
-    model.SetUsbLatency(1ms);
+    model.Set(&SSimSettings::usbLatency, 1ms);
     SSimStream stream;  // as fast as the line takes it
     model.StreamLines(stream, t0);
     EXPECT_EQ(model.Due(t0 + 500us), "") << "held until the tick";
@@ -278,7 +278,7 @@ TEST_F(SimModelTest, SentFaultHitsItsRangeTheSameWayForTheSameSeed)
     auto answer = [this](std::optional<SSimLineFault> fault) {
         CSimTerminalModel faulty;
         faulty.SetLineFault(ESimLineDirection::Sent, fault);
-        faulty.SetVersionText("VER:ABCDEFGH\r\n");
+        faulty.Set(&SSimSettings::versionText, "VER:ABCDEFGH\r\n");
         faulty.InjectGarbage("xyz", t0);  // offsets 0 to 2
         const std::string command = "ver\r";
         faulty.OnInput(reinterpret_cast<const std::uint8_t*>(command.data()), command.size(), t0);

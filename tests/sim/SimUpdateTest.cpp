@@ -93,7 +93,7 @@ TEST_F(SimUpdateTest, WholeUpdateKeepsTheImage)
 // block's last 131 bytes and the answer byte have crossed it after its first.
 TEST_F(SimUpdateTest, AtWireSpeedAnswersComeNoSoonerThanTheLineCarriesThem)
 {
-    sim.SetWireSpeed(true);
+    sim.Set(&SSimSettings::wireSpeed, true);
     EnterReceiving();
     EXPECT_EQ(Answer(Block(1)), ACK);
     EXPECT_EQ(Answer(Block(3)), NAK);  // block 2 expected
@@ -122,7 +122,7 @@ TEST_F(SimUpdateTest, BadBlocksAreRejectedAndTheirResendAccepted)
         {"checksum", 131, 0x00},
     };
     // A block without its start byte is only noticed by the quiet after it.
-    sim.SetBlockTimeout(50ms);
+    sim.Set(&SSimSettings::blockTimeout, 50ms);
     EnterReceiving();
     for (const SCase& c : cases) {
         std::string bad = Block(1);
@@ -136,7 +136,7 @@ TEST_F(SimUpdateTest, BadBlocksAreRejectedAndTheirResendAccepted)
 
 TEST_F(SimUpdateTest, BlockCutShortIsDroppedAfterTheTimeout)
 {
-    sim.SetBlockTimeout(30ms);
+    sim.Set(&SSimSettings::blockTimeout, 30ms);
     EnterReceiving();
     EXPECT_EQ(Answer(Block(1).substr(0, 100)), NAK);
     EXPECT_EQ(Answer(Block(1)), ACK);
@@ -154,7 +154,7 @@ TEST_F(SimUpdateTest, TenRejectionsInARowEndTheUpdate)
 
 TEST_F(SimUpdateTest, NakEveryRejectsEachKthBlockOnce)
 {
-    sim.SetNakEvery(2);
+    sim.Set(&SSimSettings::nakEvery, 2);
     EnterReceiving();
     EXPECT_EQ(Answer(Block(1)), ACK);
     EXPECT_EQ(Answer(Block(2)), NAK);
@@ -164,7 +164,7 @@ TEST_F(SimUpdateTest, NakEveryRejectsEachKthBlockOnce)
 
 TEST_F(SimUpdateTest, SilentAfterBlocks)
 {
-    sim.SetSilentAfterBlocks(1);
+    sim.Set(&SSimSettings::silentAfterBlocks, 1);
     EnterReceiving();
     EXPECT_EQ(Answer(Block(1)), ACK);
     const SSimCounts before = sim.Counts();
@@ -177,13 +177,13 @@ TEST_F(SimUpdateTest, SilentAfterBlocks)
 TEST_F(SimUpdateTest, MarksCanBeWithheld)
 {
     // The PC gives up after 3001 bytes without the restart mark and 101 without the ready mark.
-    sim.SetNeverRestart(true);
+    sim.Set(&SSimSettings::neverRestart, true);
     pc->Write("reboot\r");
     ASSERT_TRUE(pc->ReadUntil([](const std::string& r) { return r.size() > 3001; }));
     ReadAllSent();
     EXPECT_EQ(pc->Take().find("32"), std::string::npos);
 
-    sim.SetNeverReady(true);
+    sim.Set(&SSimSettings::neverReady, true);
     pc->Write(std::string(1, static_cast<char>(FW_RESTART_ANSWER)));
     ASSERT_TRUE(pc->ReadUntil([](const std::string& r) { return r.size() > 101; }));
     ReadAllSent();

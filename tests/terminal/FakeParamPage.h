@@ -102,8 +102,5 @@ private:
 class CRecordingWriter : public IByteWriter {
 public:
     std::vector<std::string> writes;
-    void RequestWrite(const uint8_t* bytes, int count) override
-    {
-        writes.emplace_back(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(count));
-    }
+    void RequestWrite(CLineBytes bytes) override { writes.emplace_back(bytes.View()); }
 };

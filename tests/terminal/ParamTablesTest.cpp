@@ -113,7 +113,7 @@ TEST(ParamTables, EveryRequestHasOneRowWithItsSentenceAnswerCounterAndTexts)
         EXPECT_TRUE(answers.insert(request.answer).second);
         EXPECT_TRUE(AddOnce(counters, request.ticks));
         // A request either sends a fixed sentence or builds one from its fields.
-        EXPECT_NE(request.readSentence.empty(), request.setTag.empty());
+        EXPECT_EQ(request.readSentence.has_value(), request.setTag.empty());
         EXPECT_FALSE(request.fields.empty());
         EXPECT_GT(request.limit, 0);
         for (const STextPair& text :

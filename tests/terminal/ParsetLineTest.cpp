@@ -210,7 +210,7 @@ TEST_F(ParsetLine, SilentTerminalCountsDownToTheTimeOut)
         {"1097", "1204", "WIFI  reading", "reading %1 ms", 30, "read timeout", RX_PTER_REPLY},
         {"1096", "1204", "wifi setting", "setting %1 ms", 30, "set timeout", RX_MONITOR},
     };
-    sim.SetSilent(true);
+    sim.Set(&SSimSettings::silent, true);
     for (const auto& [id, text] : {std::pair{"1051", "3000"}, {"1195", "90"}, {"1050", "30"},
                                    {"1196", "30"}})
         Type(id, text);
@@ -243,7 +243,7 @@ TEST_F(ParsetLine, SilentTerminalCountsDownToTheTimeOut)
 TEST_F(ParsetLine, EchoedRequestEndsTheWaitAsAnUnknownCommand)
 {
     line.nLanguage = 0;
-    sim.SetEchoRequests(true);
+    sim.Set(&SSimSettings::echo, true);
     const QString ip = Text("1183");
     Press("1006");
     ASSERT_TRUE(WaitForText("1187", QString::fromUtf8("非法命令:$PTER001,0")))
@@ -275,7 +275,7 @@ TEST_F(ParsetLine, DamagedRepliesAreTakenAsTheyRead)
     sim.SetValues(DistinctValues());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.note);
-        sim.SetReplyFault(c.fault);
+        sim.Set(&SSimSettings::replyFault, c.fault);
         Type("1183", "old");
         Type("1197", "kept");
         MoveRxStateTo(line.nRxState, RX_MONITOR);
