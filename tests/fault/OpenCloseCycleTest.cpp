@@ -124,9 +124,11 @@ TEST_F(OpenCloseCycleTest, TwoHundredCyclesWhileStreamingLeakNothing)
 
     EXPECT_EQ(end.descriptors, warm.descriptors);
     // A monitor that has said it ended may still be leaving the kernel's task
-    // list when a figure is taken, so one count can be one higher than the
-    // other; a thread left behind by each cycle would add about two hundred.
-    EXPECT_LE(end.threads, warm.threads);
+    // list when a figure is taken, so the warm-up count may be one too high
+    // and the end count is waited for: it falls to the warm-up count unless
+    // the cycles left threads behind (one each would add about two hundred).
+    EXPECT_TRUE(WaitFor([&] { return ThreadCount() <= warm.threads; }, 10s))
+        << ThreadCount() << " threads at the end, " << warm.threads << " after the warm-up";
     if (ResidentMemoryIsMeaningful()) {
         EXPECT_LT(end.residentKiB, warm.residentKiB + 8 * 1024) << "resident memory grew";
     }
