@@ -18,6 +18,7 @@ tests=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils imagemagick
     desktop-file-utils appstream man-db groff-base dpkg-dev file
+    picocom
 )
 
 case $set_name in
