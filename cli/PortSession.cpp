@@ -24,7 +24,8 @@ CPortSession::CPortSession(std::string devicePath)
     : m_strDevicePath(std::move(devicePath)),
       m_nRxState(RX_MONITOR),
       m_dispatcher(m_nRxState),
-      // RunUntil waits inside WaitAndServe, so a delivery needs no wake-up call.
+      // RunUntil lends its thread's role to the monitor, or serves what waits
+      // when it takes it back, so a delivery needs no wake-up call.
       m_handover(*this, [] {}),
       m_timers(std::chrono::milliseconds(PARAM_TIMER_PERIOD_MS)),
       m_lastReceived(Clock::now())
@@ -47,6 +48,10 @@ void CPortSession::Open()
     m_lastReceived = Clock::now();
 }
 
+// The monitor runs the handlers itself meanwhile (CSyncHandover::LendUntil),
+// so a read costs one wake-up, the monitor's. This thread wakes when a
+// handler finds the wait over, at a timer's due time (one a handler started
+// too), the deadline, or every MAX_WAIT_SLICE for a stop signal on a quiet line.
 CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
                                            Clock::time_point deadline)
 {
@@ -63,8 +68,11 @@ CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
         Clock::time_point wakeAt = std::min(deadline, now + MAX_WAIT_SLICE);
         if (const auto due = m_timers.NextDue())
             wakeAt = std::min(wakeAt, *due);
-        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
-        m_handover.WaitAndServe(std::max(slice, std::chrono::milliseconds(0)));
+        const std::function<bool()> over = [&] {
+            const auto due = m_timers.NextDue();
+            return m_bLineFailed || StopRequested() || (due && *due < wakeAt) || done();
+        };
+        m_handover.LendUntil(over, wakeAt);
         FireDueTimers();
     }
 }

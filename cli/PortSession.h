@@ -4,9 +4,11 @@
 // hand-over, a receive dispatcher with its own receive state, and the 100 ms
 // timers the parameter requests count with. The thread that opens a session
 // is its owner: it alone calls RunUntil, and every handler (dispatcher,
-// parser, transfer engine, timers) runs there, one received byte at a time,
-// exactly as in the window. Several sessions run side by side, one thread
-// each, sharing nothing.
+// parser, transfer engine, timers) runs one received byte at a time, exactly
+// as in the window, either there or, while that thread sleeps in RunUntil,
+// on the line's monitor thread, which then runs the transfer engine right
+// after its read without waking anyone. Never both at once. Several
+// sessions run side by side, one thread each, sharing nothing.
 
 #include "app/protocol/ReceiveDispatcher.h"
 #include "cli/TickTimers.h"

@@ -28,11 +28,31 @@ bool CSyncHandover::WaitAndServe(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool CSyncHandover::LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_bServing)
+        return done();
+    if (m_pending != EKind::None)
+        ServeLocked(lock);
+    if (done())
+        return true;
+    m_bLentDone = false;
+    m_lentUntilDone = &done;
+    m_lentDone.wait_until(lock, until, [this] { return m_bLentDone; });
+    m_lentUntilDone = nullptr;
+    // A handler the monitor runs now finishes before the owner's thread goes on.
+    m_changed.wait(lock, [this] { return !m_bServing; });
+    return m_bLentDone;
+}
+
 // Runs the handler without the lock, so that it may call RequestWrite, open
 // or stop the engine, or spin a nested event loop.
 void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
 {
     const EKind kind = std::exchange(m_pending, EKind::None);
+    // The lender waits for this serving to end, so its `done` outlives it.
+    const std::function<bool()>* lentUntilDone = m_lentUntilDone;
     m_bServing = true;
     m_servingThread = std::this_thread::get_id();
     lock.unlock();
@@ -49,7 +69,14 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     case EKind::None:
         break;
     }
+    // Asked while still serving, so that the lender cannot take its role back
+    // before the answer is in.
+    const bool bLentDone = lentUntilDone != nullptr && (*lentUntilDone)();
     lock.lock();
+    if (bLentDone) {
+        m_bLentDone = true;
+        m_lentDone.notify_all();
+    }
     m_bServing = false;
     m_servingThread = {};
     ++m_nServed;
@@ -86,6 +113,10 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
         m_strMessage = *message;
     m_pending = kind;
     const unsigned long long ticket = ++m_nDelivered;
+    if (m_lentUntilDone != nullptr) {
+        ServeLocked(lock);
+        return true;
+    }
     m_changed.notify_all();
     lock.unlock();
     m_wake();

@@ -10,6 +10,12 @@
 // ServePending() soon (the window queues a call into its event loop; a host
 // without an event loop uses WaitAndServe instead).
 //
+// A host without an event loop can instead lend its thread's role to the
+// monitor (LendUntil): the monitor then runs the handler itself, right after
+// its read and before it serves the write slot, so a delivery wakes no other
+// thread. The lending thread sleeps meanwhile, and the two never run a
+// handler at the same time, so what a handler touches still needs no lock.
+//
 // A handler that spins a nested event loop (a modal box) makes ServePending
 // re-entrant; such nested calls do nothing, so the box holds back every later
 // byte until it is closed.
@@ -49,6 +55,13 @@ public:
     void ServePending();
     // Waits up to `timeout` for a delivery and serves it; true if one was served.
     bool WaitAndServe(std::chrono::milliseconds timeout);
+    // Lets the monitor serve every delivery on its own thread until `done`
+    // holds (asked after each delivery, on the thread that served it, and
+    // once here first) or `until` has passed; a delivery already waiting is
+    // served here first. Returns when no handler runs any more, with what
+    // `done` said last. A handler run this way must not stop or reopen the
+    // engine. Does nothing but ask `done` while a delivery is being served.
+    bool LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until);
 
 private:
     friend class CSerialPort;
@@ -78,6 +91,10 @@ private:
     std::condition_variable m_changed;
     EKind m_pending = EKind::None;
     bool m_bServing = false;
+    const std::function<bool()>* m_lentUntilDone = nullptr;  // lent to the monitor while set
+    bool m_bLentDone = false;                                 // `done` held after a lent delivery
+    // Wakes the lender only when `done` holds, not at every delivery.
+    std::condition_variable m_lentDone;
     std::thread::id m_servingThread;
     unsigned long long m_nDelivered = 0;  // deliveries made
     unsigned long long m_nServed = 0;     // deliveries whose handler has returned

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -235,6 +236,53 @@ TEST_F(SerialPortTest, HandlerThatWaitsHoldsBackLaterBytes)
     ASSERT_TRUE(ServeUntilReceived(2));
     EXPECT_FALSE(nestedServed);
     EXPECT_EQ(host.Received(), "AB");
+}
+
+TEST_F(SerialPortTest, ALentMonitorServesOnItsOwnThreadAndWritesTheHandlersAnswer)
+{
+    OpenAndMonitor();
+    std::vector<std::thread::id> servedOn;
+    host.onBytes = [&](const uint8_t* bytes, std::size_t count) {
+        servedOn.push_back(std::this_thread::get_id());
+        if (bytes[count - 1] == 'A')
+            pty.WriteMaster("B");
+        else
+            MostComman::Send(port, "ACK\r");  // what the transfer engine does on an ACK
+    };
+    pty.WriteMaster("A");
+    // "A" waits before the lend: the lending thread serves it first, and "B"
+    // comes while lent.
+    ASSERT_TRUE(host.WaitForWakes(1));
+    EXPECT_TRUE(host.handover.LendUntil([&] { return host.m_bytes.size() >= 2; },
+                                        std::chrono::steady_clock::now() + 5s));
+    EXPECT_EQ(host.Received(), "AB");
+    ASSERT_EQ(servedOn.size(), 2u);
+    EXPECT_EQ(servedOn[0], std::this_thread::get_id());
+    EXPECT_NE(servedOn[1], std::this_thread::get_id());
+    EXPECT_EQ(host.wakes.load(), 1) << "a lent delivery wakes nobody";
+    EXPECT_EQ(pty.ReadMaster(4), "ACK\r");
+}
+
+TEST_F(SerialPortTest, ALendEndsAtItsTimeAndTheOwnerServesAgainAfterIt)
+{
+    OpenAndMonitor();
+    EXPECT_FALSE(host.handover.LendUntil([] { return false; }, std::chrono::steady_clock::now() + 20ms));
+    pty.WriteMaster("C");
+    ASSERT_TRUE(host.WaitForWakes(1)) << "once the lend is over, the owner is asked again";
+    ASSERT_TRUE(ServeUntilReceived(1));
+    EXPECT_EQ(host.Received(), "C");
+}
+
+TEST_F(SerialPortTest, ALostPortReachesTheOwnerWhileLent)
+{
+    OpenAndMonitor();
+    pty.CloseMaster();
+    EXPECT_TRUE(host.handover.LendUntil([&] { return host.portLost > 0; }, std::chrono::steady_clock::now() + 5s));
+    port.StopMonitor();
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors.front(), std::strerror(EIO));
+    EXPECT_EQ(host.errorsBeforeLost, 1);
+    EXPECT_EQ(host.portLost, 1);
 }
 
 TEST_F(SerialPortTest, ShutdownWinsOverPendingInputAndWrite)
