@@ -80,6 +80,7 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     m_bServing = false;
     m_servingThread = {};
     ++m_nServed;
+    m_nServedSeen.store(m_nServed, std::memory_order_release);
     m_changed.notify_all();
 }
 
@@ -119,10 +120,22 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
     }
     m_changed.notify_all();
     lock.unlock();
+    const auto asked = std::chrono::steady_clock::now();
     m_wake();
+    SpinUntilServed(ticket, m_serveWait.SpinFor());
     lock.lock();
     m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
+    m_serveWait.NoteServed(std::chrono::steady_clock::now() - asked);
     return m_nServed >= ticket;
+}
+
+void CSyncHandover::SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const
+{
+    if (limit.count() <= 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (m_nServedSeen.load(std::memory_order_acquire) < ticket && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
 }
 
 unsigned CSyncHandover::AttachMonitor()
@@ -138,6 +151,7 @@ void CSyncHandover::MonitorEnded()
     if (!m_bServing && m_nServed < m_nDelivered) {
         m_pending = EKind::None;
         m_nServed = m_nDelivered;
+        m_nServedSeen.store(m_nServed, std::memory_order_release);
     }
     m_nEndedGeneration = m_nGeneration;
     m_changed.notify_all();

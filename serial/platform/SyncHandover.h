@@ -5,7 +5,10 @@
 // The monitor delivers the bytes of one read (or an error, or the loss of the
 // port) and then blocks until the owner's thread has run the owner's handler,
 // exactly like a sent window message: nothing is read, written or delivered
-// meanwhile, and everything the handler touches needs no lock. `wake` is
+// meanwhile, and everything the handler touches needs no lock. Where the
+// delivery before was served at once, the monitor spins a moment before it
+// sleeps (serial/protocol/ServeWait.h), so that the write a handler asks for
+// leaves without a wake-up of the monitor. `wake` is
 // called on the monitor thread to ask the owner's thread to call
 // ServePending() soon (the window queues a call into its event loop; a host
 // without an event loop uses WaitAndServe instead).
@@ -27,7 +30,9 @@
 // delivers to it: stop the engine before destroying it.
 
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/ServeWait.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -81,6 +86,8 @@ private:
     void ServeUntilMonitorEnds(unsigned generation);
 
     bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message);
+    // Spins, yielding, until delivery `ticket` was served or `limit` passed.
+    void SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const;
     void ServeLocked(std::unique_lock<std::mutex>& lock);
     bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
 
@@ -98,6 +105,8 @@ private:
     std::thread::id m_servingThread;
     unsigned long long m_nDelivered = 0;  // deliveries made
     unsigned long long m_nServed = 0;     // deliveries whose handler has returned
+    std::atomic<unsigned long long> m_nServedSeen{0};  // m_nServed, for the spinning monitor
+    CServeWait m_serveWait;                            // the monitor's
     unsigned m_nGeneration = 0;           // monitor attached last
     unsigned m_nEndedGeneration = 0;      // monitor that ended last
     unsigned m_nReleasedGeneration = 0;   // monitor told not to wait any more
