@@ -138,6 +138,7 @@ void CPortSession::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 {
     m_lastReceived = Clock::now();
     m_dispatcher.OnSerialBytes(bytes, count);
+    m_port.GatherNext(m_pacing.GatherAfterServed(m_nRxState, count, m_lastReceived));
 }
 
 void CPortSession::OnSerialError(const std::string& message)

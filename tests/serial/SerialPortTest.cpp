@@ -285,6 +285,46 @@ TEST_F(SerialPortTest, ALostPortReachesTheOwnerWhileLent)
     EXPECT_EQ(host.portLost, 1);
 }
 
+TEST_F(SerialPortTest, AGatheringMonitorSleepsThroughInputUntilARequestWakesIt)
+{
+    OpenAndMonitor();
+    host.onBytes = [&](const uint8_t* bytes, std::size_t) {
+        if (bytes[0] == 'A')
+            port.GatherNext(10min);  // only the request below ends it
+    };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    // The echo of the canonical line says that "BC\n" waits, readable, on
+    // the device; a monitor that does not gather would wake for it.
+    SetCanonicalEcho(true);
+    pty.WriteMaster("BC\n");
+    ASSERT_EQ(pty.ReadMaster(3), "BC\n");
+    EXPECT_EQ(host.wakes.load(), 1) << "the gathering monitor slept through the input";
+    // A request ends the gathering at once: what was gathered comes first, whole.
+    MostComman::Send(port, "x");
+    ASSERT_TRUE(ServeUntilReceived(4));
+    EXPECT_EQ(host.Received(), "ABC\n");
+    EXPECT_EQ(host.wakes.load(), 2);
+    EXPECT_EQ(pty.ReadMaster(1), "x");
+    SetCanonicalEcho(false);
+}
+
+TEST_F(SerialPortTest, ARequestCancelsAGatheringNotYetBegun)
+{
+    OpenAndMonitor();
+    host.onBytes = [&](const uint8_t* bytes, std::size_t) {
+        if (bytes[0] != 'A')
+            return;
+        port.GatherNext(10min);
+        MostComman::Send(port, "ver\r");  // a command that moves the receive state
+    };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    EXPECT_EQ(pty.ReadMaster(4), "ver\r");
+    pty.WriteMaster("$PTER");
+    EXPECT_TRUE(ServeUntilReceived(6)) << "the answer is handed over as it comes";
+}
+
 TEST_F(SerialPortTest, ShutdownWinsOverPendingInputAndWrite)
 {
     OpenAndMonitor();
