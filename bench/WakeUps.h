@@ -20,8 +20,10 @@
 #include <utility>
 
 // Voluntary context switches of every thread of `pid` that runs now, but the
-// threads in `skip` (a simulator's, sharing the process with what is measured).
-inline long long WakeUps(pid_t pid, const std::set<long>& skip = {})
+// threads in `skip` (a simulator's, sharing the process with what is measured);
+// with `named`, only of the threads of that name ("Thread (pooled)": the
+// threads Qt paints large areas with).
+inline long long WakeUps(pid_t pid, const std::set<long>& skip = {}, const std::string& named = "")
 {
     const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
     DIR* dir = opendir(tasks.c_str());
@@ -31,6 +33,12 @@ inline long long WakeUps(pid_t pid, const std::set<long>& skip = {})
     while (const dirent* entry = readdir(dir)) {
         if (entry->d_name[0] == '.' || skip.count(std::strtol(entry->d_name, nullptr, 10)) != 0)
             continue;
+        if (!named.empty()) {
+            std::ifstream comm(tasks + "/" + entry->d_name + "/comm");
+            std::string name;
+            if (!std::getline(comm, name) || name != named)
+                continue;
+        }
         std::ifstream status(tasks + "/" + entry->d_name + "/status");
         for (std::string line; std::getline(status, line);)
             if (line.rfind("voluntary_ctxt_switches:", 0) == 0)

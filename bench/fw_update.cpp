@@ -50,6 +50,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int UNPACED_RUNS = 5;
+// Qt's raster engine fills large spans (the progress bar's stripes) on these.
+const std::string PAINT_THREAD = "Thread (pooled)";
 constexpr double WIRE_BYTES_PER_S = 115200.0 / 10.0;  // 8N1: ten bits a byte
 
 struct SRun {
@@ -57,6 +59,7 @@ struct SRun {
     double totalSeconds = 0;
     std::vector<SSimBlockTiming> timings;
     long long blockWakeUps = 0;  // from the first block on, the simulator's thread left out
+    long long blockPaintWakeUps = 0;  // the share of Qt's painting threads
 };
 
 class CUpdateRig : public ISerialOwner {
@@ -108,6 +111,7 @@ public:
         run.ok = Finished();
         run.timings = sim.BlockTimings();
         run.blockWakeUps = m_nBlockWakeUps;
+        run.blockPaintWakeUps = m_nBlockPaintWakeUps;
         return run;
     }
 
@@ -129,9 +133,11 @@ private:
         if (!m_bBlocksSeen && g_nRxState == RX_FW_BLOCKS) {
             m_bBlocksSeen = true;
             m_nBlockWakeUps = WakeUps(::getpid(), simThreads);
+            m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD);
         }
         if (Finished()) {
             m_nBlockWakeUps = WakeUps(::getpid(), simThreads) - m_nBlockWakeUps;
+            m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD) - m_nBlockPaintWakeUps;
             loop.quit();
         }
     }
@@ -144,6 +150,7 @@ private:
     std::set<long> simThreads;
     bool m_bBlocksSeen = false;
     long long m_nBlockWakeUps = 0;
+    long long m_nBlockPaintWakeUps = 0;
     CTempDir dir;
     QEventLoop loop;
     CUpdata page{ProgramPageState(), g_firmware};
@@ -229,6 +236,8 @@ bool RunPaced()
     PrintBench("fw_paced_deviation_pct", std::abs(run.totalSeconds - wire) / wire * 100.0, "%");
     PrintBench("fw_paced_wakeups_per_block",
                static_cast<double>(run.blockWakeUps) / static_cast<double>(run.timings.size()), "x");
+    PrintBench("fw_paced_paint_wakeups_per_block",
+               static_cast<double>(run.blockPaintWakeUps) / static_cast<double>(run.timings.size()), "x");
     return true;
 }
 

@@ -2,6 +2,7 @@
 
 #include "serial/protocol/CommandSender.h"
 #include "serial/platform/SerialPort.h"
+#include "serial/protocol/ServeWait.h"
 
 #include <gtest/gtest.h>
 
@@ -285,28 +286,40 @@ TEST_F(SerialPortTest, ALostPortReachesTheOwnerWhileLent)
     EXPECT_EQ(host.portLost, 1);
 }
 
-TEST_F(SerialPortTest, AGatheringMonitorSleepsThroughInputUntilARequestWakesIt)
+TEST_F(SerialPortTest, AGatheringMonitorHandsOverWhatCameMeanwhileInOneDelivery)
 {
     OpenAndMonitor();
+    int deliveries = 0;
     host.onBytes = [&](const uint8_t* bytes, std::size_t) {
+        ++deliveries;
         if (bytes[0] == 'A')
-            port.GatherNext(10min);  // only the request below ends it
+            port.GatherNext(2s);  // far longer than the two bytes below take
     };
     pty.WriteMaster("A");
     ASSERT_TRUE(ServeUntilReceived(1));
-    // The echo of the canonical line says that "BC\n" waits, readable, on
-    // the device; a monitor that does not gather would wake for it.
-    SetCanonicalEcho(true);
-    pty.WriteMaster("BC\n");
-    ASSERT_EQ(pty.ReadMaster(3), "BC\n");
-    EXPECT_EQ(host.wakes.load(), 1) << "the gathering monitor slept through the input";
-    // A request ends the gathering at once: what was gathered comes first, whole.
-    MostComman::Send(port, "x");
-    ASSERT_TRUE(ServeUntilReceived(4));
-    EXPECT_EQ(host.Received(), "ABC\n");
-    EXPECT_EQ(host.wakes.load(), 2);
-    EXPECT_EQ(pty.ReadMaster(1), "x");
-    SetCanonicalEcho(false);
+    // The echo says that each byte has reached the device, readable: a
+    // monitor that does not gather would wake for the first one alone.
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.Master(), &tio), 0);
+    tio.c_lflag |= ECHO;
+    ASSERT_EQ(tcsetattr(pty.Master(), TCSANOW, &tio), 0);
+    pty.WriteMaster("B");
+    ASSERT_EQ(pty.ReadMaster(1), "B");
+    pty.WriteMaster("C");
+    ASSERT_EQ(pty.ReadMaster(1), "C");
+    ASSERT_TRUE(ServeUntilReceived(3));
+    EXPECT_EQ(host.Received(), "ABC");
+    EXPECT_EQ(deliveries, 2);
+}
+
+TEST_F(SerialPortTest, AShutdownEndsAGatheringAtOnce)
+{
+    OpenAndMonitor();
+    host.onBytes = [&](const uint8_t*, std::size_t) { port.GatherNext(10min); };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    port.StopMonitor();  // would hang for the ten minutes otherwise
+    EXPECT_FALSE(port.IsMonitorAlive());
 }
 
 TEST_F(SerialPortTest, ARequestCancelsAGatheringNotYetBegun)
@@ -421,6 +434,27 @@ TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
 // system resource, and the wake-up events it needs are made by OpenPort. A
 // process out of descriptors (in a child, so that the test keeps its own
 // limit) gets the failure from OpenPort, and the next OpenPort tries again.
+TEST(ServeWait, TheMonitorSpinsOnlyForAnOwnerThatServedTheDeliveryBeforeAtOnce)
+{
+    using std::chrono::microseconds;
+    CServeWait wait;
+    EXPECT_EQ(wait.SpinFor(), microseconds(0)) << "a quiet line's first delivery wakes a sleeping owner";
+    const struct {
+        std::chrono::nanoseconds took;
+        microseconds expected;
+    } cases[] = {
+        {120us, CServeWait::SPIN_LIMIT},         // the window in an update
+        {CServeWait::SPIN_LIMIT, CServeWait::SPIN_LIMIT},
+        {CServeWait::SPIN_LIMIT + 1us, microseconds(0)},
+        {50ms, microseconds(0)},                 // a gathering of text
+        {3us, CServeWait::SPIN_LIMIT},           // served again at once
+    };
+    for (const auto& c : cases) {
+        wait.NoteServed(c.took);
+        EXPECT_EQ(wait.SpinFor(), c.expected) << c.took.count() << " ns";
+    }
+}
+
 TEST(SerialPortIdle, EventsThatCannotBeMadeFailTheOpenAndAreMadeLater)
 {
     static_assert(std::is_nothrow_default_constructible_v<CSerialPort>);
