@@ -22,6 +22,7 @@
 #include "BenchStats.h"
 #include "WakeUps.h"
 
+#include "app/AppSetup.h"
 #include "app/ProgramState.h"
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RxState.h"
@@ -261,6 +262,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The window's process settings: its painting threads count as in the window.
+    SetUpApplication(app);
     const bool ok = RunUnpaced() && RunPaced() && RunBehindUsbAdapter(16ms) && RunBehindUsbAdapter(1ms);
     return ok ? 0 : 1;
 }
