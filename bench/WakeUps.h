@@ -7,6 +7,7 @@
 // machine, where times do not.
 
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -63,9 +64,16 @@ inline std::set<long> ThreadIds(pid_t pid)
     return ids;
 }
 
-// User and system time of `pid` in seconds, from /proc/PID/stat.
+// User and system time of `pid` in seconds: the calling process's from
+// getrusage (microseconds), another's from /proc/PID/stat (clock ticks).
 inline double CpuSecondsOf(pid_t pid)
 {
+    if (pid == ::getpid()) {
+        rusage usage{};
+        ::getrusage(RUSAGE_SELF, &usage);
+        const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+        return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    }
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
     // The command name may hold spaces; the fields after it start past its ')'.

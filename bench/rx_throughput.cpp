@@ -263,7 +263,8 @@ int main(int argc, char** argv)
                 cost->Stop();
             const double wall = std::chrono::duration<double>(Clock::now() - pacedStart).count();
             const std::size_t pacedLines = counter.lines - linesBefore;
-            const bool bReceiversRan = StopReceiver(picocom, "picocom") & StopReceiver(cli, "marvane-cli monitor");
+            const bool bPicocomRan = StopReceiver(picocom, "picocom");
+            const bool bCliRan = StopReceiver(cli, "marvane-cli monitor");
             std::printf("paced: %zu lines (%.0f bytes/s) in %.2f s, %.3f s CPU\n", pacedLines,
                         pacedLines * LINE_LENGTH / wall, wall, window.CpuSpent());
             PrintBench("rx_cpu_11520", window.CpuSpent() / wall * 100.0, "%");
@@ -280,7 +281,7 @@ int main(int argc, char** argv)
             const double picocomRate = std::max(costs[2].wakeUpsPerSecond, 1.0);
             PrintBench("rx_window_wakeups_picocom_ratio", costs[0].wakeUpsPerSecond / picocomRate, "x");
             PrintBench("rx_cli_wakeups_picocom_ratio", costs[1].wakeUpsPerSecond / picocomRate, "x");
-            status = all && pacedLines > 0 && bReceiversRan ? 0 : 1;
+            status = all && pacedLines > 0 && bPicocomRan && bCliRan ? 0 : 1;
         }
         window.Dispatcher().SetOutputView(&window.OutputView());
     }
