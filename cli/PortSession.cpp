@@ -11,6 +11,9 @@
 
 namespace {
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
+// A bound on one lend, so that a wait without a deadline never needs a
+// time point that far out; the monitor asks every MAX_WAIT_SLICE anyway.
+constexpr std::chrono::seconds MAX_LEND{10};
 
 // The engine's own words, at once: a command that goes on (a line setting)
 // or ends later (a failed line) still shows what the system said.
@@ -49,9 +52,10 @@ void CPortSession::Open()
 }
 
 // The monitor runs the handlers itself meanwhile (CSyncHandover::LendUntil),
-// so a read costs one wake-up, the monitor's. This thread wakes when a
-// handler finds the wait over, at a timer's due time (one a handler started
-// too), the deadline, or every MAX_WAIT_SLICE for a stop signal on a quiet line.
+// so a read costs one wake-up, the monitor's, and asks whether the wait is
+// over after each one and every MAX_WAIT_SLICE of a quiet line (a stop
+// signal, the command's own time-outs). This thread wakes only when it is,
+// at a timer's due time (one a handler started too) or at the deadline.
 CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
                                            Clock::time_point deadline)
 {
@@ -65,14 +69,14 @@ CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return EStop::Deadline;
-        Clock::time_point wakeAt = std::min(deadline, now + MAX_WAIT_SLICE);
+        Clock::time_point wakeAt = std::min(deadline, now + MAX_LEND);
         if (const auto due = m_timers.NextDue())
             wakeAt = std::min(wakeAt, *due);
         const std::function<bool()> over = [&] {
             const auto due = m_timers.NextDue();
             return m_bLineFailed || StopRequested() || (due && *due < wakeAt) || done();
         };
-        m_handover.LendUntil(over, wakeAt);
+        m_handover.LendUntil(over, wakeAt, MAX_WAIT_SLICE, [this] { m_port.WakeForLend(); });
         FireDueTimers();
     }
 }

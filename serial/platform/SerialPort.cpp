@@ -210,6 +210,15 @@ void CSerialPort::GatherNext(std::chrono::milliseconds time)
     m_nGatherMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(time.count(), 0, 60000));
 }
 
+void CSerialPort::WakeForLend()
+{
+    std::lock_guard lock(m_slotLock);
+    if (m_bMonitorWaiting && m_bWaitUntimed && !m_bWakeSignalled) {
+        SetEvent(m_writeEvent);
+        m_bWakeSignalled = true;
+    }
+}
+
 void CSerialPort::MonitorLoop()
 {
     if (ServeUntilShutdown() && m_bWriteBeforeShutdown) {
@@ -256,12 +265,20 @@ bool CSerialPort::WaitForWork(short& revents, int gatherMs)
         {m_writeEvent, POLLIN, 0},
     };
     bool bRequestWaits = false;
+    int timeout = -1;
+    int quietMs = 0;
     {
         std::lock_guard lock(m_slotLock);
+        // A lent owner's `done` is asked on a quiet line too (stop signals,
+        // time-outs). Looked at under the slot lock, so that WakeForLend
+        // cannot fall between the look and the poll.
+        if (gatherMs <= 0)
+            quietMs = static_cast<int>(m_monitorOwner->LentQuietCheck().count());
         bRequestWaits = m_bWritePending;
         m_bMonitorWaiting = !bRequestWaits;
+        timeout = bRequestWaits ? 0 : gatherMs > 0 ? gatherMs : quietMs > 0 ? quietMs : -1;
+        m_bWaitUntimed = timeout < 0;
     }
-    const int timeout = bRequestWaits ? 0 : gatherMs > 0 ? gatherMs : -1;
     int ready = 0;
     // A signal cuts a gathering short; the input is then read a little early.
     while ((ready = poll(events, 3, timeout)) < 0 && errno == EINTR && gatherMs <= 0) {
@@ -278,6 +295,8 @@ bool CSerialPort::WaitForWork(short& revents, int gatherMs)
         PortLost(error);
         return false;
     }
+    if (ready == 0 && quietMs > 0)
+        m_monitorOwner->AskLender();
     revents = events[1].revents;
     return true;
 }

@@ -109,6 +109,11 @@ public:
     // default). Holds for the round of that delivery only; a write request
     // or a shutdown ends the gathering at once.
     void GatherNext(std::chrono::milliseconds time);
+    // Called when the owner has just lent its role (CSyncHandover::LendUntil):
+    // a monitor that waits on a quiet line without a time limit is woken, so
+    // that it asks the lender's `done` from then on; one that already asks
+    // is left alone.
+    void WakeForLend();
 
 private:
     void MonitorLoop();
@@ -138,6 +143,7 @@ private:
     bool m_bWritePending = false;
     bool m_bWriteInFlight = false;   // taken from the slot, not yet written
     bool m_bMonitorWaiting = false;  // in poll(): a request must wake it
+    bool m_bWaitUntimed = false;     // that poll has no time limit
     bool m_bWakeSignalled = false;   // m_writeEvent is set
     int m_nGatherMs = 0;             // GatherNext's time, taken by the next round
 

@@ -28,7 +28,8 @@ bool CSyncHandover::WaitAndServe(std::chrono::milliseconds timeout)
     return true;
 }
 
-bool CSyncHandover::LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until)
+bool CSyncHandover::LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until,
+                              std::chrono::milliseconds quietCheck, const std::function<void()>& lent)
 {
     std::unique_lock lock(m_mutex);
     if (m_bServing)
@@ -39,11 +40,44 @@ bool CSyncHandover::LendUntil(const std::function<bool()>& done, std::chrono::st
         return true;
     m_bLentDone = false;
     m_lentUntilDone = &done;
+    m_lentQuietCheck = quietCheck;
+    lock.unlock();
+    lent();
+    lock.lock();
     m_lentDone.wait_until(lock, until, [this] { return m_bLentDone; });
     m_lentUntilDone = nullptr;
+    m_lentQuietCheck = std::chrono::milliseconds(0);
     // A handler the monitor runs now finishes before the owner's thread goes on.
     m_changed.wait(lock, [this] { return !m_bServing; });
     return m_bLentDone;
+}
+
+std::chrono::milliseconds CSyncHandover::LentQuietCheck()
+{
+    std::lock_guard lock(m_mutex);
+    return m_lentQuietCheck;
+}
+
+// As after a delivery, and like one it keeps the lender from taking its role
+// back meanwhile.
+void CSyncHandover::AskLender()
+{
+    std::unique_lock lock(m_mutex);
+    const std::function<bool()>* lentUntilDone = m_lentUntilDone;
+    if (lentUntilDone == nullptr || m_bServing)
+        return;
+    m_bServing = true;
+    m_servingThread = std::this_thread::get_id();
+    lock.unlock();
+    const bool bLentDone = (*lentUntilDone)();
+    lock.lock();
+    if (bLentDone) {
+        m_bLentDone = true;
+        m_lentDone.notify_all();
+    }
+    m_bServing = false;
+    m_servingThread = {};
+    m_changed.notify_all();
 }
 
 // Runs the handler without the lock, so that it may call RequestWrite, open

@@ -61,12 +61,15 @@ public:
     // Waits up to `timeout` for a delivery and serves it; true if one was served.
     bool WaitAndServe(std::chrono::milliseconds timeout);
     // Lets the monitor serve every delivery on its own thread until `done`
-    // holds (asked after each delivery, on the thread that served it, and
-    // once here first) or `until` has passed; a delivery already waiting is
-    // served here first. Returns when no handler runs any more, with what
-    // `done` said last. A handler run this way must not stop or reopen the
-    // engine. Does nothing but ask `done` while a delivery is being served.
-    bool LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until);
+    // holds (asked after each delivery, on the thread that served it, once
+    // here first, and by the monitor every `quietCheck` while the line is
+    // quiet) or `until` has passed; a delivery already waiting is served here
+    // first. `lent` is called once the monitor may serve, without the lock
+    // (CSerialPort::WakeForLend). Returns when no handler runs any more, with
+    // what `done` said last. A handler run this way must not stop or reopen
+    // the engine. Does nothing but ask `done` while a delivery is being served.
+    bool LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until,
+                   std::chrono::milliseconds quietCheck, const std::function<void()>& lent);
 
 private:
     friend class CSerialPort;
@@ -77,6 +80,11 @@ private:
     bool DeliverBytes(const uint8_t* bytes, std::size_t count);
     bool DeliverError(const std::string& message);
     bool DeliverPortLost();
+
+    // Monitor side, while lent: how long its poll may wait for the line
+    // before it asks the lender's `done` (0: not lent), and the asking.
+    std::chrono::milliseconds LentQuietCheck();
+    void AskLender();
 
     // Engine side: one monitor at a time is attached.
     unsigned AttachMonitor();
@@ -100,6 +108,7 @@ private:
     bool m_bServing = false;
     const std::function<bool()>* m_lentUntilDone = nullptr;  // lent to the monitor while set
     bool m_bLentDone = false;                                 // `done` held after a lent delivery
+    std::chrono::milliseconds m_lentQuietCheck{0};
     // Wakes the lender only when `done` holds, not at every delivery.
     std::condition_variable m_lentDone;
     std::thread::id m_servingThread;

@@ -255,7 +255,7 @@ TEST_F(SerialPortTest, ALentMonitorServesOnItsOwnThreadAndWritesTheHandlersAnswe
     // comes while lent.
     ASSERT_TRUE(host.WaitForWakes(1));
     EXPECT_TRUE(host.handover.LendUntil([&] { return host.m_bytes.size() >= 2; },
-                                        std::chrono::steady_clock::now() + 5s));
+                                        std::chrono::steady_clock::now() + 5s, 100ms, [] {}));
     EXPECT_EQ(host.Received(), "AB");
     ASSERT_EQ(servedOn.size(), 2u);
     EXPECT_EQ(servedOn[0], std::this_thread::get_id());
@@ -267,18 +267,49 @@ TEST_F(SerialPortTest, ALentMonitorServesOnItsOwnThreadAndWritesTheHandlersAnswe
 TEST_F(SerialPortTest, ALendEndsAtItsTimeAndTheOwnerServesAgainAfterIt)
 {
     OpenAndMonitor();
-    EXPECT_FALSE(host.handover.LendUntil([] { return false; }, std::chrono::steady_clock::now() + 20ms));
+    EXPECT_FALSE(host.handover.LendUntil([] { return false; }, std::chrono::steady_clock::now() + 20ms, 100ms, [] {}));
     pty.WriteMaster("C");
     ASSERT_TRUE(host.WaitForWakes(1)) << "once the lend is over, the owner is asked again";
     ASSERT_TRUE(ServeUntilReceived(1));
     EXPECT_EQ(host.Received(), "C");
 }
 
+TEST_F(SerialPortTest, OnAQuietLineTheLentMonitorAsksWhetherTheWaitIsOver)
+{
+    OpenAndMonitor();
+    // A stop signal: it comes from outside, once the lend has begun, and no
+    // byte follows it. The monitor waits on a quiet line with no time limit
+    // until the lend wakes it.
+    std::atomic<bool> lent{false};
+    std::atomic<bool> stop{false};
+    std::thread signaller([&] {
+        while (!lent.load())
+            std::this_thread::yield();
+        stop = true;
+    });
+    std::thread::id askedOn;
+    const bool bOver = host.handover.LendUntil(
+        [&] {
+            askedOn = std::this_thread::get_id();
+            return stop.load();
+        },
+        std::chrono::steady_clock::now() + 10min, 20ms,
+        [&] {
+            port.WakeForLend();
+            lent = true;
+        });
+    signaller.join();
+    EXPECT_TRUE(bOver) << "the ten minutes did not pass";
+    EXPECT_NE(askedOn, std::this_thread::get_id());
+    EXPECT_EQ(host.wakes.load(), 0);
+}
+
 TEST_F(SerialPortTest, ALostPortReachesTheOwnerWhileLent)
 {
     OpenAndMonitor();
     pty.CloseMaster();
-    EXPECT_TRUE(host.handover.LendUntil([&] { return host.portLost > 0; }, std::chrono::steady_clock::now() + 5s));
+    EXPECT_TRUE(host.handover.LendUntil([&] { return host.portLost > 0; }, std::chrono::steady_clock::now() + 5s,
+                                        100ms, [] {}));
     port.StopMonitor();
     ASSERT_EQ(host.errors.size(), 1u);
     EXPECT_EQ(host.errors.front(), std::strerror(EIO));
