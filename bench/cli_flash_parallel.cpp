@@ -9,9 +9,13 @@
 // divided by the ports) and its peak resident memory, for sixteen ports.
 // Unpaced: they answer at once, so the run measures what the tool itself
 // costs per port.
+// Wake-ups: while one paced terminal takes its blocks, the tool's voluntary
+// context switches (all its threads) per block, from its first accepted
+// block to its last.
 
 #include "BenchLine.h"
 #include "BenchStats.h"
+#include "WakeUps.h"
 
 #include "firmware/protocol/FirmwareBlock.h"
 #include "sim/TerminalSimulator.h"
@@ -39,7 +43,29 @@ struct SFlash {
     double seconds = -1;     // negative when the flash failed
     double cpuSeconds = 0;   // user and system time of the tool
     double maxRssMb = 0;
+    double wakeUpsPerBlock = 0;  // one port only
 };
+
+// Samples the tool's wake-ups between the terminal's first accepted block and
+// its last (all but the EOT's answer); the wait ends early if the tool does.
+double WakeUpsPerBlock(pid_t pid, const CTerminalSimulator& sim)
+{
+    const auto blocks = [&] { return sim.Counts().blocksAccepted; };
+    const auto ended = [&] {
+        siginfo_t info{};
+        return waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) != 0 || info.si_pid == pid;
+    };
+    constexpr auto BOUND = std::chrono::seconds(120);
+    if (!sim.WaitUntil([&] { return blocks() >= 1; }, BOUND))
+        return 0;
+    const std::size_t firstBlocks = blocks();
+    const long long first = WakeUps(pid);
+    sim.WaitUntil([&] { return blocks() >= FW_IMAGE_MAX / FW_BLOCK_DATA || ended(); }, BOUND);
+    const long long last = WakeUps(pid);
+    const std::size_t lastBlocks = blocks();
+    return lastBlocks > firstBlocks ? static_cast<double>(last - first) / static_cast<double>(lastBlocks - firstBlocks)
+                                    : 0;
+}
 
 SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
 {
@@ -68,6 +94,8 @@ SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
     int status = 0;
     rusage usage{};
     SFlash flash;
+    if (spawned == 0 && ports == 1)
+        flash.wakeUpsPerBlock = WakeUpsPerBlock(pid, *sims.front());
     if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
         WEXITSTATUS(status) != 0)
         return flash;
@@ -81,13 +109,14 @@ SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
 struct SMedians {
     double one = 0, four = 0, sixteen = 0;
     double sixteenCpuPerPort = 0, sixteenMaxRssMb = 0;
+    double oneWakeUpsPerBlock = 0;
 };
 
 // Medians for one port, four and (if asked) sixteen, alternating so drift hits
 // them alike.
 bool Measure(const std::string& image, bool bWireSpeed, int runs, bool bSixteen, SMedians& medians)
 {
-    std::vector<double> ones, fours, sixteens, cpuPerPort, rss;
+    std::vector<double> ones, fours, sixteens, cpuPerPort, rss, wakeUps;
     for (int run = 0; run < runs; ++run) {
         const SFlash one = Flash(image, 1, bWireSpeed);
         const SFlash four = Flash(image, 4, bWireSpeed);
@@ -99,8 +128,9 @@ bool Measure(const std::string& image, bool bWireSpeed, int runs, bool bSixteen,
         sixteens.push_back(sixteen.seconds);
         cpuPerPort.push_back(sixteen.cpuSeconds / 16);
         rss.push_back(sixteen.maxRssMb);
+        wakeUps.push_back(one.wakeUpsPerBlock);
     }
-    medians = {Median(ones), Median(fours), Median(sixteens), Median(cpuPerPort), Median(rss)};
+    medians = {Median(ones), Median(fours), Median(sixteens), Median(cpuPerPort), Median(rss), Median(wakeUps)};
     return true;
 }
 }  // namespace
@@ -129,6 +159,8 @@ int main()
     PrintBench("cli_flash_sixteen_ratio", paced.sixteen / paced.one, "x");
     PrintBench("cli_flash_sixteen_cpu_per_port_s", paced.sixteenCpuPerPort, "s");
     PrintBench("cli_flash_sixteen_max_rss_mb", paced.sixteenMaxRssMb, "MB");
+    PrintBench("cli_flash_wakeups_per_block", paced.oneWakeUpsPerBlock, "x");
+    PrintBench("cli_flash_unpaced_wakeups_per_block", fast.oneWakeUpsPerBlock, "x");
     PrintBench("cli_flash_one_unpaced_s", fast.one, "s");
     PrintBench("cli_flash_four_unpaced_s", fast.four, "s");
     PrintBench("cli_flash_four_unpaced_ratio", fast.four / fast.one, "x");

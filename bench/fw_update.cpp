@@ -10,14 +10,19 @@
 // one block time after the block's first byte arrived); the update's total
 // time (Start upgrade to the success text) against the wire time of 961
 // blocks of 132 bytes, with how late the simulator's answers were against
-// that model and what the PC added per block.
+// that model and what the PC added per block, and the wake-ups of the
+// page's process (voluntary context switches of its threads, the
+// simulator's own thread left out) per block from the first block to the
+// success text.
 // Behind a USB adapter: the paced update again with the simulator holding
 // every answer to its adapter's next latency tick, at the 16 ms many adapters
 // start with and at the 1 ms a low-latency request gets them.
 
 #include "BenchLine.h"
 #include "BenchStats.h"
+#include "WakeUps.h"
 
+#include "app/AppSetup.h"
 #include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RxState.h"
 #include "firmware/Updata.h"
@@ -35,6 +40,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -44,12 +50,16 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int UNPACED_RUNS = 5;
+// Qt's raster engine fills large spans (the progress bar's stripes) on these.
+const std::string PAINT_THREAD = "Thread (pooled)";
 constexpr double WIRE_BYTES_PER_S = 115200.0 / 10.0;  // 8N1: ten bits a byte
 
 struct SRun {
     bool ok = false;
     double totalSeconds = 0;
     std::vector<SSimBlockTiming> timings;
+    long long blockWakeUps = 0;  // from the first block on, the simulator's thread left out
+    long long blockPaintWakeUps = 0;  // the share of Qt's painting threads
 };
 
 class CUpdateRig : public ISerialOwner {
@@ -59,7 +69,12 @@ public:
         dispatcher.SetFirmwareHandler(&page.TransferEngine());
         sim.Set(&SSimSettings::wireSpeed, wireSpeed);
         sim.Set(&SSimSettings::usbLatency, usbLatency);
-        line.port.OpenPort(handover, sim.Start(), 115200);
+        const std::set<long> before = ThreadIds(::getpid());
+        const std::string path = sim.Start();
+        for (const long id : ThreadIds(::getpid()))
+            if (before.count(id) == 0)
+                simThreads.insert(id);
+        line.port.OpenPort(handover, path, 115200);
         line.port.StartMonitor();
         line.bPortOpen = true;
         line.nLanguage = 1;
@@ -87,12 +102,16 @@ public:
         QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
         deadline.start(120s);
         const auto begin = Clock::now();
+        m_bBlocksSeen = false;
+        m_nBlockWakeUps = 0;
         page.findChild<QPushButton*>("1006")->click();
         loop.exec();
         SRun run;
         run.totalSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
         run.ok = Finished();
         run.timings = sim.BlockTimings();
+        run.blockWakeUps = m_nBlockWakeUps;
+        run.blockPaintWakeUps = m_nBlockPaintWakeUps;
         return run;
     }
 
@@ -111,8 +130,16 @@ private:
         const auto begin = Clock::now();
         dispatcher.OnSerialBytes(bytes, count);
         handlerUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
-        if (Finished())
+        if (!m_bBlocksSeen && line.nRxState.Value() == RX_FW_BLOCKS) {
+            m_bBlocksSeen = true;
+            m_nBlockWakeUps = WakeUps(::getpid(), simThreads);
+            m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD);
+        }
+        if (Finished()) {
+            m_nBlockWakeUps = WakeUps(::getpid(), simThreads) - m_nBlockWakeUps;
+            m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD) - m_nBlockPaintWakeUps;
             loop.quit();
+        }
     }
     void OnSerialError(const std::string& message) override
     {
@@ -121,6 +148,10 @@ private:
     void OnPortLost() override { loop.quit(); }
 
     SPageLine line;
+    std::set<long> simThreads;
+    bool m_bBlocksSeen = false;
+    long long m_nBlockWakeUps = 0;
+    long long m_nBlockPaintWakeUps = 0;
     CTempDir dir;
     QEventLoop loop;
     CUpdata page{line.State(), *line.firmware};
@@ -137,6 +168,7 @@ bool RunUnpaced()
     CUpdateRig rig(false);
     std::vector<double> turnaroundUs;
     std::vector<double> blocksPerSecond;
+    std::vector<double> wakeUpsPerBlock;
     for (int i = 0; i < UNPACED_RUNS; ++i) {
         const SRun run = rig.Update(FW_IMAGE_MAX);
         if (!run.ok || run.timings.size() < 2) {
@@ -151,11 +183,13 @@ bool RunUnpaced()
                                                           run.timings.front().lastByte)
                                 .count();
         blocksPerSecond.push_back(static_cast<double>(run.timings.size() - 1) / span);
+        wakeUpsPerBlock.push_back(static_cast<double>(run.blockWakeUps) / static_cast<double>(run.timings.size()));
     }
     std::printf("unpaced: %d updates of %zu bytes, %zu turnarounds\n", UNPACED_RUNS, FW_IMAGE_MAX,
                 turnaroundUs.size());
     PrintBench("fw_blocks_per_s", Percentile(blocksPerSecond, 0.5), "blocks/s");
     PrintBench("fw_turnaround_p50_us", Percentile(turnaroundUs, 0.5), "us");
+    PrintBench("fw_unpaced_wakeups_per_block", Median(wakeUpsPerBlock), "x");
     PrintBench("fw_turnaround_p99_us", Percentile(turnaroundUs, 0.99), "us");
     PrintBench("fw_turnaround_max_us", Percentile(turnaroundUs, 1.0), "us");
     PrintBench("fw_handler_p50_us", Percentile(rig.handlerUs, 0.5), "us");
@@ -201,6 +235,10 @@ bool RunPaced()
     PrintBench("fw_paced_total_s", run.totalSeconds, "s");
     PrintBench("fw_wire_time_s", wire, "s");
     PrintBench("fw_paced_deviation_pct", std::abs(run.totalSeconds - wire) / wire * 100.0, "%");
+    PrintBench("fw_paced_wakeups_per_block",
+               static_cast<double>(run.blockWakeUps) / static_cast<double>(run.timings.size()), "x");
+    PrintBench("fw_paced_paint_wakeups_per_block",
+               static_cast<double>(run.blockPaintWakeUps) / static_cast<double>(run.timings.size()), "x");
     return true;
 }
 
@@ -224,6 +262,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The window's process settings: its painting threads count as in the window.
+    SetUpApplication(app);
     const bool ok = RunUnpaced() && RunPaced() && RunBehindUsbAdapter(16ms) && RunBehindUsbAdapter(1ms);
     return ok ? 0 : 1;
 }

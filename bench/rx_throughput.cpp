@@ -5,11 +5,15 @@
 // loop, the receive dispatcher and the output view with its 500-line box
 // (offscreen).
 //
-// Figures: MB/s of lines as fast as the window takes them, and the receiving
-// process's CPU (one core = 100 %) while the simulator streams at 11,520
-// bytes/s, from getrusage over ten seconds.
+// Figures: MB/s of lines as fast as the window takes them; then, while three
+// simulators stream 11,520 bytes/s each over ten seconds, what receiving one
+// stream costs the window, the command line tool's monitor and picocom
+// logging it to a file, side by side in the same span: CPU (one core =
+// 100 %) and wake-ups (voluntary context switches of all the process's
+// threads), a second and a line.
 
 #include "BenchLine.h"
+#include "WakeUps.h"
 
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
@@ -21,13 +25,16 @@
 #include <QEventLoop>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <vector>
 
-#include <sys/resource.h>
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -42,12 +49,20 @@ constexpr std::size_t PACED_RATE = 11520;
 constexpr auto PACED_SETTLE = 1s;
 constexpr auto PACED_MEASURE = 10s;
 
-// The simulator's process: reports its pty, then streams on command.
+// The line-rate streams: the window's, the command line tool's and picocom's.
+constexpr int STREAMS = 3;
+
+// The simulator's process: reports its ptys, one a line, then streams on
+// command, the first one alone as fast as it can, or all at the line's rate.
 [[noreturn]] void RunSimulator(int commands, int reports)
 {
-    CTerminalSimulator sim;
-    const std::string path = sim.Start() + "\n";
-    if (::write(reports, path.data(), path.size()) < 0)
+    CTerminalSimulator sims[STREAMS];
+    std::string paths;
+    for (CTerminalSimulator& sim : sims) {
+        sim.SetStatusEvery(std::chrono::milliseconds(0));
+        paths += sim.Start() + "\n";
+    }
+    if (::write(reports, paths.data(), paths.size()) < 0)
         std::_Exit(1);
     char command = 0;
     while (::read(commands, &command, 1) == 1) {
@@ -55,16 +70,85 @@ constexpr auto PACED_MEASURE = 10s;
         stream.lineLength = LINE_LENGTH;
         if (command == 'T') {
             stream.count = THROUGHPUT_LINES;
+            sims[0].StreamLines(stream);
         } else if (command == 'C') {
             stream.bytesPerSecond = PACED_RATE;
             stream.duration = std::chrono::duration_cast<std::chrono::milliseconds>(PACED_SETTLE + PACED_MEASURE + 1s);
+            for (CTerminalSimulator& sim : sims)
+                sim.StreamLines(stream);
         } else {
             break;
         }
-        sim.StreamLines(stream);
     }
-    sim.Stop();
+    for (CTerminalSimulator& sim : sims)
+        sim.Stop();
     std::_Exit(0);
+}
+
+// Starts a receiver of one stream in its own process: its standard input
+// `stdinFd` (picocom wants a terminal there), its output thrown away.
+pid_t StartReceiver(const std::vector<std::string>& args, int stdinFd)
+{
+    std::vector<char*> argv;
+    for (const std::string& arg : args)
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0)
+        return pid;
+    ::setsid();
+    const int devNull = ::open("/dev/null", O_RDWR);
+    ::dup2(stdinFd >= 0 ? stdinFd : devNull, STDIN_FILENO);
+    ::dup2(devNull, STDOUT_FILENO);
+    ::dup2(devNull, STDERR_FILENO);
+    ::execv(argv[0], argv.data());
+    ::_exit(127);
+}
+
+// False when it had ended by itself (it could not start or open its port).
+bool StopReceiver(pid_t pid, const char* name)
+{
+    if (::waitpid(pid, nullptr, WNOHANG) == pid) {
+        std::fprintf(stderr, "%s ended before the measurement did\n", name);
+        return false;
+    }
+    ::kill(pid, SIGTERM);
+    ::waitpid(pid, nullptr, 0);
+    return true;
+}
+
+// A pseudo-terminal for picocom's standard input; the master stays with the
+// benchmark and is never written, so picocom waits on the line alone.
+struct SConsole {
+    int master = -1;
+    int slave = -1;
+    SConsole()
+    {
+        master = ::posix_openpt(O_RDWR | O_NOCTTY);
+        if (master >= 0 && ::grantpt(master) == 0 && ::unlockpt(master) == 0)
+            slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    }
+    ~SConsole()
+    {
+        for (const int fd : {master, slave})
+            if (fd >= 0)
+                ::close(fd);
+    }
+};
+
+struct SCost {
+    const char* name;
+    double cpuPercent;
+    double wakeUpsPerSecond;
+};
+
+void PrintCost(const SCost& cost, double wall, std::size_t lines)
+{
+    std::printf("%s: %.2f %% CPU, %.1f wake-ups/s\n", cost.name, cost.cpuPercent, cost.wakeUpsPerSecond);
+    const std::string prefix = std::string("rx_") + cost.name;
+    PrintBench((prefix + "_wakeups_per_s_11520").c_str(), cost.wakeUpsPerSecond, "1/s");
+    if (lines > 0)
+        PrintBench((prefix + "_wakeups_per_line_11520").c_str(), cost.wakeUpsPerSecond * wall / lines, "x");
 }
 
 // Counts what reaches the box on its way to the real view.
@@ -108,13 +192,6 @@ void RunFor(Clock::duration duration)
     loop.exec();
 }
 
-double CpuSeconds()
-{
-    rusage usage{};
-    ::getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -130,9 +207,11 @@ int main(int argc, char** argv)
     }
     ::close(toSim[0]);
     ::close(fromSim[1]);
-    std::string path;
-    for (char ch = 0; ::read(fromSim[0], &ch, 1) == 1 && ch != '\n';)
-        path.push_back(ch);
+    std::vector<std::string> paths(STREAMS);
+    for (std::string& path : paths)
+        for (char ch = 0; ::read(fromSim[0], &ch, 1) == 1 && ch != '\n';)
+            path.push_back(ch);
+    const std::string& path = paths[0];
     auto command = [&](char c) { return ::write(toSim[1], &c, 1) == 1; };
 
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -165,19 +244,43 @@ int main(int argc, char** argv)
             PrintBench("rx_throughput", counter.lines * LINE_LENGTH / 1e6 / seconds, "MB/s");
 
             counter.lines = 0;
+            SConsole console;
+            const std::string log = (dir.Path() / "picocom.log").string();
+            const pid_t picocom = StartReceiver(
+                {PICOCOM_PATH, "--baud", "115200", "--quiet", "--noreset", "--logfile", log, paths[2]},
+                console.slave);
+            const pid_t cli = StartReceiver({MARVANE_CLI_PATH, "monitor", "--port", paths[1]}, -1);
             command('C');
             RunFor(PACED_SETTLE);
             const std::size_t linesBefore = counter.lines;
-            const double cpuBefore = CpuSeconds();
+            CProcessCost window(::getpid()), picocomCost(picocom), cliCost(cli);
+            for (CProcessCost* cost : {&window, &picocomCost, &cliCost})
+                cost->Start();
             const auto pacedStart = Clock::now();
             RunFor(PACED_MEASURE);
+            for (CProcessCost* cost : {&window, &picocomCost, &cliCost})
+                cost->Stop();
             const double wall = std::chrono::duration<double>(Clock::now() - pacedStart).count();
-            const double cpu = CpuSeconds() - cpuBefore;
             const std::size_t pacedLines = counter.lines - linesBefore;
+            const bool bPicocomRan = StopReceiver(picocom, "picocom");
+            const bool bCliRan = StopReceiver(cli, "marvane-cli monitor");
             std::printf("paced: %zu lines (%.0f bytes/s) in %.2f s, %.3f s CPU\n", pacedLines,
-                        pacedLines * LINE_LENGTH / wall, wall, cpu);
-            PrintBench("rx_cpu_11520", cpu / wall * 100.0, "%");
-            status = all && pacedLines > 0 ? 0 : 1;
+                        pacedLines * LINE_LENGTH / wall, wall, window.CpuSpent());
+            PrintBench("rx_cpu_11520", window.CpuSpent() / wall * 100.0, "%");
+            PrintBench("rx_cli_cpu_11520", cliCost.CpuSpent() / wall * 100.0, "%");
+            PrintBench("rx_picocom_cpu_11520", picocomCost.CpuSpent() / wall * 100.0, "%");
+            // The streams are alike, so the window's lines count the others' too.
+            const SCost costs[] = {
+                {"window", window.CpuSpent() / wall * 100.0, window.WakeUpsSpent() / wall},
+                {"cli", cliCost.CpuSpent() / wall * 100.0, cliCost.WakeUpsSpent() / wall},
+                {"picocom", picocomCost.CpuSpent() / wall * 100.0, picocomCost.WakeUpsSpent() / wall},
+            };
+            for (const SCost& cost : costs)
+                PrintCost(cost, wall, pacedLines);
+            const double picocomRate = std::max(costs[2].wakeUpsPerSecond, 1.0);
+            PrintBench("rx_window_wakeups_picocom_ratio", costs[0].wakeUpsPerSecond / picocomRate, "x");
+            PrintBench("rx_cli_wakeups_picocom_ratio", costs[1].wakeUpsPerSecond / picocomRate, "x");
+            status = all && pacedLines > 0 && bPicocomRan && bCliRan ? 0 : 1;
         }
         window.Dispatcher().SetOutputView(&window.OutputView());
     }

@@ -10,6 +10,9 @@
 
 namespace {
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
+// A bound on one lend, so that a wait without a deadline never needs a
+// time point that far out; the monitor asks every MAX_WAIT_SLICE anyway.
+constexpr std::chrono::seconds MAX_LEND{10};
 
 // The engine's own words, at once: a command that goes on (a line setting)
 // or ends later (a failed line) still shows what the system said.
@@ -22,7 +25,8 @@ void PrintLineError(const std::string& devicePath, const std::string& message)
 CPortSession::CPortSession(std::string devicePath)
     : m_strDevicePath(std::move(devicePath)),
       m_dispatcher(m_nRxState),
-      // RunUntil waits inside WaitAndServe, so a delivery needs no wake-up call.
+      // RunUntil lends its thread's role to the monitor, or serves what waits
+      // when it takes it back, so a delivery needs no wake-up call.
       m_handover(*this, [] {}),
       m_timers(std::chrono::milliseconds(PARAM_TIMER_PERIOD_MS)),
       m_lastReceived(Clock::now())
@@ -45,6 +49,11 @@ void CPortSession::Open()
     m_lastReceived = Clock::now();
 }
 
+// The monitor runs the handlers itself meanwhile (CSyncHandover::LendUntil),
+// so a read costs one wake-up, the monitor's, and asks whether the wait is
+// over after each one and every MAX_WAIT_SLICE of a quiet line (a stop
+// signal, the command's own time-outs). This thread wakes only when it is,
+// at a timer's due time (one a handler started too) or at the deadline.
 CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
                                            Clock::time_point deadline)
 {
@@ -58,11 +67,14 @@ CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
         const Clock::time_point now = Clock::now();
         if (now >= deadline)
             return EStop::Deadline;
-        Clock::time_point wakeAt = std::min(deadline, now + MAX_WAIT_SLICE);
+        Clock::time_point wakeAt = std::min(deadline, now + MAX_LEND);
         if (const auto due = m_timers.NextDue())
             wakeAt = std::min(wakeAt, *due);
-        const auto slice = std::chrono::ceil<std::chrono::milliseconds>(wakeAt - now);
-        m_handover.WaitAndServe(std::max(slice, std::chrono::milliseconds(0)));
+        const std::function<bool()> over = [&] {
+            const auto due = m_timers.NextDue();
+            return m_bLineFailed || StopRequested() || (due && *due < wakeAt) || done();
+        };
+        m_handover.LendUntil(over, wakeAt, MAX_WAIT_SLICE, [this] { m_port.WakeForLend(); });
         FireDueTimers();
     }
 }
@@ -128,6 +140,7 @@ void CPortSession::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 {
     m_lastReceived = Clock::now();
     m_dispatcher.OnSerialBytes(bytes, count);
+    m_port.GatherNext(m_pacing.GatherAfterServed(m_nRxState.Value(), count, m_lastReceived));
 }
 
 void CPortSession::OnSerialError(const std::string& message)

@@ -4,10 +4,15 @@
 // hand-over, a receive dispatcher with its own receive state, and the 100 ms
 // timers the parameter requests count with. The thread that opens a session
 // is its owner: it alone calls RunUntil, and every handler (dispatcher,
-// parser, transfer engine, timers) runs there, one received byte at a time,
-// exactly as in the window. Several sessions run side by side, one thread
-// each, sharing nothing.
+// parser, transfer engine, timers) runs one received byte at a time, exactly
+// as in the window, either there or, while that thread sleeps in RunUntil,
+// on the line's monitor thread, which then runs the transfer engine right
+// after its read without waking anyone. Never both at once. Text in line
+// display is gathered by the monitor (CDeliveryPacing), as the window
+// gathers it, so a talkative terminal costs a wake-up per gathering. Several
+// sessions run side by side, one thread each, sharing nothing.
 
+#include "app/protocol/DeliveryPacing.h"
 #include "app/protocol/ReceiveDispatcher.h"
 #include "cli/TickTimers.h"
 #include "serial/platform/SerialOwner.h"
@@ -83,6 +88,7 @@ private:
     CSyncHandover m_handover;
     CSerialPort m_port;
     CTickTimers m_timers;
+    CDeliveryPacing m_pacing;  // lets the monitor gather text that only is shown
     std::function<void(int)> m_onTimer;
     Clock::time_point m_lastReceived;
     bool m_bPortLost = false;

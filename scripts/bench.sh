@@ -14,11 +14,16 @@ scripts/build.sh build-bench -DCMAKE_BUILD_TYPE=Release -DMARVANE_BENCH=ON >&2
 # name, comparison, goal: the goals the speed and memory figures are held to.
 goals='rx_throughput >= 5
 rx_cpu_11520 < 1.5
+rx_cli_cpu_11520 < 1.5
+rx_window_wakeups_picocom_ratio <= 1
+rx_cli_wakeups_picocom_ratio <= 1
 startup_window_ms < 300
 idle_rss_mb < 60
 param_reply_p99_ms < 5
 fw_turnaround_p99_us < 200
 fw_paced_deviation_pct <= 2
+fw_paced_wakeups_per_block <= 2
+cli_flash_wakeups_per_block <= 1
 cli_flash_four_ratio <= 1.2
 cli_flash_sixteen_ratio <= 1.1
 write_latency_line_rate_p99_ms < 5

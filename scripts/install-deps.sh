@@ -20,6 +20,7 @@ tests=(
     clang libclang-rt-14-dev
     xvfb xauth x11-utils imagemagick
     desktop-file-utils appstream man-db groff-base file lintian
+    picocom
 )
 
 case $set_name in

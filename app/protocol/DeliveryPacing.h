@@ -12,8 +12,14 @@
 // was gathered until then is served first, so it is routed as it would have
 // been had it been served at once, and the command's bytes do not wait.
 //
-// The class only decides; the window's timer ends the gathering and the
-// window serves. Times are handed in, so the rules hold on any clock.
+// The window gathers on its own thread: it holds the delivery, and the
+// driver gathers behind it. A host whose handlers the monitor runs (the
+// command line tool) lets the monitor gather instead (GatherAfterServed,
+// CSerialPort::GatherNext): the monitor sleeps through GATHER after a
+// delivery of text and reads what came in one go.
+//
+// The class only decides; the window's timer or the monitor ends the
+// gathering. Times are handed in, so the rules hold on any clock.
 
 #include <chrono>
 #include <cstddef>
@@ -39,11 +45,18 @@ public:
     // judged from the time since the hand-over before.
     void NoteServedBytes(std::size_t count, TimePoint now);
 
+    // `count` bytes were handed over at `now` in receive state `nRxState`
+    // (after the handler ran): how long what follows may be gathered before
+    // it is handed over, zero for at once.
+    std::chrono::milliseconds GatherAfterServed(int nRxState, std::size_t count, TimePoint now);
+
     // A gathering runs: what it holds must be served before the operator's
     // click or key press is handled.
     bool IsGathering() const { return m_bGathering; }
 
 private:
+    bool MayGather(int nRxState) const;
+
     TimePoint m_lastServed;
     bool m_bFastLine = false;  // the last delivery came faster than a serial line
     bool m_bGathering = false;

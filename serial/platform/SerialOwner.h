@@ -2,9 +2,10 @@
 
 // What the receive side of a serial line hears from the engine's monitor.
 // Implemented by whoever runs that side (the window, the command line tool's
-// per-port host, tests). Every call arrives on the owner's thread: the thread
-// that calls CSyncHandover::ServePending or WaitAndServe. (What OpenPort meets
-// it returns to its caller instead.)
+// per-port host, tests). Every call arrives on the owner's thread (the thread
+// that calls CSyncHandover::ServePending or WaitAndServe) or, while that
+// thread lends its role (CSyncHandover::LendUntil), on the monitor's thread,
+// never on both at once. (What OpenPort meets it returns to its caller instead.)
 
 #include <cstddef>
 #include <cstdint>

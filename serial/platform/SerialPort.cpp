@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -137,6 +138,7 @@ void CSerialPort::DropWriteRequest()
     std::lock_guard lock(m_slotLock);
     m_bWritePending = false;
     m_writeLength = 0;
+    m_nGatherMs = 0;
     m_bWakeSignalled = false;
     ResetEvent(m_writeEvent.Get());
 }
@@ -187,8 +189,24 @@ void CSerialPort::RequestWrite(CLineBytes bytes)
     std::memcpy(m_abWriteSlot, bytes.Data(), static_cast<std::size_t>(bytes.Count()));
     m_writeLength = bytes.Count();
     m_bWritePending = true;
+    m_nGatherMs = 0;
     // A monitor that is not waiting looks at the slot before its next read.
     if (m_bMonitorWaiting && !m_bWakeSignalled) {
+        SetEvent(m_writeEvent.Get());
+        m_bWakeSignalled = true;
+    }
+}
+
+void CSerialPort::GatherNext(std::chrono::milliseconds time)
+{
+    std::lock_guard lock(m_slotLock);
+    m_nGatherMs = static_cast<int>(std::clamp<std::chrono::milliseconds::rep>(time.count(), 0, 60000));
+}
+
+void CSerialPort::WakeForLend()
+{
+    std::lock_guard lock(m_slotLock);
+    if (m_bMonitorWaiting && m_bWaitUntimed && !m_bWakeSignalled) {
         SetEvent(m_writeEvent.Get());
         m_bWakeSignalled = true;
     }
@@ -222,6 +240,8 @@ bool CSerialPort::ServeUntilShutdown()
             return true;
         if (!ServeWrite(bInputQueued))
             return stopped();
+        if (!Gather(bInputQueued))
+            return stopped();
         if (bInputQueued)
             bInputQueued = InputQueued();
     }
@@ -229,21 +249,32 @@ bool CSerialPort::ServeUntilShutdown()
 
 // Polls only when there is nothing to do; a request that waits already makes
 // the poll a look at the device and the shutdown event that does not block.
-bool CSerialPort::WaitForWork(short& revents)
+bool CSerialPort::WaitForWork(short& revents, int gatherMs)
 {
+    // poll() passes over a negative descriptor: a gathering leaves the device be.
     pollfd events[3] = {
         {m_shutdownEvent.Get(), POLLIN, 0},
-        {m_fd.Get(), POLLIN, 0},
+        {gatherMs > 0 ? -1 : m_fd.Get(), POLLIN, 0},
         {m_writeEvent.Get(), POLLIN, 0},
     };
     bool bRequestWaits = false;
+    int timeout = -1;
+    int quietMs = 0;
     {
         std::lock_guard lock(m_slotLock);
+        // A lent owner's `done` is asked on a quiet line too (stop signals,
+        // time-outs). Looked at under the slot lock, so that WakeForLend
+        // cannot fall between the look and the poll.
+        if (gatherMs <= 0)
+            quietMs = static_cast<int>(m_monitorOwner->LentQuietCheck().count());
         bRequestWaits = m_bWritePending;
         m_bMonitorWaiting = !bRequestWaits;
+        timeout = bRequestWaits ? 0 : gatherMs > 0 ? gatherMs : quietMs > 0 ? quietMs : -1;
+        m_bWaitUntimed = timeout < 0;
     }
     int ready = 0;
-    while ((ready = poll(events, 3, bRequestWaits ? 0 : -1)) < 0 && errno == EINTR) {
+    // A signal cuts a gathering short; the input is then read a little early.
+    while ((ready = poll(events, 3, timeout)) < 0 && errno == EINTR && gatherMs <= 0) {
     }
     const int error = errno;
     {
@@ -253,11 +284,29 @@ bool CSerialPort::WaitForWork(short& revents)
             ResetEvent(m_writeEvent.Get());
         m_bWakeSignalled = false;
     }
-    if (ready < 0) {
+    if (ready < 0 && error != EINTR) {
         PortLost(error);
         return false;
     }
+    if (ready == 0 && quietMs > 0)
+        m_monitorOwner->AskLender();
     revents = events[1].revents;
+    return true;
+}
+
+bool CSerialPort::Gather(bool& bInputQueued)
+{
+    int gatherMs = 0;
+    {
+        std::lock_guard lock(m_slotLock);
+        gatherMs = std::exchange(m_nGatherMs, 0);
+    }
+    if (gatherMs <= 0)
+        return true;
+    short revents = 0;
+    if (!WaitForWork(revents, gatherMs))
+        return false;
+    bInputQueued = true;
     return true;
 }
 

@@ -14,7 +14,11 @@
 //   3. the write request: purges both directions, then writes the slot.
 // So a request is written after at most one read, however fast the terminal
 // talks, and a handler's RequestWrite is written right after the bytes it
-// reacted to and before any later byte is read. Bytes are handed over in
+// reacted to and before any later byte is read. An owner that only shows
+// text may let the monitor gather what follows (GatherNext): after the
+// round, the monitor then sleeps through the gathering time instead of
+// waking for every few bytes, and reads what came in one go; a request or a
+// shutdown still wakes it at once. Bytes are handed over in
 // arrival order. The monitor waits with poll() only when nothing is queued and
 // no request waits; a request wakes it only then, so the requests a handler
 // makes while the terminal floods the line cost no system call.
@@ -26,9 +30,9 @@
 // Failures: OpenPort returns them (SSysError, app/platform/SysError.h); what fails
 // while the monitor runs reaches the owner through the hand-over
 // (ISerialOwner::OnSerialError, then OnPortLost when the device is gone).
-// The constructor needs no system resource, so the program-wide engine is
-// built before main without any failure to report: the wake-up events are
-// made by the first OpenPort.
+// The constructor needs no system resource, so the engine is built with the
+// line session that owns it without any failure to report: the wake-up
+// events are made by the first OpenPort.
 
 #include "app/platform/FileDescriptor.h"
 #include "app/platform/SysError.h"
@@ -96,15 +100,31 @@ public:
     bool WaitOutputSent(std::chrono::milliseconds bound) const;
 
     // Copies the bytes into the write slot, waking the monitor if it waits.
-    // They fit by their type (1..1024, ByteWriter.h).
+    // They fit by their type (1..1024, ByteWriter.h). Cancels a gathering
+    // asked for and not yet begun: a command moves the receive state.
     void RequestWrite(CLineBytes bytes) override;
+    // Called while a delivery is served: the input that follows may wait up
+    // to `time` before it is read and handed over (zero: at once, the
+    // default). Holds for the round of that delivery only; a write request
+    // or a shutdown ends the gathering at once.
+    void GatherNext(std::chrono::milliseconds time);
+    // Called when the owner has just lent its role (CSyncHandover::LendUntil):
+    // a monitor that waits on a quiet line without a time limit is woken, so
+    // that it asks the lender's `done` from then on; one that already asks
+    // is left alone.
+    void WakeForLend();
 
 private:
     void MonitorLoop();
     // True when it ended for a shutdown, false for a lost port.
     bool ServeUntilShutdown();
     // The three return false when the monitor must end.
-    bool WaitForWork(short& revents);  // revents: what poll reported for the device
+    // revents: what poll reported for the device. With `gatherMs`, waits that
+    // long for a request or a shutdown only, and leaves the device alone.
+    bool WaitForWork(short& revents, int gatherMs = 0);
+    // Sleeps through the gathering the owner asked for, if it did and no
+    // request waits; bInputQueued is then true, so that the device is read.
+    bool Gather(bool& bInputQueued);
     bool ReadOnce(short revents, bool& bInputQueued);
     bool ServeWrite(bool& bInputQueued);  // a write's purge empties the input queue
     bool InputQueued() const;
@@ -122,7 +142,9 @@ private:
     bool m_bWritePending = false;
     bool m_bWriteInFlight = false;   // taken from the slot, not yet written
     bool m_bMonitorWaiting = false;  // in poll(): a request must wake it
+    bool m_bWaitUntimed = false;     // that poll has no time limit
     bool m_bWakeSignalled = false;   // m_writeEvent is set
+    int m_nGatherMs = 0;             // GatherNext's time, taken by the next round
 
     CFd m_fd;
     unsigned m_nBaud = 0;

@@ -28,11 +28,65 @@ bool CSyncHandover::WaitAndServe(std::chrono::milliseconds timeout)
     return true;
 }
 
+bool CSyncHandover::LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until,
+                              std::chrono::milliseconds quietCheck, const std::function<void()>& lent)
+{
+    std::unique_lock lock(m_mutex);
+    if (m_bServing)
+        return done();
+    if (m_pending != EKind::None)
+        ServeLocked(lock);
+    if (done())
+        return true;
+    m_bLentDone = false;
+    m_lentUntilDone = &done;
+    m_lentQuietCheck = quietCheck;
+    lock.unlock();
+    lent();
+    lock.lock();
+    m_lentDone.wait_until(lock, until, [this] { return m_bLentDone; });
+    m_lentUntilDone = nullptr;
+    m_lentQuietCheck = std::chrono::milliseconds(0);
+    // A handler the monitor runs now finishes before the owner's thread goes on.
+    m_changed.wait(lock, [this] { return !m_bServing; });
+    return m_bLentDone;
+}
+
+std::chrono::milliseconds CSyncHandover::LentQuietCheck()
+{
+    std::lock_guard lock(m_mutex);
+    return m_lentQuietCheck;
+}
+
+// As after a delivery, and like one it keeps the lender from taking its role
+// back meanwhile.
+void CSyncHandover::AskLender()
+{
+    std::unique_lock lock(m_mutex);
+    const std::function<bool()>* lentUntilDone = m_lentUntilDone;
+    if (lentUntilDone == nullptr || m_bServing)
+        return;
+    m_bServing = true;
+    m_servingThread = std::this_thread::get_id();
+    lock.unlock();
+    const bool bLentDone = (*lentUntilDone)();
+    lock.lock();
+    if (bLentDone) {
+        m_bLentDone = true;
+        m_lentDone.notify_all();
+    }
+    m_bServing = false;
+    m_servingThread = {};
+    m_changed.notify_all();
+}
+
 // Runs the handler without the lock, so that it may call RequestWrite, open
 // or stop the engine, or spin a nested event loop.
 void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
 {
     const EKind kind = std::exchange(m_pending, EKind::None);
+    // The lender waits for this serving to end, so its `done` outlives it.
+    const std::function<bool()>* lentUntilDone = m_lentUntilDone;
     m_bServing = true;
     m_servingThread = std::this_thread::get_id();
     lock.unlock();
@@ -49,10 +103,18 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     case EKind::None:
         break;
     }
+    // Asked while still serving, so that the lender cannot take its role back
+    // before the answer is in.
+    const bool bLentDone = lentUntilDone != nullptr && (*lentUntilDone)();
     lock.lock();
+    if (bLentDone) {
+        m_bLentDone = true;
+        m_lentDone.notify_all();
+    }
     m_bServing = false;
     m_servingThread = {};
     ++m_nServed;
+    m_nServedSeen.store(m_nServed, std::memory_order_release);
     m_changed.notify_all();
 }
 
@@ -86,12 +148,28 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
         m_strMessage = *message;
     m_pending = kind;
     const unsigned long long ticket = ++m_nDelivered;
+    if (m_lentUntilDone != nullptr) {
+        ServeLocked(lock);
+        return true;
+    }
     m_changed.notify_all();
     lock.unlock();
+    const auto asked = std::chrono::steady_clock::now();
     m_wake();
+    SpinUntilServed(ticket, m_serveWait.SpinFor());
     lock.lock();
     m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
+    m_serveWait.NoteServed(std::chrono::steady_clock::now() - asked);
     return m_nServed >= ticket;
+}
+
+void CSyncHandover::SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const
+{
+    if (limit.count() <= 0)
+        return;
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (m_nServedSeen.load(std::memory_order_acquire) < ticket && std::chrono::steady_clock::now() < end)
+        std::this_thread::yield();
 }
 
 unsigned CSyncHandover::AttachMonitor()
@@ -107,6 +185,7 @@ void CSyncHandover::MonitorEnded()
     if (!m_bServing && m_nServed < m_nDelivered) {
         m_pending = EKind::None;
         m_nServed = m_nDelivered;
+        m_nServedSeen.store(m_nServed, std::memory_order_release);
     }
     m_nEndedGeneration = m_nGeneration;
     m_changed.notify_all();

@@ -5,10 +5,19 @@
 // The monitor delivers the bytes of one read (or an error, or the loss of the
 // port) and then blocks until the owner's thread has run the owner's handler,
 // exactly like a sent window message: nothing is read, written or delivered
-// meanwhile, and everything the handler touches needs no lock. `wake` is
+// meanwhile, and everything the handler touches needs no lock. Where the
+// delivery before was served at once, the monitor spins a moment before it
+// sleeps (serial/protocol/ServeWait.h), so that the write a handler asks for
+// leaves without a wake-up of the monitor. `wake` is
 // called on the monitor thread to ask the owner's thread to call
 // ServePending() soon (the window queues a call into its event loop; a host
 // without an event loop uses WaitAndServe instead).
+//
+// A host without an event loop can instead lend its thread's role to the
+// monitor (LendUntil): the monitor then runs the handler itself, right after
+// its read and before it serves the write slot, so a delivery wakes no other
+// thread. The lending thread sleeps meanwhile, and the two never run a
+// handler at the same time, so what a handler touches still needs no lock.
 //
 // A handler that spins a nested event loop (a modal box) makes ServePending
 // re-entrant; such nested calls do nothing, so the box holds back every later
@@ -21,7 +30,9 @@
 // delivers to it: stop the engine before destroying it.
 
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/ServeWait.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -49,6 +60,16 @@ public:
     void ServePending();
     // Waits up to `timeout` for a delivery and serves it; true if one was served.
     bool WaitAndServe(std::chrono::milliseconds timeout);
+    // Lets the monitor serve every delivery on its own thread until `done`
+    // holds (asked after each delivery, on the thread that served it, once
+    // here first, and by the monitor every `quietCheck` while the line is
+    // quiet) or `until` has passed; a delivery already waiting is served here
+    // first. `lent` is called once the monitor may serve, without the lock
+    // (CSerialPort::WakeForLend). Returns when no handler runs any more, with
+    // what `done` said last. A handler run this way must not stop or reopen
+    // the engine. Does nothing but ask `done` while a delivery is being served.
+    bool LendUntil(const std::function<bool()>& done, std::chrono::steady_clock::time_point until,
+                   std::chrono::milliseconds quietCheck, const std::function<void()>& lent);
 
 private:
     friend class CSerialPort;
@@ -60,6 +81,11 @@ private:
     bool DeliverError(const std::string& message);
     bool DeliverPortLost();
 
+    // Monitor side, while lent: how long its poll may wait for the line
+    // before it asks the lender's `done` (0: not lent), and the asking.
+    std::chrono::milliseconds LentQuietCheck();
+    void AskLender();
+
     // Engine side: one monitor at a time is attached.
     unsigned AttachMonitor();
     void MonitorEnded();
@@ -68,6 +94,8 @@ private:
     void ServeUntilMonitorEnds(unsigned generation);
 
     bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message);
+    // Spins, yielding, until delivery `ticket` was served or `limit` passed.
+    void SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const;
     void ServeLocked(std::unique_lock<std::mutex>& lock);
     bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
 
@@ -78,9 +106,16 @@ private:
     std::condition_variable m_changed;
     EKind m_pending = EKind::None;
     bool m_bServing = false;
+    const std::function<bool()>* m_lentUntilDone = nullptr;  // lent to the monitor while set
+    bool m_bLentDone = false;                                 // `done` held after a lent delivery
+    std::chrono::milliseconds m_lentQuietCheck{0};
+    // Wakes the lender only when `done` holds, not at every delivery.
+    std::condition_variable m_lentDone;
     std::thread::id m_servingThread;
     unsigned long long m_nDelivered = 0;  // deliveries made
     unsigned long long m_nServed = 0;     // deliveries whose handler has returned
+    std::atomic<unsigned long long> m_nServedSeen{0};  // m_nServed, for the spinning monitor
+    CServeWait m_serveWait;                            // the monitor's
     unsigned m_nGeneration = 0;           // monitor attached last
     unsigned m_nEndedGeneration = 0;      // monitor that ended last
     unsigned m_nReleasedGeneration = 0;   // monitor told not to wait any more

@@ -85,4 +85,37 @@ TEST(DeliveryPacing, TheLineSpeedIsJudgedAtEveryHandOver)
     EXPECT_EQ(pacing.OnDeliveryPending(RX_MONITOR), EDelivery::StartGathering);
 }
 
+TEST(DeliveryPacing, AfterServedTextOnASlowLineTheMonitorMayGatherWhatFollows)
+{
+    struct SCase {
+        const char* name;
+        int nRxState;                         // after the handler ran
+        std::size_t servedBytes;              // this hand-over carried this many bytes,
+        std::chrono::microseconds sinceLast;  // this long after the one before it
+        std::chrono::milliseconds expected;
+    };
+    const SCase cases[] = {
+        {"a few bytes of text", RX_MONITOR, 11, 1ms, CDeliveryPacing::GATHER},
+        {"a gathering's text", RX_MONITOR, 576, 50ms, CDeliveryPacing::GATHER},
+        {"held text", RX_HOLD, 576, 50ms, CDeliveryPacing::GATHER},
+        {"a full read after a gathering: a flood", RX_MONITOR, 4096, 50ms, 0ms},
+        {"a pty's full read", RX_MONITOR, 4096, 1ms, 0ms},
+        {"the handler moved to a reply", RX_PTER_REPLY, 11, 1ms, 0ms},
+        {"update blocks", RX_FW_BLOCKS, 1, 10ms, 0ms},
+        {"waiting for the restart", RX_FW_WAIT_RESTART, 20, 10ms, 0ms},
+        {"waiting for ready", RX_FW_WAIT_READY, 20, 10ms, 0ms},
+    };
+    for (const SCase& c : cases) {
+        CDeliveryPacing pacing;
+        pacing.NoteServedBytes(1, START);
+        EXPECT_EQ(pacing.GatherAfterServed(c.nRxState, c.servedBytes, START + c.sinceLast), c.expected) << c.name;
+    }
+    // The line speed is judged at every hand-over: a bridge that went quiet
+    // talks like a serial line again.
+    CDeliveryPacing pacing;
+    pacing.NoteServedBytes(4096, START);
+    EXPECT_EQ(pacing.GatherAfterServed(RX_MONITOR, 4096, START + 1ms), 0ms);
+    EXPECT_EQ(pacing.GatherAfterServed(RX_MONITOR, 8, START + 1s), CDeliveryPacing::GATHER);
+}
+
 }  // namespace

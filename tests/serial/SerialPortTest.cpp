@@ -2,6 +2,7 @@
 
 #include "serial/protocol/CommandSender.h"
 #include "serial/platform/SerialPort.h"
+#include "serial/protocol/ServeWait.h"
 
 #include <gtest/gtest.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <thread>
 #include <type_traits>
+#include <vector>
 
 #include <poll.h>
 #include <sys/resource.h>
@@ -229,6 +231,136 @@ TEST_F(SerialPortTest, HandlerThatWaitsHoldsBackLaterBytes)
     EXPECT_EQ(host.Received(), "AB");
 }
 
+TEST_F(SerialPortTest, ALentMonitorServesOnItsOwnThreadAndWritesTheHandlersAnswer)
+{
+    OpenAndMonitor();
+    std::vector<std::thread::id> servedOn;
+    host.onBytes = [&](const uint8_t* bytes, std::size_t count) {
+        servedOn.push_back(std::this_thread::get_id());
+        if (bytes[count - 1] == 'A')
+            pty.WriteMaster("B");
+        else
+            MostComman::Send(port, "ACK\r");  // what the transfer engine does on an ACK
+    };
+    pty.WriteMaster("A");
+    // "A" waits before the lend: the lending thread serves it first, and "B"
+    // comes while lent.
+    ASSERT_TRUE(host.WaitForWakes(1));
+    EXPECT_TRUE(host.handover.LendUntil([&] { return host.m_bytes.size() >= 2; },
+                                        std::chrono::steady_clock::now() + 5s, 100ms, [] {}));
+    EXPECT_EQ(host.Received(), "AB");
+    ASSERT_EQ(servedOn.size(), 2u);
+    EXPECT_EQ(servedOn[0], std::this_thread::get_id());
+    EXPECT_NE(servedOn[1], std::this_thread::get_id());
+    EXPECT_EQ(host.wakes.load(), 1) << "a lent delivery wakes nobody";
+    EXPECT_EQ(pty.ReadMaster(4), "ACK\r");
+}
+
+TEST_F(SerialPortTest, ALendEndsAtItsTimeAndTheOwnerServesAgainAfterIt)
+{
+    OpenAndMonitor();
+    EXPECT_FALSE(host.handover.LendUntil([] { return false; }, std::chrono::steady_clock::now() + 20ms, 100ms, [] {}));
+    pty.WriteMaster("C");
+    ASSERT_TRUE(host.WaitForWakes(1)) << "once the lend is over, the owner is asked again";
+    ASSERT_TRUE(ServeUntilReceived(1));
+    EXPECT_EQ(host.Received(), "C");
+}
+
+TEST_F(SerialPortTest, OnAQuietLineTheLentMonitorAsksWhetherTheWaitIsOver)
+{
+    OpenAndMonitor();
+    // A stop signal: it comes from outside, once the lend has begun, and no
+    // byte follows it. The monitor waits on a quiet line with no time limit
+    // until the lend wakes it.
+    std::atomic<bool> lent{false};
+    std::atomic<bool> stop{false};
+    std::thread signaller([&] {
+        while (!lent.load())
+            std::this_thread::yield();
+        stop = true;
+    });
+    std::thread::id askedOn;
+    const bool bOver = host.handover.LendUntil(
+        [&] {
+            askedOn = std::this_thread::get_id();
+            return stop.load();
+        },
+        std::chrono::steady_clock::now() + 10min, 20ms,
+        [&] {
+            port.WakeForLend();
+            lent = true;
+        });
+    signaller.join();
+    EXPECT_TRUE(bOver) << "the ten minutes did not pass";
+    EXPECT_NE(askedOn, std::this_thread::get_id());
+    EXPECT_EQ(host.wakes.load(), 0);
+}
+
+TEST_F(SerialPortTest, ALostPortReachesTheOwnerWhileLent)
+{
+    OpenAndMonitor();
+    pty.CloseMaster();
+    EXPECT_TRUE(host.handover.LendUntil([&] { return host.portLost > 0; }, std::chrono::steady_clock::now() + 5s,
+                                        100ms, [] {}));
+    port.StopMonitor();
+    ASSERT_EQ(host.errors.size(), 1u);
+    EXPECT_EQ(host.errors.front(), std::strerror(EIO));
+    EXPECT_EQ(host.errorsBeforeLost, 1);
+    EXPECT_EQ(host.portLost, 1);
+}
+
+TEST_F(SerialPortTest, AGatheringMonitorHandsOverWhatCameMeanwhileInOneDelivery)
+{
+    OpenAndMonitor();
+    int deliveries = 0;
+    host.onBytes = [&](const uint8_t* bytes, std::size_t) {
+        ++deliveries;
+        if (bytes[0] == 'A')
+            port.GatherNext(2s);  // far longer than the two bytes below take
+    };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    // The echo says that each byte has reached the device, readable: a
+    // monitor that does not gather would wake for the first one alone.
+    termios tio{};
+    ASSERT_EQ(tcgetattr(pty.Master(), &tio), 0);
+    tio.c_lflag |= ECHO;
+    ASSERT_EQ(tcsetattr(pty.Master(), TCSANOW, &tio), 0);
+    pty.WriteMaster("B");
+    ASSERT_EQ(pty.ReadMaster(1), "B");
+    pty.WriteMaster("C");
+    ASSERT_EQ(pty.ReadMaster(1), "C");
+    ASSERT_TRUE(ServeUntilReceived(3));
+    EXPECT_EQ(host.Received(), "ABC");
+    EXPECT_EQ(deliveries, 2);
+}
+
+TEST_F(SerialPortTest, AShutdownEndsAGatheringAtOnce)
+{
+    OpenAndMonitor();
+    host.onBytes = [&](const uint8_t*, std::size_t) { port.GatherNext(10min); };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    port.StopMonitor();  // would hang for the ten minutes otherwise
+    EXPECT_FALSE(port.IsMonitorAlive());
+}
+
+TEST_F(SerialPortTest, ARequestCancelsAGatheringNotYetBegun)
+{
+    OpenAndMonitor();
+    host.onBytes = [&](const uint8_t* bytes, std::size_t) {
+        if (bytes[0] != 'A')
+            return;
+        port.GatherNext(10min);
+        MostComman::Send(port, "ver\r");  // a command that moves the receive state
+    };
+    pty.WriteMaster("A");
+    ASSERT_TRUE(ServeUntilReceived(1));
+    EXPECT_EQ(pty.ReadMaster(4), "ver\r");
+    pty.WriteMaster("$PTER");
+    EXPECT_TRUE(ServeUntilReceived(6)) << "the answer is handed over as it comes";
+}
+
 TEST_F(SerialPortTest, ShutdownWinsOverPendingInputAndWrite)
 {
     OpenAndMonitor();
@@ -321,10 +453,31 @@ TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
     EXPECT_FALSE(port.IsMonitorAlive());
 }
 
-// The program-wide engine is built before main: its constructor takes no
-// system resource, and the wake-up events it needs are made by OpenPort. A
-// process out of descriptors (in a child, so that the test keeps its own
-// limit) gets the failure from OpenPort, and the next OpenPort tries again.
+TEST(ServeWait, TheMonitorSpinsOnlyForAnOwnerThatServedTheDeliveryBeforeAtOnce)
+{
+    using std::chrono::microseconds;
+    CServeWait wait;
+    EXPECT_EQ(wait.SpinFor(), microseconds(0)) << "a quiet line's first delivery wakes a sleeping owner";
+    const struct {
+        std::chrono::nanoseconds took;
+        microseconds expected;
+    } cases[] = {
+        {120us, CServeWait::SPIN_LIMIT},         // the window in an update
+        {CServeWait::SPIN_LIMIT, CServeWait::SPIN_LIMIT},
+        {CServeWait::SPIN_LIMIT + 1us, microseconds(0)},
+        {50ms, microseconds(0)},                 // a gathering of text
+        {3us, CServeWait::SPIN_LIMIT},           // served again at once
+    };
+    for (const auto& c : cases) {
+        wait.NoteServed(c.took);
+        EXPECT_EQ(wait.SpinFor(), c.expected) << c.took.count() << " ns";
+    }
+}
+
+// The engine's constructor takes no system resource, and the wake-up events
+// it needs are made by OpenPort. A process out of descriptors (in a child, so
+// that the test keeps its own limit) gets the failure from OpenPort, and the
+// next OpenPort tries again.
 TEST(SerialPortIdle, EventsThatCannotBeMadeFailTheOpenAndAreMadeLater)
 {
     static_assert(std::is_nothrow_default_constructible_v<CSerialPort>);
