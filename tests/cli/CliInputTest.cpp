@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <functional>
+#include <optional>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -22,10 +24,9 @@ bool Contains(const std::string& text, const std::string& part)
     return text.find(part) != std::string::npos;
 }
 
-// marvane-cli with standard input on `inFd` (shared, so that its offset
-// afterwards tells how far the tool read) and its output dropped; the exit
-// code, or -1 when it did not exit by itself within a minute.
-int RunWithStdin(const Strings& args, int inFd)
+// Starts marvane-cli with `args`; `inChild` runs in the child first and
+// sets up its descriptors.
+pid_t StartCli(const Strings& args, const std::function<void()>& inChild)
 {
     std::vector<std::string> words = {MARVANE_CLI_PATH};
     words.insert(words.end(), args.begin(), args.end());
@@ -35,22 +36,41 @@ int RunWithStdin(const Strings& args, int inFd)
     argv.push_back(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        dup2(inFd, STDIN_FILENO);
-        dup2(null, STDOUT_FILENO);
-        dup2(null, STDERR_FILENO);
+        inChild();
         execv(argv[0], argv.data());
         _exit(127);
     }
+    return pid;
+}
+
+// The wait status of `pid`, or none when it did not end by itself within
+// `limit` (it is killed then).
+std::optional<int> WaitForEnd(pid_t pid, std::chrono::milliseconds limit)
+{
     int status = 0;
-    for (int waited = 0; waited < 6000 && waitpid(pid, &status, WNOHANG) == 0; ++waited)
+    for (auto waited = 0ms; waited < limit && waitpid(pid, &status, WNOHANG) == 0; waited += 10ms)
         usleep(10000);
     if (waitpid(pid, &status, WNOHANG) == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
-        return -1;
+        return std::nullopt;
     }
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return status;
+}
+
+// marvane-cli with standard input on `inFd` (shared, so that its offset
+// afterwards tells how far the tool read) and its output dropped; the exit
+// code, or -1 when it did not exit by itself within a minute.
+int RunWithStdin(const Strings& args, int inFd)
+{
+    const pid_t pid = StartCli(args, [inFd] {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(inFd, STDIN_FILENO);
+        dup2(null, STDOUT_FILENO);
+        dup2(null, STDERR_FILENO);
+    });
+    const std::optional<int> status = WaitForEnd(pid, 60s);
+    return status && WIFEXITED(*status) ? WEXITSTATUS(*status) : -1;
 }
 
 // A stream without end on standard input is refused once the bound is
@@ -101,13 +121,7 @@ TEST(CliInputTest, APromptEndsWithFifteenOnCtrlCOrSigterm)
         SCOPED_TRACE(ctrlC ? "Ctrl-C" : "SIGTERM");
         CPty pty;
         std::string slave = pty.SlavePath();
-        std::vector<std::string> words = {MARVANE_CLI_PATH, "wifi", "set", "--password-stdin", "-p", "/dev/null"};
-        std::vector<char*> argv;
-        for (std::string& word : words)
-            argv.push_back(word.data());
-        argv.push_back(nullptr);
-        const pid_t pid = fork();
-        if (pid == 0) {
+        const pid_t pid = StartCli({"wifi", "set", "--password-stdin", "-p", "/dev/null"}, [&slave] {
             // Its own session with the pty as its controlling terminal, as a login shell has.
             setsid();
             const int tty = open(slave.c_str(), O_RDWR);
@@ -115,9 +129,7 @@ TEST(CliInputTest, APromptEndsWithFifteenOnCtrlCOrSigterm)
             dup2(tty, STDIN_FILENO);
             dup2(null, STDOUT_FILENO);
             dup2(tty, STDERR_FILENO);
-            execv(argv[0], argv.data());
-            _exit(127);
-        }
+        });
         const std::string prompt = "Wi-Fi password: ";
         std::string shown;
         for (int reads = 0; reads < 50 && !Contains(shown, prompt); ++reads)
@@ -127,16 +139,10 @@ TEST(CliInputTest, APromptEndsWithFifteenOnCtrlCOrSigterm)
             pty.WriteMaster("\x03");
         else
             kill(pid, SIGTERM);
-        int status = 0;
-        for (int waited = 0; waited < 3000 && waitpid(pid, &status, WNOHANG) == 0; ++waited)
-            usleep(10000);
-        if (waitpid(pid, &status, WNOHANG) == 0) {
-            kill(pid, SIGKILL);
-            waitpid(pid, &status, 0);
-            FAIL() << "still waiting for the password";
-        }
-        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
-        EXPECT_EQ(WEXITSTATUS(status), 15);
+        const std::optional<int> status = WaitForEnd(pid, 30s);
+        ASSERT_TRUE(status) << "still waiting for the password";
+        ASSERT_TRUE(WIFEXITED(*status)) << "ended by signal " << WTERMSIG(*status);
+        EXPECT_EQ(WEXITSTATUS(*status), 15);
         shown += pty.ReadMaster(200, 500ms);
         EXPECT_TRUE(Contains(shown, "marvane-cli: interrupted while reading the password")) << shown;
         termios mode{};
