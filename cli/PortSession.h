@@ -5,16 +5,16 @@
 // dispatcher routing by it, the port-open flag), and what only the tool
 // needs around it: the 100 ms timers the parameter requests count with, the
 // time of the last delivery and the gathering of text on the monitor. The
-// hand-over's owner is the session itself, as it is the window for the
-// window's line. The thread that opens a session
-// is its owner: it alone calls RunUntil, and every handler (dispatcher,
-// parser, transfer engine, timers) runs one received byte at a time, exactly
-// as in the window, either there or, while that thread sleeps in RunUntil,
-// on the line's monitor thread, which then runs the transfer engine right
-// after its read without waking anyone. Never both at once. Text in line
-// display is gathered by the monitor (CDeliveryPacing), as the window
-// gathers it, so a talkative terminal costs a wake-up per gathering. Several
-// sessions run side by side, one thread each, sharing nothing.
+// hand-over's owner is the session itself, as the window is for the
+// window's line. The thread that opens a session is its owner: it alone
+// calls RunUntil, and every handler (dispatcher, parser, transfer engine,
+// timers) runs one received byte at a time, exactly as in the window, either
+// there or, while that thread sleeps in RunUntil, on the line's monitor
+// thread, which then runs the transfer engine right after its read without
+// waking anyone. Never both at once. Text in line display is gathered by the
+// monitor (CDeliveryPacing), as the window gathers it, so a talkative
+// terminal costs a wake-up per gathering. Several sessions run side by side,
+// one thread each, sharing nothing.
 
 #include "app/platform/LineSession.h"
 #include "app/protocol/DeliveryPacing.h"
