@@ -28,7 +28,7 @@ void CCliParamPage::Await(ParamTimer request)
 CParamClient::CParamClient(CPortSession& session)
     : m_session(session),
       m_page(session.Timers()),
-      m_requests(m_page, session.Port(), m_bPortOpen, session.RxState(), m_nLanguage),
+      m_requests(m_page, session.Port(), session.Line().PortOpen(), session.RxState(), m_nLanguage),
       m_parser(m_page)
 {
     m_session.Dispatcher().SetPterCollector(&m_parser);

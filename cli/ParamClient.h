@@ -78,7 +78,6 @@ private:
 
     CPortSession& m_session;
     CCliParamPage m_page;
-    const bool m_bPortOpen = true;
     const int m_nLanguage = LANGUAGE;
     CParamRequests m_requests;
     CPterReplyParser m_parser;

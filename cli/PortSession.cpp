@@ -24,28 +24,29 @@ void PrintLineError(const std::string& devicePath, const std::string& message)
 
 CPortSession::CPortSession(std::string devicePath)
     : m_strDevicePath(std::move(devicePath)),
-      m_dispatcher(m_nRxState),
       // RunUntil lends its thread's role to the monitor, or serves what waits
       // when it takes it back, so a delivery needs no wake-up call.
-      m_handover(*this, [] {}),
+      m_line(*this, [] {}),
       m_timers(std::chrono::milliseconds(PARAM_TIMER_PERIOD_MS)),
       m_lastReceived(Clock::now())
 {
 }
 
+// The monitor delivers to this session, whose members after m_line (the
+// pacing, the timers) go before m_line's own stop would come.
 CPortSession::~CPortSession()
 {
-    m_port.StopMonitor();
+    m_line.Port().StopMonitor();
 }
 
 void CPortSession::Open()
 {
-    const SPortOpen opened = m_port.OpenPort(m_handover, m_strDevicePath, BAUD);
+    const SPortOpen opened = m_line.OpenPort(m_strDevicePath, BAUD);
     if (!opened.Opened())
         throw PortRefusal(m_strDevicePath, opened.open.nError);
     if (opened.lineSetup)
         PrintLineError(m_strDevicePath, opened.lineSetup.Cause());
-    m_port.StartMonitor();
+    m_line.StartMonitor();
     m_lastReceived = Clock::now();
 }
 
@@ -74,14 +75,14 @@ CPortSession::EStop CPortSession::RunUntil(const std::function<bool()>& done,
             const auto due = m_timers.NextDue();
             return m_bLineFailed || StopRequested() || (due && *due < wakeAt) || done();
         };
-        m_handover.LendUntil(over, wakeAt, MAX_WAIT_SLICE, [this] { m_port.WakeForLend(); });
+        m_line.Handover().LendUntil(over, wakeAt, MAX_WAIT_SLICE, [this] { m_line.Port().WakeForLend(); });
         FireDueTimers();
     }
 }
 
 CPortSession::EStop CPortSession::LineFailure()
 {
-    m_port.StopMonitor();
+    m_line.Port().StopMonitor();
     return m_bPortLost ? EStop::PortLost : EStop::WriteFailed;
 }
 
@@ -110,12 +111,12 @@ void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) c
 void CPortSession::FinishWrites()
 {
     const std::string bound = std::to_string(WRITE_OUT_BOUND.count()) + " s";
-    const EStop stop = RunUntil([this] { return m_port.IsWriteIdle(); }, Clock::now() + WRITE_OUT_BOUND);
+    const EStop stop = RunUntil([this] { return m_line.Port().IsWriteIdle(); }, Clock::now() + WRITE_OUT_BOUND);
     if (stop == EStop::Deadline)
         throw CCliError(ECliExit::Failed,
                         m_strDevicePath + ": the last command was not written within " + bound);
     ThrowForStop(stop, "");
-    if (!m_port.WaitOutputSent(WRITE_OUT_BOUND))
+    if (!m_line.Port().WaitOutputSent(WRITE_OUT_BOUND))
         throw CCliError(ECliExit::Failed,
                         m_strDevicePath + ": the last bytes written did not leave the driver within " +
                             bound + "; the terminal may not have received them");
@@ -124,7 +125,7 @@ void CPortSession::FinishWrites()
 void CPortSession::Close()
 {
     FinishWrites();
-    m_port.StopMonitor();
+    m_line.Port().StopMonitor();
     if (m_bLineFailed)
         ThrowForStop(LineFailure(), "");
 }
@@ -139,8 +140,8 @@ void CPortSession::FireDueTimers()
 void CPortSession::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 {
     m_lastReceived = Clock::now();
-    m_dispatcher.OnSerialBytes(bytes, count);
-    m_port.GatherNext(m_pacing.GatherAfterServed(m_nRxState.Value(), count, m_lastReceived));
+    m_line.Dispatcher().OnSerialBytes(bytes, count);
+    m_line.Port().GatherNext(m_pacing.GatherAfterServed(m_line.RxState().Value(), count, m_lastReceived));
 }
 
 void CPortSession::OnSerialError(const std::string& message)
@@ -152,4 +153,5 @@ void CPortSession::OnSerialError(const std::string& message)
 void CPortSession::OnPortLost()
 {
     m_bPortLost = true;
+    m_line.OnPortLost();
 }

@@ -1,23 +1,25 @@
 #pragma once
 
-// One terminal line for the command line tool: the serial engine, its
-// hand-over, a receive dispatcher with its own receive state, and the 100 ms
-// timers the parameter requests count with. The thread that opens a session
-// is its owner: it alone calls RunUntil, and every handler (dispatcher,
-// parser, transfer engine, timers) runs one received byte at a time, exactly
-// as in the window, either there or, while that thread sleeps in RunUntil,
-// on the line's monitor thread, which then runs the transfer engine right
-// after its read without waking anyone. Never both at once. Text in line
-// display is gathered by the monitor (CDeliveryPacing), as the window
-// gathers it, so a talkative terminal costs a wake-up per gathering. Several
-// sessions run side by side, one thread each, sharing nothing.
+// One terminal line for the command line tool: a line session, as the window
+// holds one (the serial engine, its hand-over, the receive state with the
+// dispatcher routing by it, the port-open flag), and what only the tool
+// needs around it: the 100 ms timers the parameter requests count with, the
+// time of the last delivery and the gathering of text on the monitor. The
+// hand-over's owner is the session itself, as the window is for the
+// window's line. The thread that opens a session is its owner: it alone
+// calls RunUntil, and every handler (dispatcher, parser, transfer engine,
+// timers) runs one received byte at a time, exactly as in the window, either
+// there or, while that thread sleeps in RunUntil, on the line's monitor
+// thread, which then runs the transfer engine right after its read without
+// waking anyone. Never both at once. Text in line display is gathered by the
+// monitor (CDeliveryPacing), as the window gathers it, so a talkative
+// terminal costs a wake-up per gathering. Several sessions run side by side,
+// one thread each, sharing nothing.
 
+#include "app/platform/LineSession.h"
 #include "app/protocol/DeliveryPacing.h"
-#include "app/protocol/ReceiveDispatcher.h"
 #include "cli/TickTimers.h"
 #include "serial/platform/SerialOwner.h"
-#include "serial/platform/SerialPort.h"
-#include "serial/platform/SyncHandover.h"
 
 #include <chrono>
 #include <functional>
@@ -42,9 +44,10 @@ public:
     void Open();
 
     const std::string& DevicePath() const { return m_strDevicePath; }
-    CReceiveState& RxState() { return m_nRxState; }
-    CReceiveDispatcher& Dispatcher() { return m_dispatcher; }
-    CSerialPort& Port() { return m_port; }
+    CLineSession& Line() { return m_line; }
+    CReceiveState& RxState() { return m_line.RxState(); }
+    CReceiveDispatcher& Dispatcher() { return m_line.Dispatcher(); }
+    CSerialPort& Port() { return m_line.Port(); }
     CTickTimers& Timers() { return m_timers; }
     void SetTimerHandler(std::function<void(int)> onTimer) { m_onTimer = std::move(onTimer); }
     Clock::time_point LastReceived() const { return m_lastReceived; }
@@ -83,10 +86,7 @@ private:
     EStop LineFailure();
 
     std::string m_strDevicePath;
-    CReceiveState m_nRxState;
-    CReceiveDispatcher m_dispatcher;
-    CSyncHandover m_handover;
-    CSerialPort m_port;
+    CLineSession m_line;
     CTickTimers m_timers;
     CDeliveryPacing m_pacing;  // lets the monitor gather text that only is shown
     std::function<void(int)> m_onTimer;

@@ -8,7 +8,9 @@
 // ISerialOwner it hands in (its OnSerialBytes passes them on to Dispatcher());
 // `wake` runs on the monitor thread when a delivery waits for ServePending.
 // The window owns one session; the pages, the capture buttons and the
-// dispatcher's collectors are handed its parts.
+// dispatcher's collectors are handed its parts. The command line tool's port
+// session (cli/PortSession.h) owns one too, and lends the owner's role to the
+// monitor through Handover() instead of being woken.
 //
 // Threads: only the owner's thread calls the session; the engine's monitor
 // thread reaches the owner through the hand-over alone (SyncHandover.h).
