@@ -18,6 +18,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <chrono>
 
 namespace {
 // Template 149, in dialog units: the page's size on its own. In the window the
@@ -29,7 +30,6 @@ constexpr int SPACING = 6;
 constexpr int BUTTON_HEIGHT = 14;
 constexpr int PROGRESS_HEIGHT = 10;
 constexpr int STATUS_LINES = 2;
-constexpr int PROGRESS_REFRESH_MS = 50;
 
 // These stay Chinese whatever the interface language.
 const char* const NO_PORT_TEXT = "请打开串口";
@@ -64,9 +64,9 @@ CUpdata::CUpdata(const SPageState& state, SFirmwareImage& image, QWidget* parent
 {
     setFont(MainDialogFont());
     BuildControls();
-    m_progressRefresh.setSingleShot(true);
-    m_progressRefresh.setInterval(PROGRESS_REFRESH_MS);
-    connect(&m_progressRefresh, &QTimer::timeout, this, &CUpdata::RefreshProgress);
+    m_progressFallback.setSingleShot(true);
+    m_progressFallback.setInterval(CProgressPacing::FALLBACK);
+    connect(&m_progressFallback, &QTimer::timeout, this, &CUpdata::RefreshProgress);
 }
 
 // From top to bottom: the five command buttons side by side, the progress bar
@@ -218,29 +218,43 @@ void CUpdata::SetStatus(const std::string& utf8)
 void CUpdata::SetProgress(int percent)
 {
     m_nPendingProgress = percent;
-    if (!m_progressRefresh.isActive())
-        m_progressRefresh.start();
+    PlanProgressRefresh();
 }
 
 void CUpdata::SetPercentText(const std::string& utf8)
 {
     m_strPendingPercent = QString::fromStdString(utf8);
-    if (!m_progressRefresh.isActive())
-        m_progressRefresh.start();
+    PlanProgressRefresh();
 }
 
 void CUpdata::ShowProgressNow(int percent, const QString& text)
 {
     m_nPendingProgress = percent;
     m_strPendingPercent = text;
-    m_progressRefresh.stop();
     RefreshProgress();
+}
+
+// A block sets the bar and then the percentage: the refresh posted for the
+// first shows both.
+void CUpdata::PlanProgressRefresh()
+{
+    if (m_bRefreshPosted)
+        return;
+    if (m_pacing.IsDue(std::chrono::steady_clock::now())) {
+        m_bRefreshPosted = true;
+        QMetaObject::invokeMethod(this, &CUpdata::RefreshProgress, Qt::QueuedConnection);
+    } else if (!m_progressFallback.isActive()) {
+        m_progressFallback.start();
+    }
 }
 
 // Only what the engine has changed: the percentage text, for one, is left
 // alone by small images and may meanwhile have been set by a language switch.
 void CUpdata::RefreshProgress()
 {
+    m_bRefreshPosted = false;
+    m_progressFallback.stop();
+    m_pacing.OnShown(std::chrono::steady_clock::now());
     if (m_nPendingProgress)
         m_ctlProgress->setValue(*m_nPendingProgress);
     if (m_strPendingPercent)

@@ -19,6 +19,7 @@
 // restart request and Transfer file sends the terminal back to block 1.
 
 #include "app/PageState.h"
+#include "firmware/protocol/ProgressPacing.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "firmware/protocol/TransferEvent.h"
 #include "firmware/protocol/UpdateView.h"
@@ -59,6 +60,7 @@ private:
     void AddProgressRow(QBoxLayout* page, const CDialogUnits& du);
     bool CheckPortOpen();
     void ShowProgressNow(int percent, const QString& text);
+    void PlanProgressRefresh();
     void RefreshProgress();
 
     // The engine's events, shown on this page's own controls.
@@ -73,10 +75,15 @@ private:
     QLabel* m_stStatus = nullptr;
     QProgressBar* m_ctlProgress = nullptr;
     QLabel* m_stPercent = nullptr;
-    // The bar and the percentage change with nearly every block. Painting them
-    // inside the byte handler would hold back the next block, so the engine's
-    // values wait here and are shown a few times a second.
-    QTimer m_progressRefresh;
+    // The bar and the percentage change with nearly every block; the engine's
+    // values wait here and are shown when m_pacing says so. The bar paints
+    // as soon as its value is set, and a paint inside the byte handler would
+    // hold back the next block, so a due refresh is posted (m_bRefreshPosted)
+    // and runs after the handler. m_progressFallback shows what the last
+    // blocks left.
+    CProgressPacing m_pacing;
+    bool m_bRefreshPosted = false;
+    QTimer m_progressFallback;
     std::optional<int> m_nPendingProgress;
     std::optional<QString> m_strPendingPercent;
     FileChooser m_chooseFile;
