@@ -215,10 +215,12 @@ void CMarvaneDlg::OnStop()
 
 void CMarvaneDlg::OnLanguageChinese()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit, m_boxes}, 0, m_strSettingsDir + PTERINIT_TEXT_NAME);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit, m_boxes}, 0,
+                   m_strSettingsDir + PTERINIT_TEXT_NAME);
 }
 
 void CMarvaneDlg::OnLanguageEnglish()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit, m_boxes}, 1, m_strSettingsDir + PTERINIT_TEXT_NAME);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit, m_boxes}, 1,
+                   m_strSettingsDir + PTERINIT_TEXT_NAME);
 }

@@ -166,7 +166,8 @@ void CUpdata::OnReadFirmware()
         ShowFileErrorBox(m_state.boxes, this, path, result.problem.Cause());
         return;
     case EFirmwareLoad::TooLarge:
-        ShowMessageBox(m_state.boxes, this, QString::fromStdString(FirmwareTooLargeText(path.toStdString(), m_state.nLanguage)));
+        ShowMessageBox(m_state.boxes, this,
+                       QString::fromStdString(FirmwareTooLargeText(path.toStdString(), m_state.nLanguage)));
         return;
     case EFirmwareLoad::Ok:
         break;
