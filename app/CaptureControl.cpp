@@ -36,7 +36,7 @@ CCaptureControl::CCaptureControl(QWidget& window, QAbstractButton& capture, QAbs
 void CCaptureControl::OnCapture()
 {
     if (!m_state.bPortOpen) {
-        ShowMessageBox(&m_window, Text(OPEN_PORT_FIRST, m_state.nLanguage));
+        ShowMessageBox(m_state.boxes, &m_window, Text(OPEN_PORT_FIRST, m_state.nLanguage));
         return;
     }
     m_state.nRxState.CaptureStarted();
@@ -47,12 +47,12 @@ void CCaptureControl::OnCapture()
     localtime_r(&now, &start);
     if (m_bMakeLogDir) {
         if (const SSysError error = MakeFolders(m_strLogDir)) {
-            ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strLogDir), error);
+            ShowFileErrorBox(m_state.boxes, &m_window, QString::fromLocal8Bit(m_strLogDir), error);
             return;
         }
     }
     if (const SSysError error = m_fileCapture.CreateDated(m_strLogDir, start, m_strCaptureMsg)) {
-        ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
+        ShowFileErrorBox(m_state.boxes, &m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
         return;
     }
     m_bCaptureOn = true;
@@ -76,10 +76,10 @@ void CCaptureControl::EndCapture(ERxMove move)
     m_bCaptureOn = false;
     // A log whose end did not reach the disk is not reported as saved.
     if (error) {
-        ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
+        ShowFileErrorBox(m_state.boxes, &m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     } else {
         m_strCaptureMsg = PickText(SAVED_TEXT, m_state.nLanguage) + m_strCaptureMsg;
-        ShowMessageBox(&m_window, QString::fromUtf8(m_strCaptureMsg));
+        ShowMessageBox(m_state.boxes, &m_window, QString::fromUtf8(m_strCaptureMsg));
     }
     ShowIdleButtons();
 }
@@ -119,6 +119,6 @@ void CCaptureControl::StopOnWriteError(const SSysError& error)
 {
     m_fileCapture.Close();
     m_bCaptureOn = false;
-    ShowFileErrorBox(&m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
+    ShowFileErrorBox(m_state.boxes, &m_window, QString::fromLocal8Bit(m_strCaptureMsg), error);
     ShowIdleButtons();
 }

@@ -81,13 +81,13 @@ void SaveLanguage(QWidget* parent, const SLanguageState& state, int nLanguage,
     const QString fileName = QString::fromLocal8Bit(pterInitPath);
     const SLanguageSaveResult result = RewriteLanguageDigit(pterInitPath, nLanguage);
     if (result.error) {
-        ShowFileErrorBox(parent, QString::fromLocal8Bit(result.strErrorPath), result.error);
+        ShowFileErrorBox(state.boxes, parent, QString::fromLocal8Bit(result.strErrorPath), result.error);
         return;
     }
     KeepSettingsText(state.szPterInit, result.strHead);
     if (result.bNoLanguageEntry)
-        ShowMessageBox(parent, QString::fromUtf8(PickText(NO_LANGUAGE_ENTRY, state.nLanguage))
-                                   .arg(fileName));
+        ShowMessageBox(state.boxes, parent, QString::fromUtf8(PickText(NO_LANGUAGE_ENTRY, state.nLanguage))
+                                                .arg(fileName));
 }
 
 void SwitchLanguage(const SLanguageWindows& windows, const SLanguageState& state, int nLanguage,

@@ -11,6 +11,7 @@
 
 #include <string>
 
+class IBoxRunner;
 class QWidget;
 
 struct SLanguageWindows {
@@ -24,10 +25,11 @@ struct SLanguageWindows {
 void ApplyLanguage(const SLanguageWindows& windows, int nLanguage);
 
 // The window's language flag and its copy of the settings text, which the
-// language commands change.
+// language commands change, and the window's box runner.
 struct SLanguageState {
     int& nLanguage;
     char (&szPterInit)[256];
+    IBoxRunner& boxes;
 };
 
 // Writes the digit for nLanguage into the settings file at pterInitPath and

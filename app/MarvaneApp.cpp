@@ -22,13 +22,14 @@ CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 
 bool CMarvaneApp::InitInstance(SStartOptions options)
 {
+    CModalBoxRunner boxes;
     std::unique_ptr<CTerminalSimulator> simulator;
     if (options.bDemo) {
         simulator = std::make_unique<CTerminalSimulator>();
         try {
             options.demoPort = simulator->Start();
         } catch (const std::exception& error) {
-            ShowErrorBox(nullptr, AppBoxTitle(),
+            ShowErrorBox(boxes, nullptr, AppBoxTitle(),
                          QStringLiteral("The demo terminal cannot start: %1").arg(QString::fromLocal8Bit(error.what())));
             return false;
         }
@@ -36,7 +37,7 @@ bool CMarvaneApp::InitInstance(SStartOptions options)
     }
     {
         const bool bOpenAtStart = options.bOpenAtStart;
-        CMarvaneDlg dialog(std::move(options));
+        CMarvaneDlg dialog(boxes, std::move(options));
         dialog.OnInitDialog();
         if (bOpenAtStart)
             QTimer::singleShot(0, &dialog, &CMarvaneDlg::OnOpenPort);

@@ -37,8 +37,9 @@ constexpr int CLIENT_HEIGHT_DU = 391;
 constexpr int PORT_LIST_HEIGHT_DU = 131;
 }  // namespace
 
-CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
+CMarvaneDlg::CMarvaneDlg(IBoxRunner& boxes, SStartOptions options, QWidget* parent)
     : QDialog(parent),
+      m_boxes(boxes),
       m_options(std::move(options)),
       m_line(*this, [this] { WakeForDelivery(); })
 {
@@ -81,7 +82,7 @@ CMarvaneDlg::CMarvaneDlg(SStartOptions options, QWidget* parent)
 
 SPageState CMarvaneDlg::PageState()
 {
-    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage};
+    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes};
 }
 
 CMarvaneDlg::~CMarvaneDlg()
@@ -214,10 +215,12 @@ void CMarvaneDlg::OnStop()
 
 void CMarvaneDlg::OnLanguageChinese()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit}, 0, m_strSettingsDir + PTERINIT_TEXT_NAME);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit, m_boxes}, 0,
+                   m_strSettingsDir + PTERINIT_TEXT_NAME);
 }
 
 void CMarvaneDlg::OnLanguageEnglish()
 {
-    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit}, 1, m_strSettingsDir + PTERINIT_TEXT_NAME);
+    SwitchLanguage({this, m_pParset, m_pUpdata}, {m_nLanguage, m_szPterInit, m_boxes}, 1,
+                   m_strSettingsDir + PTERINIT_TEXT_NAME);
 }

@@ -50,7 +50,9 @@ class QScrollArea;
 class CMarvaneDlg : public QDialog, public ISerialOwner {
     Q_OBJECT
 public:
-    explicit CMarvaneDlg(SStartOptions options = {}, QWidget* parent = nullptr);
+    // Every message box of the window, its pages and helpers runs on `boxes`
+    // (real boxes in the program, a recorder in a test); it outlives the window.
+    explicit CMarvaneDlg(IBoxRunner& boxes, SStartOptions options = {}, QWidget* parent = nullptr);
     ~CMarvaneDlg() override;
 
     // The start-up sequence. Returns true, also when it stopped at a settings file.
@@ -138,6 +140,7 @@ private:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void NoteDeliveryRate(std::size_t count);
 
+    IBoxRunner& m_boxes;
     SStartOptions m_options;
     std::string m_strSettingsDir;  // where the settings files were read, trailing '/'
 

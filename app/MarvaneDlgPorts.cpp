@@ -27,7 +27,7 @@ void CMarvaneDlg::SetPortSources(std::shared_ptr<IPortLister> lister, std::strin
 CPortListKeeper& CMarvaneDlg::PortListKeeper()
 {
     if (m_portList == nullptr)
-        m_portList = new CPortListKeeper(this, m_cbPort, m_nLanguage, m_line.PortOpen());
+        m_portList = new CPortListKeeper(this, m_cbPort, m_nLanguage, m_line.PortOpen(), m_boxes);
     return *m_portList;
 }
 
@@ -48,14 +48,14 @@ void CMarvaneDlg::OnOpenPort()
 {
     const int index = m_cbPort->currentIndex();
     if (index < 0) {
-        ShowInvalidArgumentBox(this);
+        ShowInvalidArgumentBox(m_boxes, this);
         return;
     }
     const std::string devicePath = m_cbPort->itemData(index, DEVICE_PATH_ROLE).toByteArray().toStdString();
     const SPortOpen opened = m_line.OpenPort(devicePath, static_cast<unsigned>(m_nBaudRate));
     PortListKeeper().NoteOpen(devicePath, opened.Opened());
     if (!opened.Opened()) {
-        ShowMessageBox(this, QString::fromUtf8(PickText(PORT_NOT_OPENED, m_nLanguage)));
+        ShowMessageBox(m_boxes, this, QString::fromUtf8(PickText(PORT_NOT_OPENED, m_nLanguage)));
         return;
     }
     // The engine's errors share one box, whether the open or the monitor met them.
@@ -137,7 +137,7 @@ void CMarvaneDlg::OnSerialBytes(const uint8_t* bytes, std::size_t count)
 
 void CMarvaneDlg::OnSerialError(const std::string& message)
 {
-    ShowErrorBox(this, QStringLiteral("Application Error"), QString::fromLocal8Bit(message));
+    ShowErrorBox(m_boxes, this, QStringLiteral("Application Error"), QString::fromLocal8Bit(message));
 }
 
 void CMarvaneDlg::OnPortLost()

@@ -74,7 +74,7 @@ bool CMarvaneDlg::LoadSettingsFiles()
 {
     const SFolderChoice folders = ChooseFolders(FolderInputsOfProcess());
     if (folders.error) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(folders.strErrorPath), folders.error);
+        ShowFileErrorBox(m_boxes, this, QString::fromLocal8Bit(folders.strErrorPath), folders.error);
         return false;
     }
     m_strSettingsDir = folders.strSettingsDir;
@@ -83,14 +83,14 @@ bool CMarvaneDlg::LoadSettingsFiles()
     const std::string initPath = m_strSettingsDir + INIT_TEXT_NAME;
     const SFileRead init = ReadFileHead(initPath.c_str(), INIT_READ_MAX);
     if (init.problem) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(initPath), init.problem);
+        ShowFileErrorBox(m_boxes, this, QString::fromLocal8Bit(initPath), init.problem);
         return false;
     }
     const std::string pterInitPath = m_strSettingsDir + PTERINIT_TEXT_NAME;
     const SFileRead pterInit = ReadFileHead(pterInitPath.c_str(), PTERINIT_READ_MAX);
     std::memset(m_szPterInit, 0, sizeof m_szPterInit);
     if (pterInit.problem) {
-        ShowFileErrorBox(this, QString::fromLocal8Bit(pterInitPath), pterInit.problem);
+        ShowFileErrorBox(m_boxes, this, QString::fromLocal8Bit(pterInitPath), pterInit.problem);
         return false;
     }
     std::memcpy(m_szPterInit, pterInit.strBytes.data(), pterInit.strBytes.size());

@@ -4,9 +4,13 @@
 // with one OK button, the "Application Error" box of the serial engine, the
 // file-error box and the invalid-argument report.
 //
-// Tests switch to recording with a CMessageBoxRecorder: while one exists, no
-// box is run; each is appended to the recorder's list and the call returns at
-// once, as if the operator had pressed OK.
+// They run the box on the IBoxRunner they are handed. The program hands the
+// window a CModalBoxRunner, which shows real boxes; the window hands its
+// runner on to its pages and helpers. A test hands a CMessageBoxRecorder
+// instead: no box is run, each is appended to the recorder's list and the
+// call returns at once, as if the operator had pressed OK. Nothing is
+// program-wide: a window or page cannot be built without a runner, so a test
+// cannot end up in a real modal box by forgetting one.
 
 #include "app/platform/SysError.h"
 
@@ -26,27 +30,27 @@ struct SShownBox {
     QString text;
 };
 
-// The title of the window's own message boxes.
-QString AppBoxTitle();
-
-// A message of a command that cannot go on: OK button, warning icon.
-void ShowMessageBox(QWidget* parent, const QString& text);
-// A box with the stop icon and the given title.
-void ShowErrorBox(QWidget* parent, const QString& title, const QString& text);
-// A file that cannot be opened, read or written: names the file and gives the
-// cause of `error`.
-void ShowFileErrorBox(QWidget* parent, const QString& fileName, const SSysError& error);
-// The same box with the cause as text (a file refused for what it is).
-void ShowFileErrorBox(QWidget* parent, const QString& fileName, const std::string& cause);
-// A command handed an argument it cannot use (Open with an empty port list).
-void ShowInvalidArgumentBox(QWidget* parent);
-
-class CMessageBoxRecorder {
+class IBoxRunner {
 public:
-    CMessageBoxRecorder();
-    ~CMessageBoxRecorder();
+    // Returns when the operator has closed the box (pressed OK).
+    virtual void Run(QWidget* parent, EBoxIcon icon, const QString& title, const QString& text) = 0;
+
+protected:
+    ~IBoxRunner() = default;
+};
+
+class CModalBoxRunner final : public IBoxRunner {
+public:
+    void Run(QWidget* parent, EBoxIcon icon, const QString& title, const QString& text) override;
+};
+
+class CMessageBoxRecorder final : public IBoxRunner {
+public:
+    CMessageBoxRecorder() = default;
     CMessageBoxRecorder(const CMessageBoxRecorder&) = delete;
     CMessageBoxRecorder& operator=(const CMessageBoxRecorder&) = delete;
+
+    void Run(QWidget* parent, EBoxIcon icon, const QString& title, const QString& text) override;
 
     const std::vector<SShownBox>& Boxes() const { return m_boxes; }
     std::vector<QString> Texts() const;
@@ -56,8 +60,21 @@ public:
     void SetWhileShown(std::function<void(const SShownBox&)> whileShown) { m_whileShown = std::move(whileShown); }
 
 private:
-    friend void RunBox(QWidget*, EBoxIcon, const QString&, const QString&);
     std::vector<SShownBox> m_boxes;
     std::function<void(const SShownBox&)> m_whileShown;
-    CMessageBoxRecorder* m_previous;
 };
+
+// The title of the window's own message boxes.
+QString AppBoxTitle();
+
+// A message of a command that cannot go on: OK button, warning icon.
+void ShowMessageBox(IBoxRunner& boxes, QWidget* parent, const QString& text);
+// A box with the stop icon and the given title.
+void ShowErrorBox(IBoxRunner& boxes, QWidget* parent, const QString& title, const QString& text);
+// A file that cannot be opened, read or written: names the file and gives the
+// cause of `error`.
+void ShowFileErrorBox(IBoxRunner& boxes, QWidget* parent, const QString& fileName, const SSysError& error);
+// The same box with the cause as text (a file refused for what it is).
+void ShowFileErrorBox(IBoxRunner& boxes, QWidget* parent, const QString& fileName, const std::string& cause);
+// A command handed an argument it cannot use (Open with an empty port list).
+void ShowInvalidArgumentBox(IBoxRunner& boxes, QWidget* parent);

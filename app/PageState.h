@@ -3,8 +3,10 @@
 // What a page (and the capture buttons) works on besides its own controls:
 // the byte writer its commands go to and the line state it reads and moves.
 // The window hands over its own line and language (CMarvaneDlg::PageState());
-// a test may hand over a recorder and state of its own.
+// and the box runner it was handed; a test may hand over a recorder and state
+// of its own.
 
+#include "app/MessageBoxes.h"
 #include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
 
@@ -13,4 +15,5 @@ struct SPageState {
     const bool& bPortOpen;  // a port is open
     CReceiveState& nRxState;  // RxState of the line
     const int& nLanguage;   // 0 Chinese, anything else English
+    IBoxRunner& boxes;      // where the page's message boxes run
 };

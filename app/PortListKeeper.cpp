@@ -26,12 +26,13 @@ std::string DevicePathOf(const QComboBox& list, int index)
 }  // namespace
 
 CPortListKeeper::CPortListKeeper(QWidget* window, QComboBox* list, const int& nLanguage,
-                                 const bool& bPortOpen)
+                                 const bool& bPortOpen, IBoxRunner& boxes)
     : QObject(window),
       m_window(window),
       m_list(list),
       m_nLanguage(nLanguage),
       m_bPortOpen(bPortOpen),
+      m_boxes(boxes),
       m_lister(std::make_shared<CSystemPortLister>())
 {
 }
@@ -50,7 +51,7 @@ void CPortListKeeper::Fill(std::vector<std::string> namedPaths, std::string simu
     m_strSimulatedPath = std::move(simulatedPath);
     const SPortListing listing = BuildPortListing(*m_lister, m_namedPaths, m_strHeldDevice, m_strSimulatedPath);
     if (!listing.error.isEmpty())
-        ShowErrorBox(m_window, AppBoxTitle(), listing.error);
+        ShowErrorBox(m_boxes, m_window, AppBoxTitle(), listing.error);
     ReportUnlistedPaths(listing);
     Show(listing);
 
@@ -61,8 +62,8 @@ void CPortListKeeper::Fill(std::vector<std::string> namedPaths, std::string simu
     std::vector<SSerInfo> refused = NewlyRefused(listing.leftOut);
     if (!refused.empty())
         QMetaObject::invokeMethod(
-            m_window, [window = m_window, &nLanguage = m_nLanguage, refused = std::move(refused)] {
-                ShowMessageBox(window, PortPermissionMessage(refused, nLanguage));
+            m_window, [window = m_window, &boxes = m_boxes, &nLanguage = m_nLanguage, refused = std::move(refused)] {
+                ShowMessageBox(boxes, window, PortPermissionMessage(refused, nLanguage));
             },
             Qt::QueuedConnection);
 
@@ -91,7 +92,7 @@ void CPortListKeeper::Rebuild()
     Show(listing);
     const std::vector<SSerInfo> refused = NewlyRefused(listing.leftOut);
     if (!refused.empty())
-        ShowMessageBox(m_window, PortPermissionMessage(refused, m_nLanguage));
+        ShowMessageBox(m_boxes, m_window, PortPermissionMessage(refused, m_nLanguage));
 }
 
 void CPortListKeeper::NoteOpen(const std::string& devicePath, bool bOpened)

@@ -25,6 +25,7 @@
 #include <vector>
 
 class CTtyWatcher;
+class IBoxRunner;
 class QComboBox;
 class QWidget;
 
@@ -36,8 +37,9 @@ public:
     static constexpr int DEVICE_PATH_ROLE = Qt::UserRole;
 
     // `nLanguage` and `bPortOpen`: the window's, read when a message is shown
-    // or the list is rebuilt.
-    CPortListKeeper(QWidget* window, QComboBox* list, const int& nLanguage, const bool& bPortOpen);
+    // or the list is rebuilt; `boxes`: the window's, where the messages run.
+    CPortListKeeper(QWidget* window, QComboBox* list, const int& nLanguage, const bool& bPortOpen,
+                    IBoxRunner& boxes);
     ~CPortListKeeper() override;
 
     // Before Fill: where the ports come from and which folder tells of
@@ -64,6 +66,7 @@ private:
     QComboBox* m_list;
     const int& m_nLanguage;   // the window's
     const bool& m_bPortOpen;  // the window's line
+    IBoxRunner& m_boxes;      // the window's
     std::shared_ptr<IPortLister> m_lister;
     std::string m_strTtyFolder = TTY_FOLDER;
     std::unique_ptr<CTtyWatcher> m_watcher;

@@ -17,6 +17,7 @@
 
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
+#include "app/MessageBoxes.h"
 #include "app/OutputView.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
@@ -227,7 +228,8 @@ int main(int argc, char** argv)
     {
         SStartOptions options;
         options.commandLinePorts = {path};
-        CMarvaneDlg window(options);
+        CMessageBoxRecorder boxes;  // a box would stop the run
+        CMarvaneDlg window(boxes, options);
         window.OnInitDialog();
         window.show();
         CCountingView counter(window.OutputView());

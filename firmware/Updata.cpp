@@ -148,7 +148,7 @@ bool CUpdata::CheckPortOpen()
 {
     if (m_state.bPortOpen)
         return true;
-    ShowMessageBox(this, QString::fromUtf8(NO_PORT_TEXT));
+    ShowMessageBox(m_state.boxes, this, QString::fromUtf8(NO_PORT_TEXT));
     return false;
 }
 
@@ -163,10 +163,11 @@ void CUpdata::OnReadFirmware()
         LoadFirmwareFile(QFile::encodeName(path).toStdString(), m_image);
     switch (result.status) {
     case EFirmwareLoad::CannotRead:
-        ShowFileErrorBox(this, path, result.problem.Cause());
+        ShowFileErrorBox(m_state.boxes, this, path, result.problem.Cause());
         return;
     case EFirmwareLoad::TooLarge:
-        ShowMessageBox(this, QString::fromStdString(FirmwareTooLargeText(path.toStdString(), m_state.nLanguage)));
+        ShowMessageBox(m_state.boxes, this,
+                       QString::fromStdString(FirmwareTooLargeText(path.toStdString(), m_state.nLanguage)));
         return;
     case EFirmwareLoad::Ok:
         break;
@@ -180,7 +181,7 @@ void CUpdata::OnStartUpgrade()
     if (!CheckPortOpen())
         return;
     if (m_image.nFirmwareLen == 0) {
-        ShowMessageBox(this, QString::fromUtf8(NO_IMAGE_TEXT));
+        ShowMessageBox(m_state.boxes, this, QString::fromUtf8(NO_IMAGE_TEXT));
         return;
     }
     BeginUpgrade(m_state.nRxState, m_state.writer);

@@ -96,6 +96,7 @@ QPushButton* AddTableButton(QWidget* page, const char* id, const QRect& rect)
 CParset::CParset(const SPageState& state, std::string_view strPterInit, QWidget* parent)
     : QWidget(parent),
       m_nLanguage(state.nLanguage),
+      m_boxes(state.boxes),
       m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
       m_parser(*this)
 {
@@ -199,5 +200,5 @@ void CParset::KillTimer(int id)
 
 void CParset::ShowMessage(std::string_view utf8)
 {
-    ShowMessageBox(this, FromUtf8(utf8));
+    ShowMessageBox(m_boxes, this, FromUtf8(utf8));
 }

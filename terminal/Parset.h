@@ -64,6 +64,7 @@ private:
 
     SParsetMembers m_members;
     const int& m_nLanguage;
+    IBoxRunner& m_boxes;
     CGbkCodec m_codec;
     CParamRequests m_requests;
     CPterReplyParser m_parser;

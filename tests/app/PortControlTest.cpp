@@ -48,7 +48,7 @@ TEST_F(PortControlTest, TwoWindowsKeepTheirOwnLinesAndState)
     CMarvaneDlg& first = StartOn(firstPty);
     SStartOptions options;
     options.commandLinePorts = {secondPty.SlavePath()};
-    CMarvaneDlg second(options);
+    CMarvaneDlg second(boxes, options);
     second.OnInitDialog();
     first.OnOpenPort();
     second.OnOpenPort();

@@ -62,7 +62,7 @@ class PortListWindowTest : public CWindowTest {
 protected:
     CMarvaneDlg& Start(SStartOptions options = {})
     {
-        window = std::make_unique<CMarvaneDlg>(std::move(options));
+        window = std::make_unique<CMarvaneDlg>(boxes, std::move(options));
         window->SetPortSources(lister, ttyFolder.Path().string());
         window->OnInitDialog();
         return *window;

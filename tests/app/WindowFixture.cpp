@@ -49,7 +49,7 @@ void CWindowTest::RemoveUsrFile(const char* name)
 CMarvaneDlg& CWindowTest::StartWindow(SStartOptions options)
 {
     window.reset();  // a window before it lets go of its line first
-    window = std::make_unique<CMarvaneDlg>(std::move(options));
+    window = std::make_unique<CMarvaneDlg>(boxes, std::move(options));
     window->OnInitDialog();
     return *window;
 }

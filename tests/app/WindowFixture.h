@@ -32,7 +32,7 @@ protected:
     CMarvaneDlg& StartWindow(SStartOptions options = {});
     void Feed(std::string_view bytes);
 
-    CMessageBoxRecorder boxes;
+    CMessageBoxRecorder boxes;  // the window's boxes
     std::unique_ptr<CMarvaneDlg> window;
 
 private:

@@ -68,7 +68,7 @@ private:
     int m_nReported = 0;
 };
 
-int RunCapture(QApplication& app, const std::string& workDir)
+int RunCapture(QApplication& app, IBoxRunner& boxes, const std::string& workDir)
 {
     CTerminalSimulator sim;
     SStartOptions options;
@@ -76,7 +76,7 @@ int RunCapture(QApplication& app, const std::string& workDir)
     sim.Set(&SSimSettings::loadText, NumberedLines());
     sim.Set(&SSimSettings::loadDuration, std::chrono::seconds(50));
 
-    CMarvaneDlg dlg(options);
+    CMarvaneDlg dlg(boxes, options);
     dlg.OnInitDialog();
     dlg.OnOpenPort();
     dlg.Capture().SetLogFolder(workDir + "/UsrFiles/log/");
@@ -119,8 +119,8 @@ int main(int argc, char** argv)
     CMessageBoxRecorder boxes;
 
     if (std::strcmp(argv[1], "capture") == 0)
-        return RunCapture(app, workDir);
-    CMarvaneDlg dlg;
+        return RunCapture(app, boxes, workDir);
+    CMarvaneDlg dlg(boxes);
     dlg.OnInitDialog();
     return RunLanguage(dlg);
 }

@@ -56,7 +56,7 @@ protected:
 
     SPageLine line;
     CTempDir dir;
-    CMessageBoxRecorder boxes;
+    CMessageBoxRecorder& boxes = line.boxes;  // the page's boxes
     QString chosen;
     CUpdata page{line.State(), *line.firmware};
 };
@@ -227,16 +227,18 @@ TEST_F(UpdataPage, FreeTextBoxTypesUpperCase)
     EXPECT_EQ(edit->toPlainText(), QString::fromUtf8("AZ1É"));
 }
 
-// The page works on what it is handed, not on another line, state and image.
+// The page works on what it is handed, not on another line, state, image or
+// box runner.
 TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
 {
     SRecordingWriter writer;
     const bool bPortOpen = true;
     CReceiveState nRxState;
     const int nLanguage = 1;
+    CMessageBoxRecorder handedBoxes;
     auto image = std::make_unique<SFirmwareImage>();
     image->nFirmwareLen = 128;
-    CUpdata handed({writer, bPortOpen, nRxState, nLanguage}, *image);
+    CUpdata handed({writer, bPortOpen, nRxState, nLanguage, handedBoxes}, *image);
 
     handed.OnReadVersion();
     handed.OnProductionTest();
@@ -249,6 +251,9 @@ TEST_F(UpdataPage, CommandsGoToTheHandedWriterAndMoveTheHandedState)
     EXPECT_EQ(sent, expected);
     EXPECT_EQ(nRxState.Value(), RX_FW_WAIT_RESTART);
     EXPECT_EQ(line.nRxState.Value(), RX_MONITOR);
+    image->nFirmwareLen = 0;
+    handed.OnStartUpgrade();
+    EXPECT_EQ(handedBoxes.Texts(), std::vector<QString>{QString::fromUtf8("请先读取固件文件")});
     EXPECT_TRUE(boxes.Boxes().empty()) << "the fixture's port is closed, the handed one open";
 }
 

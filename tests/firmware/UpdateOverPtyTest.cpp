@@ -125,7 +125,7 @@ protected:
 
     SPageLine line;
     CTempDir dir;
-    CMessageBoxRecorder boxes;
+    CMessageBoxRecorder& boxes = line.boxes;  // the page's boxes
     CUpdata page{line.State(), *line.firmware};
     CReceiveDispatcher dispatcher{line.nRxState};
     SLineHost host{dispatcher};

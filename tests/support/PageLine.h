@@ -2,9 +2,10 @@
 
 // What the window hands a page, held by a test that builds a page alone: an
 // engine as the byte writer (opened on a pty where the line matters), the
-// port-open flag, the line's receive state, the language, the settings text
-// and the firmware image. Each test has its own; nothing to reset.
+// port-open flag, the line's receive state, the language, a box recorder, the
+// settings text and the firmware image. Each test has its own; nothing to reset.
 
+#include "app/MessageBoxes.h"
 #include "app/PageState.h"
 #include "app/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareImage.h"
@@ -15,13 +16,14 @@
 #include <string_view>
 
 struct SPageLine {
-    SPageState State() { return {port, bPortOpen, nRxState, nLanguage}; }
+    SPageState State() { return {port, bPortOpen, nRxState, nLanguage, boxes}; }
     std::string_view PterInit() const { return {szPterInit, strnlen(szPterInit, sizeof szPterInit)}; }
 
     CSerialPort port;
     bool bPortOpen = false;
     CReceiveState nRxState;
     int nLanguage = 0;
+    CMessageBoxRecorder boxes;  // every box the page shows
     char szPterInit[256] = {};
     std::unique_ptr<SFirmwareImage> firmware = std::make_unique<SFirmwareImage>();
 };

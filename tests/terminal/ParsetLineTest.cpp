@@ -94,7 +94,7 @@ protected:
     }
 
     SPageLine line;
-    CMessageBoxRecorder boxes;
+    CMessageBoxRecorder& boxes = line.boxes;  // the page's boxes
     CTerminalSimulator sim;
     std::unique_ptr<CParset> page = std::make_unique<CParset>(line.State(), line.PterInit());
     CReceiveDispatcher dispatcher{line.nRxState};

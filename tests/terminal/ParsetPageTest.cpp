@@ -47,7 +47,7 @@ protected:
     }
 
     SPageLine line;
-    CMessageBoxRecorder boxes;
+    CMessageBoxRecorder& boxes = line.boxes;  // the page's boxes
 };
 
 TEST_F(ParsetPage, BoxesStartWithTheSettingsValues)
@@ -247,14 +247,15 @@ TEST_F(ParsetPage, ControlBytesInTheTerminalsValuesStayInTheirOwnBoxes)
     EXPECT_EQ(Text(page, "1187"), QString::fromUtf8("参数读取成功"));
 }
 
-// The page works on what it is handed, not on another line and state.
+// The page works on what it is handed, not on another line, state or box runner.
 TEST_F(ParsetPage, RequestsGoToTheHandedWriterAndMoveTheHandedState)
 {
     CRecordingWriter writer;
     const bool bPortOpen = true;
     CReceiveState nRxState;
     const int nLanguage = 1;
-    CParset page{{writer, bPortOpen, nRxState, nLanguage}, line.PterInit()};
+    CMessageBoxRecorder handedBoxes;
+    CParset page{{writer, bPortOpen, nRxState, nLanguage, handedBoxes}, line.PterInit()};
     EXPECT_EQ(page.findChild<QCheckBox*>("showPassword1045")->text(), "Show password");
 
     page.findChild<QPushButton*>("1006")->click();
