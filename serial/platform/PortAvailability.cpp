@@ -3,6 +3,7 @@
 #include "app/platform/RegularFile.h"
 #include "serial/platform/PortIdentity.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -30,7 +31,13 @@ bool ReadLockPid(const std::string& path, long& pid)
     if (file.problem)
         return false;
     const std::string& content = file.strBytes;
-    if (content.size() == sizeof(int) && (content.front() < ' ' || content.back() < ' ')) {
+    // The old binary form is the pid as a 4-byte int. A text pid of three
+    // digits and its line end is 4 bytes too: only digits, blanks and line
+    // ends make text (a binary pid below 2^24 has a zero byte).
+    const bool bText = std::all_of(content.begin(), content.end(), [](char c) {
+        return c == ' ' || c == '\n' || (c >= '0' && c <= '9');
+    });
+    if (content.size() == sizeof(int) && !bText) {
         int raw = 0;
         content.copy(reinterpret_cast<char*>(&raw), sizeof raw);
         pid = raw;
