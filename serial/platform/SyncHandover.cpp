@@ -66,10 +66,25 @@ void CSyncHandover::AskLender()
     const std::function<bool()>* lentUntilDone = m_lentUntilDone;
     if (lentUntilDone == nullptr || m_bServing)
         return;
+    BeginServing(lock);
+    EndServing(lock, lentUntilDone);
+    m_changed.notify_all();
+}
+
+// Marks this thread as the one serving and lets go of the lock.
+void CSyncHandover::BeginServing(std::unique_lock<std::mutex>& lock)
+{
     m_bServing = true;
     m_servingThread = std::this_thread::get_id();
     lock.unlock();
-    const bool bLentDone = (*lentUntilDone)();
+}
+
+// The lender's `done` is asked while still serving, so that the lender cannot
+// take its role back before the answer is in; returns with the lock held.
+void CSyncHandover::EndServing(std::unique_lock<std::mutex>& lock,
+                               const std::function<bool()>* lentUntilDone)
+{
+    const bool bLentDone = lentUntilDone != nullptr && (*lentUntilDone)();
     lock.lock();
     if (bLentDone) {
         m_bLentDone = true;
@@ -77,7 +92,6 @@ void CSyncHandover::AskLender()
     }
     m_bServing = false;
     m_servingThread = {};
-    m_changed.notify_all();
 }
 
 // Runs the handler without the lock, so that it may call RequestWrite, open
@@ -87,9 +101,7 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     const EKind kind = std::exchange(m_pending, EKind::None);
     // The lender waits for this serving to end, so its `done` outlives it.
     const std::function<bool()>* lentUntilDone = m_lentUntilDone;
-    m_bServing = true;
-    m_servingThread = std::this_thread::get_id();
-    lock.unlock();
+    BeginServing(lock);
     switch (kind) {
     case EKind::Bytes:
         m_owner.OnSerialBytes(m_abBytes, m_nCount);
@@ -103,16 +115,7 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     case EKind::None:
         break;
     }
-    // Asked while still serving, so that the lender cannot take its role back
-    // before the answer is in.
-    const bool bLentDone = lentUntilDone != nullptr && (*lentUntilDone)();
-    lock.lock();
-    if (bLentDone) {
-        m_bLentDone = true;
-        m_lentDone.notify_all();
-    }
-    m_bServing = false;
-    m_servingThread = {};
+    EndServing(lock, lentUntilDone);
     ++m_nServed;
     m_nServedSeen.store(m_nServed, std::memory_order_release);
     m_changed.notify_all();

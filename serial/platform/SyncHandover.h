@@ -97,6 +97,8 @@ private:
     // Spins, yielding, until delivery `ticket` was served or `limit` passed.
     void SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const;
     void ServeLocked(std::unique_lock<std::mutex>& lock);
+    void BeginServing(std::unique_lock<std::mutex>& lock);
+    void EndServing(std::unique_lock<std::mutex>& lock, const std::function<bool()>* lentUntilDone);
     bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
 
     ISerialOwner& m_owner;
