@@ -19,6 +19,8 @@ constexpr std::size_t SENTENCE_MAX = 256;
 // The terminal's text is shown a line at a time; a line without an end is
 // cut at this length so that nothing waits without bound.
 constexpr std::size_t TEXT_MAX = 256;
+// A purge's counts are a driver queue's bytes.
+constexpr long QUEUE_MAX = 1L << 40;
 
 struct SPterMeaning {
     std::string_view tag;
@@ -122,7 +124,7 @@ bool IsAnswerByte(uint8_t byte)
     return byte == FW_ACK || byte == FW_NAK || byte == CAN;
 }
 
-// The number field k of a note such as "purge in=3 out=0" gives after "key=".
+// The number a note such as "purge in=3 out=0" gives after "key=".
 std::optional<long> NoteNumber(std::string_view note, std::string_view key)
 {
     const std::size_t at = note.find(key);
@@ -131,8 +133,12 @@ std::optional<long> NoteNumber(std::string_view note, std::string_view key)
     long value = 0;
     std::size_t i = at + key.size();
     const std::size_t start = i;
-    for (; i < note.size() && note[i] >= '0' && note[i] <= '9'; ++i)
+    for (; i < note.size() && note[i] >= '0' && note[i] <= '9'; ++i) {
+        // More than any queue holds: the note is not the recorder's.
+        if (value > QUEUE_MAX / 10)
+            return std::nullopt;
         value = value * 10 + (note[i] - '0');
+    }
     if (i == start)
         return std::nullopt;
     return value;
@@ -238,10 +244,7 @@ void CTraceExplainer::TakeRead(char byte, bool bMasked)
     if (!(restart ? m_restartMark : m_readyMark).Take(static_cast<uint8_t>(byte)))
         return;
     // Shown after the text that holds it.
-    STraceEvent event = NewEvent(ETraceDirection::Read, ETraceEvent::Mark, restart ? "restart mark" : "ready mark");
-    event.strText = restart ? "restart mark \"32\": the terminal restarted; the program answers 02"
-                            : "ready mark \"..:\": the terminal is ready; its first NAK asks for block 1";
-    m_marks.push_back({m_read.bytes.size(), event});
+    m_marks.push_back({m_read.bytes.size(), restart});
     Watch(restart ? EWatch::Ready : EWatch::None);
 }
 
@@ -314,11 +317,8 @@ void CTraceExplainer::ExplainWritten(EFlush flush)
         const std::size_t length = WrittenLength(flush);
         if (length == 0)
             return;
-        const std::vector<char> masked(m_written.masked.begin(), m_written.masked.begin() + static_cast<long>(length));
-        const std::string unit = m_written.bytes.substr(0, length);
-        m_written.bytes.erase(0, length);
-        m_written.masked.erase(m_written.masked.begin(), m_written.masked.begin() + static_cast<long>(length));
-        ExplainWrittenUnit(unit, masked);
+        const SPending unit = CutFront(m_written, length);
+        ExplainWrittenUnit(unit.bytes, unit.masked);
     }
 }
 
@@ -328,19 +328,34 @@ void CTraceExplainer::ExplainRead(EFlush flush)
         const std::size_t length = ReadLength(flush);
         if (length == 0)
             return;
-        const std::vector<char> masked(m_read.masked.begin(), m_read.masked.begin() + static_cast<long>(length));
-        const std::string unit = m_read.bytes.substr(0, length);
-        m_read.bytes.erase(0, length);
-        m_read.masked.erase(m_read.masked.begin(), m_read.masked.begin() + static_cast<long>(length));
-        ExplainReadUnit(unit, masked);
-        for (auto mark = m_marks.begin(); mark != m_marks.end();) {
-            if (mark->nEnd > length) {
-                (mark++)->nEnd -= length;
-                continue;
-            }
-            Emit(mark->event);
-            mark = m_marks.erase(mark);
+        const SPending unit = CutFront(m_read, length);
+        ExplainReadUnit(unit.bytes, unit.masked);
+        EmitMarks(length);
+    }
+}
+
+CTraceExplainer::SPending CTraceExplainer::CutFront(SPending& pending, std::size_t length)
+{
+    const auto end = pending.masked.begin() + static_cast<std::ptrdiff_t>(length);
+    SPending unit{pending.bytes.substr(0, length), std::vector<char>(pending.masked.begin(), end)};
+    pending.bytes.erase(0, length);
+    pending.masked.erase(pending.masked.begin(), end);
+    return unit;
+}
+
+void CTraceExplainer::EmitMarks(std::size_t nCut)
+{
+    for (auto mark = m_marks.begin(); mark != m_marks.end();) {
+        if (mark->nEnd > nCut) {
+            (mark++)->nEnd -= nCut;
+            continue;
         }
+        const bool restart = mark->bRestart;
+        STraceEvent event = NewEvent(ETraceDirection::Read, ETraceEvent::Mark, restart ? "restart mark" : "ready mark");
+        event.strText = restart ? "restart mark \"32\": the terminal restarted; the program answers 02"
+                                : "ready mark \"..:\": the terminal is ready; its first NAK asks for block 1";
+        Emit(event);
+        mark = m_marks.erase(mark);
     }
 }
 

@@ -147,6 +147,10 @@ private:
     // Chunk: the record's write or read is over; All: nothing more comes.
     void ExplainWritten(EFlush flush);
     void ExplainRead(EFlush flush);
+    // The first `length` bytes of the stream, taken off it.
+    static SPending CutFront(SPending& pending, std::size_t length);
+    // The marks whose last byte was among the `nCut` bytes just explained.
+    void EmitMarks(std::size_t nCut);
     // The length of the first unit, 0 while it may still grow.
     // bEndKnown: a CR last in the stream ends the sentence; bCut: a "$"
     // without CR is cut where the stream ends.
@@ -177,11 +181,12 @@ private:
     SPending m_written;
     SPending m_read;
 
-    // A mark found in the read stream, shown once the unit that holds its
-    // last byte is (nEnd: that byte's end in the stream).
+    // A mark found in the read stream, shown after the unit that holds its
+    // last byte (nEnd: that byte's end in the stream), where the timeline
+    // has that unit.
     struct SFoundMark {
         std::size_t nEnd;
-        STraceEvent event;
+        bool bRestart;
     };
     std::vector<SFoundMark> m_marks;
     EWatch m_watch = EWatch::None;
