@@ -511,7 +511,8 @@ void CTraceExplainer::ExplainSentence(STraceEvent& event, std::string_view bytes
     }
 
     const std::string expected = HexByte(PterChecksum(body));
-    event.strGot = star < cr ? std::string(bytes.substr(star + 1, cr - star - 1)) : "";
+    // The line's digits as they are; whatever stands there is the terminal's text.
+    event.strGot = star < cr ? m_codec.LineToUtf8(bytes.substr(star + 1, cr - star - 1)) : "";
     if (bytes == PTER_REQUEST_PARAMS || bytes == PTER_REQUEST_WIFI) {
         event.check = ETraceCheck::Fixed;
         event.strExpected = expected;
