@@ -93,9 +93,10 @@ double Ms(int64_t us)
 
 std::string FieldValueText(const STraceField& field)
 {
-    if (field.bMasked)
-        return "******** (" + std::to_string(field.nBytes) + " bytes, masked)";
-    return field.strValue.empty() ? "(empty)" : field.strValue;
+    const std::string value = field.bMasked ? "******** (" + std::to_string(field.nBytes) + " bytes, masked)"
+                              : field.strValue.empty() ? "(empty)"
+                                                       : field.strValue;
+    return field.strNote.empty() ? value : value + " (" + field.strNote + ")";
 }
 
 // The end of the explanation in words; shared by both outputs' results.
@@ -187,7 +188,8 @@ QJsonObject EventJson(const STraceEvent& event)
                 {"name", QString::fromStdString(field.strName)},
                 {"value", field.bMasked ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(field.strValue))},
                 {"masked", field.bMasked},
-                {"bytes", static_cast<qint64>(field.nBytes)}});
+                {"bytes", static_cast<qint64>(field.nBytes)},
+                {"note", TextOrNull(field.strNote)}});
         fields = items;
     }
     const char* check = CheckName(event.check);

@@ -103,7 +103,8 @@ const SObjectSchema TRACE_FIELD = {{{"number", JSON_NUMBER},
                                     {"name", JSON_STRING},
                                     {"value", TEXT_OR_NULL},
                                     {"masked", JSON_BOOL},
-                                    {"bytes", JSON_NUMBER}}};
+                                    {"bytes", JSON_NUMBER},
+                                    {"note", TEXT_OR_NULL}}};
 const SObjectSchema TRACE_EVENT = {{{"line", JSON_NUMBER},
                                     {"time", JSON_STRING},
                                     {"direction", TEXT_OR_NULL},

@@ -168,8 +168,10 @@ TEST(TraceExplainTest, SentencesAreDecodedByFieldName)
     const SRun run = Explain(CTraceText()
                                  .Data(0, '<', Sentence(REPORT))
                                  .Data(10, '>', set, {17, 18, 19, 20, 21, 22})
-                                 .Data(20, '<', Sentence("PTER002,a,,c,d,e,f,g,h,i,j,k,extra")));
-    ASSERT_EQ(run.explained.events.size(), 3u);
+                                 .Data(20, '<', Sentence("PTER002,a,,c,d,e,f,g,h,i,j,k,extra"))
+                                 .Data(30, '<', "$PTER006," + std::string(51, 's') + ",pw\r\n")
+                                 .Data(40, '>', Sentence("PTER007,,")));
+    ASSERT_EQ(run.explained.events.size(), 5u);
     const std::vector<STraceField>& report = run.explained.events[0].fields;
     ASSERT_EQ(report.size(), 11u);
     const std::pair<const char*, const char*> expected[] = {
@@ -197,6 +199,19 @@ TEST(TraceExplainTest, SentencesAreDecodedByFieldName)
     EXPECT_EQ(odd[1].nBytes, 0u);
     EXPECT_EQ(odd[11].strName, "field 12");
     EXPECT_EQ(odd[11].strValue, "extra");
+    // What the reply parser would not take is marked; a set is sent as it is.
+    const auto notes = [&](std::size_t event) {
+        Strings texts;
+        for (const STraceField& field : run.explained.events[event].fields)
+            texts.push_back(field.strNote);
+        return texts;
+    };
+    const std::string keeps = ": the program keeps the value it had";
+    EXPECT_EQ(notes(0), Strings(11, ""));
+    EXPECT_EQ(notes(2)[1], "empty" + keeps);
+    EXPECT_EQ(notes(2)[11], "");
+    EXPECT_EQ(notes(3), (Strings{"longer than 50 bytes" + keeps, "not ended by \",\" or \"*\"" + keeps}));
+    EXPECT_EQ(notes(4), Strings(2, ""));
 }
 
 // A hand-made timing with known figures: blocks answered after 1 to 100 ms.

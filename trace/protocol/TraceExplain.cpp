@@ -4,6 +4,7 @@
 #include "firmware/protocol/FirmwareBlock.h"
 #include "firmware/protocol/UpdateCommands.h"
 #include "terminal/protocol/ParamFields.h"
+#include "terminal/protocol/PterReplyParser.h"
 #include "terminal/protocol/PterSentence.h"
 
 #include <algorithm>
@@ -509,6 +510,14 @@ void CTraceExplainer::ExplainSentence(STraceEvent& event, std::string_view bytes
         event.fields.push_back(field);
         start = end;
     }
+    // A report's values go into the page only as the reply parser takes them.
+    if (event.direction == ETraceDirection::Read)
+        for (STraceField& field : std::span(event.fields).first(std::min(event.fields.size(), FieldRows(tag).size())))
+            if (!CPterReplyParser::GetPterField(bytes.substr(0, cr + 1), field.nNumber))
+                field.strNote = std::string(field.nBytes == 0                            ? "empty"
+                                            : field.nBytes > CPterReplyParser::FIELD_MAX ? "longer than 50 bytes"
+                                                                                         : "not ended by \",\" or \"*\"") +
+                                ": the program keeps the value it had";
 
     const std::string expected = HexByte(PterChecksum(body));
     // The line's digits as they are; whatever stands there is the terminal's text.

@@ -69,6 +69,8 @@ struct STraceField {
     std::string strValue;  // decoded; empty when masked
     bool bMasked = false;
     std::size_t nBytes = 0;
+    // A report's field the program does not take, and why; empty otherwise.
+    std::string strNote;
 };
 
 struct STraceEvent {
