@@ -16,10 +16,10 @@
 // terminal costs a wake-up per gathering. Several sessions run side by side,
 // one thread each, sharing nothing.
 
-#include "app/platform/LineSession.h"
-#include "app/protocol/DeliveryPacing.h"
 #include "cli/TickTimers.h"
+#include "serial/platform/LineSession.h"
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/DeliveryPacing.h"
 
 #include <chrono>
 #include <functional>

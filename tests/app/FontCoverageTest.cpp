@@ -4,8 +4,8 @@
 // so a new text in a character the font lacks fails here.
 
 #include "app/AppSetup.h"
-#include "app/DialogUnits.h"
 #include "app/LanguageTable.h"
+#include "ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QFontInfo>

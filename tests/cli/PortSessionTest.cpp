@@ -6,7 +6,7 @@
 #include "cli/CliError.h"
 #include "cli/ParamClient.h"
 #include "cli/PortSession.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>
