@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliError.h"
-#include "app/GbkCodec.h"
+#include "text/GbkCodec.h"
 
 namespace {
 constexpr const char* PORT_VARIABLE = "MARVANE_PORT";

@@ -1,12 +1,12 @@
 #include "cli/CliCommands.h"
 
-#include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/JsonOutput.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/Notice.h"
 #include "cli/TraceFile.h"
+#include "text/GbkCodec.h"
 #include "trace/protocol/TraceExplain.h"
 #include "trace/protocol/TraceReader.h"
 

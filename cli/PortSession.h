@@ -16,10 +16,10 @@
 // terminal costs a wake-up per gathering. Several sessions run side by side,
 // one thread each, sharing nothing.
 
-#include "app/platform/LineSession.h"
-#include "app/protocol/DeliveryPacing.h"
 #include "cli/TickTimers.h"
+#include "serial/platform/LineSession.h"
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/DeliveryPacing.h"
 
 #include <chrono>
 #include <functional>
@@ -71,8 +71,10 @@ public:
     // have left the driver (each wait bounded by WRITE_OUT_BOUND; a bound
     // that passes throws CCliError Failed, naming what did not go out).
     void FinishWrites();
-    // How every command lets go of its port: FinishWrites, then the monitor
-    // stops; a line that failed meanwhile is thrown as by ThrowForStop.
+    // How every command lets go of its port: FinishWrites, then the line's
+    // close (CLineSession::Close: no port open, the line holds what comes)
+    // and the monitor stops; a line that failed meanwhile is thrown as by
+    // ThrowForStop.
     void Close();
 
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;

@@ -5,8 +5,8 @@
 // without waiting (a FIFO or a device cannot stall it) and only when it is a
 // regular file.
 
-#include "app/platform/FileDescriptor.h"
-#include "app/platform/SysError.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/SysError.h"
 
 #include <string>
 

@@ -1,6 +1,6 @@
 #include "trace/protocol/TraceExplain.h"
 
-#include "app/protocol/CaptureRecord.h"
+#include "capture/protocol/CaptureRecord.h"
 #include "firmware/protocol/FirmwareBlock.h"
 #include "firmware/protocol/UpdateCommands.h"
 #include "terminal/protocol/ParamFields.h"

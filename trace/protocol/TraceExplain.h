@@ -25,7 +25,7 @@
 // stays bounded by a few hundred pending bytes a direction and one figure
 // per block answer.
 
-#include "app/protocol/TextCodec.h"
+#include "core/protocol/TextCodec.h"
 #include "firmware/protocol/MarkDetector.h"
 #include "trace/protocol/TraceReader.h"
 
