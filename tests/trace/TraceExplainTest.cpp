@@ -136,7 +136,8 @@ TEST(TraceExplainTest, EachUnitOfTheExchangeIsExplained)
              .Data(1500020, '<', ".1\r\n")
              .Data(1500030, '>', "load\r")
              .Data(1500040, '>', "$PECU005,0*00\r")
-             .Note(1500050, "timeout read"),
+             .Note(1500050, "timeout read")
+             .Note(1500060, "purge in=0 out=0"),
          {"  purge: dropped 3 bytes received but not read and 2 bytes not yet sent",
           "> version query \"ver\" CR",
           "< text: VER:V2",
@@ -144,7 +145,8 @@ TEST(TraceExplainTest, EachUnitOfTheExchangeIsExplained)
           "< text: .1",
           "> capture request \"load\" CR: the terminal prints what it stored",
           "> production test \"$PECU005,0*00\" CR",
-          "  time-out: read"}},
+          "  time-out: read",
+          "  purge: nothing was pending"}},
         {"bytes that are none of the units, and a trace's own notes",
          CTraceText()
              .Note(0, "secrets recorded")

@@ -267,10 +267,13 @@ void CTraceExplainer::TakeNote(const STraceRecord& record)
         event.kind = ETraceEvent::Purge;
         event.pendingIn = NoteNumber(rest, "in=");
         event.pendingOut = NoteNumber(rest, "out=");
-        event.strText = event.pendingIn && event.pendingOut
-                            ? "purge: dropped " + std::to_string(*event.pendingIn) + " bytes received but not read and " +
-                                  std::to_string(*event.pendingOut) + " bytes not yet sent"
-                            : "purge: " + rest;
+        if (!event.pendingIn || !event.pendingOut)
+            event.strText = "purge: " + rest;
+        else if (*event.pendingIn == 0 && *event.pendingOut == 0)
+            event.strText = "purge: nothing was pending";
+        else
+            event.strText = "purge: dropped " + std::to_string(*event.pendingIn) + " bytes received but not read and " +
+                            std::to_string(*event.pendingOut) + " bytes not yet sent";
     } else if (word == "state") {
         event.kind = ETraceEvent::State;
         event.strName = rest;
