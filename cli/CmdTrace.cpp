@@ -5,7 +5,7 @@
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
 #include "cli/Notice.h"
-#include "cli/TraceFile.h"
+#include "cli/TraceInput.h"
 #include "text/GbkCodec.h"
 #include "trace/protocol/TraceExplain.h"
 #include "trace/protocol/TraceReader.h"
@@ -313,7 +313,7 @@ ECliExit RunTraceShow(const CParsedArgs& args)
     else
         output = std::make_unique<CTraceTextOutput>();
 
-    CTraceFile file;
+    CTraceInput file;
     if (const SSysError problem = file.Open(path)) {
         const CCliError error(ECliExit::FileError, "cannot read trace " + path + ": " + problem.Cause());
         output->Close(nullptr, std::nullopt, error.Code(), ShownMessage(error));

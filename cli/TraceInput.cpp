@@ -1,11 +1,11 @@
-#include "cli/TraceFile.h"
+#include "cli/TraceInput.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-SSysError CTraceFile::Open(const std::string& path)
+SSysError CTraceInput::Open(const std::string& path)
 {
     m_fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (!m_fd.IsOpen())
@@ -20,7 +20,7 @@ SSysError CTraceFile::Open(const std::string& path)
     return {};
 }
 
-SSysError CTraceFile::Read(std::string& piece)
+SSysError CTraceInput::Read(std::string& piece)
 {
     piece.resize(PIECE);
     for (;;) {

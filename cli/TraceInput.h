@@ -10,7 +10,7 @@
 
 #include <string>
 
-class CTraceFile {
+class CTraceInput {
 public:
     static constexpr std::size_t PIECE = 64 * 1024;
 
