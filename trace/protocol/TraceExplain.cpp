@@ -17,8 +17,8 @@ namespace {
 constexpr uint8_t CAN = 0x18;
 // The reply collector's bound: a "$" run without CR this long is no sentence.
 constexpr std::size_t SENTENCE_MAX = 256;
-// The terminal's text is shown a line at a time; a line without an end is
-// cut at this length so that nothing waits without bound.
+// Text is shown a line at a time; a line without an end is cut at this
+// length, so that nothing waits without bound.
 constexpr std::size_t TEXT_MAX = 256;
 // A purge's counts are a driver queue's bytes.
 constexpr long QUEUE_MAX = 1L << 40;
@@ -246,7 +246,7 @@ void CTraceExplainer::TakeRead(char byte, bool bMasked)
         return;
     // Shown after the text that holds it.
     m_marks.push_back({m_read.bytes.size(), restart});
-    Watch(restart ? EWatch::Ready : EWatch::None);
+    m_watch = restart ? EWatch::Ready : EWatch::None;
 }
 
 void CTraceExplainer::TakeNote(const STraceRecord& record)
@@ -280,9 +280,9 @@ void CTraceExplainer::TakeNote(const STraceRecord& record)
         const auto found = std::find_if(STATE_MEANINGS.begin(), STATE_MEANINGS.end(),
                                         [&](const SStateMeaning& state) { return state.name == rest; });
         event.strText = "receive state " + rest + (found != STATE_MEANINGS.end() ? std::string(": ") + found->meaning : "");
-        Watch(rest == "RX_FW_WAIT_RESTART" ? EWatch::Restart
-              : rest == "RX_FW_WAIT_READY" ? EWatch::Ready
-                                           : EWatch::None);
+        m_watch = rest == "RX_FW_WAIT_RESTART" ? EWatch::Restart
+                  : rest == "RX_FW_WAIT_READY"   ? EWatch::Ready
+                                                 : EWatch::None;
     } else if (word == "timeout") {
         event.kind = ETraceEvent::Timeout;
         ++m_summary.nTimeouts;
@@ -411,6 +411,8 @@ std::size_t CTraceExplainer::WrittenLength(EFlush flush) const
         if (byte == '\r' || byte == '\n')
             return i + 1;
     }
+    if (bytes.size() >= TEXT_MAX)
+        return bytes.size();
     return flush == EFlush::Wait ? 0 : bytes.size();
 }
 
@@ -458,7 +460,7 @@ void CTraceExplainer::ExplainWrittenUnit(std::string_view bytes, const std::vect
         m_nLastBlock = 0;
         m_blockWrittenUs.reset();
         m_bEotPending = false;
-        Watch(EWatch::Restart);
+        m_watch = EWatch::Restart;
     } else if (bytes == FW_CMD_VERSION) {
         command("version query", "version query \"ver\" CR");
     } else if (bytes == CAPTURE_COMMAND) {
@@ -622,11 +624,6 @@ void CTraceExplainer::ExplainBytes(STraceEvent& event, std::string_view bytes, c
     event.kind = ETraceEvent::Bytes;
     event.strName = "bytes";
     event.strText = "other bytes: " + HexColumn(bytes, masked);
-}
-
-void CTraceExplainer::Watch(EWatch watch)
-{
-    m_watch = watch;
 }
 
 STraceEvent CTraceExplainer::NewEvent(ETraceDirection direction, ETraceEvent kind, std::string strName) const

@@ -166,7 +166,6 @@ private:
     void ExplainAnswer(STraceEvent& event, uint8_t byte);
     void ExplainText(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked);
     void ExplainBytes(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked);
-    void Watch(EWatch watch);
     STraceEvent NewEvent(ETraceDirection direction, ETraceEvent kind, std::string strName) const;
     void Emit(const STraceEvent& event);
 
