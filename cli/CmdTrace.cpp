@@ -150,11 +150,18 @@ public:
                         SafeText(FieldValueText(field)).c_str());
     }
 
-    void Close(const STraceSummary* summary, const std::optional<STraceDamage>&, ECliExit, const std::string&) override
+    void Close(const STraceSummary* summary, const std::optional<STraceDamage>& damage, ECliExit,
+               const std::string&) override
     {
         if (!summary)
             return;
-        std::printf("summary: %s\n%s\n", SummaryText(*summary).c_str(), EndText(*summary).c_str());
+        std::printf("summary: %s\n", SummaryText(*summary).c_str());
+        // Said here too, for whoever keeps only the explanation.
+        if (damage)
+            std::printf("damaged at line %d: %s; the explanation stops before it\n", damage->nLine,
+                        SafeText(damage->strProblem).c_str());
+        else
+            std::printf("%s\n", EndText(*summary).c_str());
         std::fflush(stdout);
     }
 
@@ -341,7 +348,7 @@ ECliExit RunTraceShow(const CParsedArgs& args)
                                                std::to_string(reader.Records()) + " records: " + readError.Cause());
     } else if (const std::optional<STraceDamage>& damage = reader.Damage()) {
         error.emplace(ECliExit::TraceDamaged, path + ": line " + std::to_string(damage->nLine) + ": " +
-                                                  damage->strProblem + "; explained up to the line before it");
+                                                  damage->strProblem + "; the explanation stops before it");
     }
     const std::string result = error ? ShownMessage(*error)
                                      : SafeText(path) + ": " + std::to_string(summary.nRecords) + " records; " +

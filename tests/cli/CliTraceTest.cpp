@@ -173,6 +173,8 @@ TEST(CliTraceTest, DamagedAndUnreadableTracesEndWithTheirCodes)
         EXPECT_TRUE(text.err.starts_with("marvane-cli: ")) << text.err;
         EXPECT_TRUE(Contains(text.err, c.message)) << text.err;
         EXPECT_EQ(Contains(text.out, "\nsummary: "), c.events >= 0) << text.out;
+        EXPECT_EQ(Contains(text.out, "\ndamaged at line " + std::to_string(c.damagedLine) + ": "), c.damagedLine > 0)
+            << text.out;
 
         const SCliResult json = RunCli({"trace", "show", "--json", c.path});
         EXPECT_EQ(json.exitCode, c.code);
