@@ -6,6 +6,8 @@
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/PterReplyParser.h"
 #include "terminal/protocol/PterSentence.h"
+#include "trace/protocol/TraceNotes.h"
+#include "trace/protocol/TraceUnits.h"
 
 #include <algorithm>
 #include <array>
@@ -14,15 +16,6 @@
 #include <span>
 
 namespace {
-constexpr uint8_t CAN = 0x18;
-// The reply collector's bound: a "$" run without CR this long is no sentence.
-constexpr std::size_t SENTENCE_MAX = 256;
-// Text is shown a line at a time; a line without an end is cut at this
-// length, so that nothing waits without bound.
-constexpr std::size_t TEXT_MAX = 256;
-// A purge's counts are a driver queue's bytes.
-constexpr long QUEUE_MAX = 1L << 40;
-
 struct SPterMeaning {
     std::string_view tag;
     const char* meaning;
@@ -36,19 +29,6 @@ constexpr std::array<SPterMeaning, 8> PTER_MEANINGS = {{
     {"PTER006", "Wi-Fi report"},
     {"PTER007", "Wi-Fi set"},
     {"PTER008", "Wi-Fi settings accepted"},
-}};
-
-struct SStateMeaning {
-    std::string_view name;
-    const char* meaning;
-};
-constexpr std::array<SStateMeaning, 6> STATE_MEANINGS = {{
-    {"RX_HOLD", "received bytes are gathered, nothing is shown"},
-    {"RX_MONITOR", "the terminal's lines are shown"},
-    {"RX_FW_BLOCKS", "ACK and NAK are answered with blocks"},
-    {"RX_FW_WAIT_RESTART", "waiting for the restart mark"},
-    {"RX_FW_WAIT_READY", "waiting for the ready mark"},
-    {"RX_PTER_REPLY", "waiting for a PTER reply"},
 }};
 
 std::string HexByte(uint8_t byte, bool bUpper = true)
@@ -120,30 +100,6 @@ std::string CheckText(const STraceEvent& event, const char* what)
     return "";
 }
 
-bool IsAnswerByte(uint8_t byte)
-{
-    return byte == FW_ACK || byte == FW_NAK || byte == CAN;
-}
-
-// The number a note such as "purge in=3 out=0" gives after "key=".
-std::optional<long> NoteNumber(std::string_view note, std::string_view key)
-{
-    const std::size_t at = note.find(key);
-    if (at == std::string_view::npos)
-        return std::nullopt;
-    long value = 0;
-    std::size_t i = at + key.size();
-    const std::size_t start = i;
-    for (; i < note.size() && note[i] >= '0' && note[i] <= '9'; ++i) {
-        // More than any queue holds: the note is not the recorder's.
-        if (value > QUEUE_MAX / 10)
-            return std::nullopt;
-        value = value * 10 + (note[i] - '0');
-    }
-    if (i == start)
-        return std::nullopt;
-    return value;
-}
 }  // namespace
 
 std::optional<int64_t> NearestRank(std::vector<int64_t>& samples, int percent)
@@ -169,11 +125,11 @@ void CTraceExplainer::OnRecord(const STraceRecord& record)
     const bool sameChunk =
         record.kind != ETraceKind::Note && m_chunkKind == record.kind && m_strChunkStamp == record.strStamp;
     if (m_chunkKind == ETraceKind::Written && !sameChunk)
-        ExplainWritten(EFlush::Chunk);
+        ExplainWritten(ETraceFlush::Chunk);
     // The terminal's text may come in any number of reads; a line still
     // open is shown as far as it goes once something else happens.
     if (record.kind != ETraceKind::Read || gap)
-        ExplainRead(EFlush::Chunk);
+        ExplainRead(ETraceFlush::Chunk);
     m_chunkKind = record.kind == ETraceKind::Note ? std::nullopt : std::optional(record.kind);
     m_strChunkStamp = record.strStamp;
     m_record = record;
@@ -197,8 +153,8 @@ void CTraceExplainer::OnRecord(const STraceRecord& record)
 
 void CTraceExplainer::Finish()
 {
-    ExplainWritten(EFlush::All);
-    ExplainRead(EFlush::All);
+    ExplainWritten(ETraceFlush::All);
+    ExplainRead(ETraceFlush::All);
 }
 
 STraceSummary CTraceExplainer::Summary() const
@@ -227,10 +183,10 @@ void CTraceExplainer::TakeData(const STraceRecord& record)
     }
     if (written) {
         m_summary.nBytesWritten += record.strBytes.size();
-        ExplainWritten(EFlush::Wait);
+        ExplainWritten(ETraceFlush::Wait);
     } else {
         m_summary.nBytesRead += record.strBytes.size();
-        ExplainRead(EFlush::Wait);
+        ExplainRead(ETraceFlush::Wait);
     }
 }
 
@@ -251,74 +207,23 @@ void CTraceExplainer::TakeRead(char byte, bool bMasked)
 
 void CTraceExplainer::TakeNote(const STraceRecord& record)
 {
-    const std::string& note = record.strNote;
-    const std::size_t space = note.find(' ');
-    const std::string word = note.substr(0, space);
-    const std::string rest = space == std::string::npos ? "" : note.substr(space + 1);
-    STraceEvent event = NewEvent(ETraceDirection::None, ETraceEvent::Note, word);
-    if (word == "open") {
-        event.strText = "port opened: " + rest;
-    } else if (note == "close") {
-        event.strText = "port closed";
-    } else if (note == "device lost") {
-        event.strName = note;
-        event.strText = "the device disappeared";
-    } else if (word == "purge") {
-        event.kind = ETraceEvent::Purge;
-        event.pendingIn = NoteNumber(rest, "in=");
-        event.pendingOut = NoteNumber(rest, "out=");
-        if (!event.pendingIn || !event.pendingOut)
-            event.strText = "purge: " + rest;
-        else if (*event.pendingIn == 0 && *event.pendingOut == 0)
-            event.strText = "purge: nothing was pending";
-        else
-            event.strText = "purge: dropped " + std::to_string(*event.pendingIn) + " bytes received but not read and " +
-                            std::to_string(*event.pendingOut) + " bytes not yet sent";
-    } else if (word == "state") {
-        event.kind = ETraceEvent::State;
-        event.strName = rest;
-        const auto found = std::find_if(STATE_MEANINGS.begin(), STATE_MEANINGS.end(),
-                                        [&](const SStateMeaning& state) { return state.name == rest; });
-        event.strText = "receive state " + rest + (found != STATE_MEANINGS.end() ? std::string(": ") + found->meaning : "");
-        m_watch = rest == "RX_FW_WAIT_RESTART" ? EWatch::Restart
-                  : rest == "RX_FW_WAIT_READY"   ? EWatch::Ready
-                                                 : EWatch::None;
-    } else if (word == "timeout") {
-        event.kind = ETraceEvent::Timeout;
-        ++m_summary.nTimeouts;
-        event.strText = "time-out: " + rest;
-    } else if (word == "outcome") {
-        event.kind = ETraceEvent::Outcome;
-        event.strText = "outcome: " + rest;
-    } else if (word == "masked") {
-        // "masked 6 bytes password"
-        const std::size_t bytes = rest.find(" bytes ");
-        event.strText = bytes == std::string::npos
-                            ? "masked: " + rest
-                            : "masked: " + rest.substr(0, bytes) + " bytes of the " + rest.substr(bytes + 7) +
-                                  ", not in the trace";
-    } else if (note == "secrets recorded") {
-        m_summary.bSecrets = true;
-        event.strName = note;
-        event.strText = "passwords are recorded in the clear in this trace (--trace-secrets)";
-    } else if (note == "trace full") {
-        m_summary.bFull = true;
-        event.strName = note;
-        event.strText = "trace full: its size bound was reached, nothing later was recorded";
-    } else if (note == "end") {
-        m_summary.bEnded = true;
-        event.strText = "end of the trace";
-    } else {
-        event.strName = "note";
-        event.strText = note;
-    }
+    STraceEvent event = NewEvent(ETraceDirection::None, ETraceEvent::Note, "");
+    ExplainTraceNote(record.strNote, event);
+    if (event.kind == ETraceEvent::State)
+        m_watch = event.strName == "RX_FW_WAIT_RESTART" ? EWatch::Restart
+                  : event.strName == "RX_FW_WAIT_READY" ? EWatch::Ready
+                                                        : EWatch::None;
+    m_summary.nTimeouts += event.kind == ETraceEvent::Timeout;
+    m_summary.bSecrets = m_summary.bSecrets || event.strName == "secrets recorded";
+    m_summary.bFull = m_summary.bFull || event.strName == "trace full";
+    m_summary.bEnded = m_summary.bEnded || event.strName == "end";
     Emit(event);
 }
 
-void CTraceExplainer::ExplainWritten(EFlush flush)
+void CTraceExplainer::ExplainWritten(ETraceFlush flush)
 {
     while (!m_written.bytes.empty()) {
-        const std::size_t length = WrittenLength(flush);
+        const std::size_t length = WrittenUnitLength(m_written.bytes, flush);
         if (length == 0)
             return;
         const SPending unit = CutFront(m_written, length);
@@ -326,10 +231,10 @@ void CTraceExplainer::ExplainWritten(EFlush flush)
     }
 }
 
-void CTraceExplainer::ExplainRead(EFlush flush)
+void CTraceExplainer::ExplainRead(ETraceFlush flush)
 {
     while (!m_read.bytes.empty()) {
-        const std::size_t length = ReadLength(flush);
+        const std::size_t length = ReadUnitLength(m_read.bytes, m_read.masked[0] != 0, flush);
         if (length == 0)
             return;
         const SPending unit = CutFront(m_read, length);
@@ -361,79 +266,6 @@ void CTraceExplainer::EmitMarks(std::size_t nCut)
         Emit(event);
         mark = m_marks.erase(mark);
     }
-}
-
-std::size_t CTraceExplainer::SentenceLength(const SPending& pending, bool bEndKnown, bool bCut) const
-{
-    const std::string& bytes = pending.bytes;
-    const std::size_t cr = bytes.find('\r');
-    if (cr == std::string::npos || cr >= SENTENCE_MAX) {
-        if (bytes.size() >= SENTENCE_MAX)
-            return SENTENCE_MAX;
-        return bCut ? bytes.size() : 0;
-    }
-    if (cr + 1 < bytes.size())
-        return cr + (bytes[cr + 1] == '\n' ? 2 : 1);
-    // CR last: its LF may be in the next record of the same write or read.
-    return bEndKnown ? cr + 1 : 0;
-}
-
-std::size_t CTraceExplainer::WrittenLength(EFlush flush) const
-{
-    const std::string& bytes = m_written.bytes;
-    switch (static_cast<uint8_t>(bytes[0])) {
-    case FW_SOH:
-        if (bytes.size() >= FW_BLOCK_SIZE)
-            return FW_BLOCK_SIZE;
-        return flush == EFlush::All ? bytes.size() : 0;
-    case FW_RESTART_ANSWER:
-    case FW_EOT:
-        return 1;
-    case '$':
-        // The production test ends with CR alone, and so does its unit.
-        if (std::string_view(bytes).starts_with(FW_CMD_PRODUCTION_TEST))
-            return FW_CMD_PRODUCTION_TEST.size();
-        return SentenceLength(m_written, flush != EFlush::Wait, flush == EFlush::All);
-    default:
-        break;
-    }
-    for (std::string_view command : {FW_CMD_REBOOT, FW_CMD_VERSION, CAPTURE_COMMAND}) {
-        if (std::string_view(bytes).starts_with(command))
-            return command.size();
-        if (flush == EFlush::Wait && command.starts_with(bytes))
-            return 0;
-    }
-    // Anything else: up to the next byte that starts a unit, or through a line end.
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (i > 0 && (byte == FW_SOH || byte == FW_RESTART_ANSWER || byte == FW_EOT || byte == '$'))
-            return i;
-        if (byte == '\r' || byte == '\n')
-            return i + 1;
-    }
-    if (bytes.size() >= TEXT_MAX)
-        return bytes.size();
-    return flush == EFlush::Wait ? 0 : bytes.size();
-}
-
-std::size_t CTraceExplainer::ReadLength(EFlush flush) const
-{
-    const std::string& bytes = m_read.bytes;
-    const auto first = static_cast<uint8_t>(bytes[0]);
-    if (IsAnswerByte(first) && !m_read.masked[0])
-        return 1;
-    if (first == '$')
-        return SentenceLength(m_read, flush != EFlush::Wait, flush != EFlush::Wait);
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<uint8_t>(bytes[i]);
-        if (byte == '\n')
-            return i + 1;
-        if (i > 0 && (IsAnswerByte(byte) || byte == '$'))
-            return i;
-    }
-    if (bytes.size() >= TEXT_MAX)
-        return bytes.size();
-    return flush == EFlush::Wait ? 0 : bytes.size();
 }
 
 void CTraceExplainer::ExplainWrittenUnit(std::string_view bytes, const std::vector<char>& masked)
@@ -480,7 +312,7 @@ void CTraceExplainer::ExplainReadUnit(std::string_view bytes, const std::vector<
     STraceEvent event = NewEvent(ETraceDirection::Read, ETraceEvent::Text, "text");
     event.strHex = HexColumn(bytes, masked);
     const auto first = static_cast<uint8_t>(bytes[0]);
-    if (bytes.size() == 1 && IsAnswerByte(first) && !masked[0])
+    if (bytes.size() == 1 && IsTraceAnswerByte(first) && !masked[0])
         ExplainAnswer(event, first);
     else if (bytes.starts_with("$PTER") && bytes.find('\r') != std::string_view::npos)
         ExplainSentence(event, bytes, masked);
@@ -587,7 +419,7 @@ void CTraceExplainer::ExplainBlock(STraceEvent& event, std::string_view bytes)
 void CTraceExplainer::ExplainAnswer(STraceEvent& event, uint8_t byte)
 {
     event.kind = ETraceEvent::Control;
-    if (byte == CAN) {
+    if (byte == TRACE_CAN) {
         event.strName = "CAN";
         event.strText = "CAN: the program ignores it";
         return;

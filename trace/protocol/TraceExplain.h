@@ -27,7 +27,9 @@
 
 #include "core/protocol/TextCodec.h"
 #include "firmware/protocol/MarkDetector.h"
+#include "trace/protocol/TraceEvent.h"
 #include "trace/protocol/TraceReader.h"
+#include "trace/protocol/TraceUnits.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -35,87 +37,6 @@
 #include <string>
 #include <string_view>
 #include <vector>
-
-enum class ETraceDirection { None, Written, Read };
-
-enum class ETraceEvent {
-    Sentence,  // a PTER sentence
-    Block,     // an update block
-    Control,   // a control byte: 02, EOT, ACK, NAK, CAN
-    Command,   // "reboot\r", "ver\r", "load\r", the production test
-    Mark,      // the restart or ready mark in the terminal's text
-    Text,      // a line of the terminal's text
-    Bytes,     // bytes that are none of the above
-    Note,      // open, close, device lost, masked, trace full, end, ...
-    State,     // a receive-state change
-    Purge,
-    Timeout,
-    Outcome,
-    Gap,       // more than a second without a record
-};
-
-// Check verdicts: of a sentence's checksum digits, of a block's sum byte.
-enum class ETraceCheck {
-    None,    // nothing to check
-    Ok,
-    Bad,     // strExpected and strGot say how
-    Fixed,   // a request sent as its fixed text, whose digits are not the rule's
-    Masked,  // not checked: masked bytes are part of the sum
-};
-
-struct STraceField {
-    int nNumber = 0;       // field k: the text after the k-th comma
-    std::string strName;   // "Server IP address"; "field 12" beyond the table
-    std::string strValue;  // decoded; empty when masked
-    bool bMasked = false;
-    std::size_t nBytes = 0;
-    // A report's field the program does not take, and why; empty otherwise.
-    std::string strNote;
-};
-
-struct STraceEvent {
-    int nLine = 0;
-    std::string strStamp;
-    int64_t nTimeUs = 0;
-    ETraceDirection direction = ETraceDirection::None;
-    ETraceEvent kind = ETraceEvent::Note;
-    std::string strName;  // "PTER002", "block", "ACK", "restart request", "open", ...
-    std::string strText;  // the explanation, UTF-8 (the terminal's text decoded)
-    std::string strHex;   // data events: the unit's bytes, "**" where masked
-    std::vector<STraceField> fields;
-    ETraceCheck check = ETraceCheck::None;
-    std::string strExpected;  // ETraceCheck::Bad: the two hex digits the rule gives
-    std::string strGot;       // and the ones on the line ("" when there are none)
-    std::optional<int> block;          // a block's number in the transfer
-    std::optional<bool> resent;        // the block went before
-    std::optional<int64_t> turnaroundUs;  // ACK/NAK: after its block was written
-    std::optional<int64_t> gapUs;
-    std::optional<long> pendingIn;     // purge: bytes dropped from the input queue
-    std::optional<long> pendingOut;    // and from the output queue
-};
-
-struct STraceSummary {
-    int nRecords = 0;
-    int nBlocks = 0;     // blocks sent for the first time
-    int nResends = 0;    // blocks sent again
-    int nTimeouts = 0;   // "timeout" notes
-    int nTurnarounds = 0;
-    std::optional<int64_t> medianUs;  // block written -> its ACK/NAK read
-    std::optional<int64_t> p99Us;
-    uint64_t nBytesWritten = 0;
-    uint64_t nBytesRead = 0;
-    std::optional<int64_t> durationUs;  // first record to last
-    bool bEnded = false;    // the "end" record was read
-    bool bFull = false;     // the "trace full" record was read
-    bool bSecrets = false;  // passwords were recorded
-};
-
-class ITraceEventSink {
-public:
-    virtual ~ITraceEventSink() = default;
-    virtual void OnTraceHeader(const STraceHeader& header) = 0;
-    virtual void OnTraceEvent(const STraceEvent& event) = 0;
-};
 
 // The nearest-rank percentile (0 < percent <= 100) of the samples, which it
 // sorts; nullopt for none.
@@ -140,25 +61,18 @@ private:
         std::vector<char> masked;
     };
     enum class EWatch { None, Restart, Ready };
-    enum class EFlush { Wait, Chunk, All };
 
     void TakeData(const STraceRecord& record);
     void TakeNote(const STraceRecord& record);
     void TakeRead(char byte, bool bMasked);
-    // Cuts the complete units off the front of the direction's stream.
-    // Chunk: the record's write or read is over; All: nothing more comes.
-    void ExplainWritten(EFlush flush);
-    void ExplainRead(EFlush flush);
+    // Explains the units at the front of the direction's stream that are
+    // complete for `flush` (TraceUnits.h).
+    void ExplainWritten(ETraceFlush flush);
+    void ExplainRead(ETraceFlush flush);
     // The first `length` bytes of the stream, taken off it.
     static SPending CutFront(SPending& pending, std::size_t length);
     // The marks whose last byte was among the `nCut` bytes just explained.
     void EmitMarks(std::size_t nCut);
-    // The length of the first unit, 0 while it may still grow.
-    // bEndKnown: a CR last in the stream ends the sentence; bCut: a "$"
-    // without CR is cut where the stream ends.
-    std::size_t SentenceLength(const SPending& pending, bool bEndKnown, bool bCut) const;
-    std::size_t WrittenLength(EFlush flush) const;
-    std::size_t ReadLength(EFlush flush) const;
     void ExplainWrittenUnit(std::string_view bytes, const std::vector<char>& masked);
     void ExplainReadUnit(std::string_view bytes, const std::vector<char>& masked);
     void ExplainSentence(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked);
