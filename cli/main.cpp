@@ -5,6 +5,7 @@
 #include "cli/CliError.h"
 #include "cli/Notice.h"
 #include "cli/StopSignal.h"
+#include "cli/TraceOptions.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,12 +15,18 @@
 namespace {
 const char* const PROGRAM = "marvane-cli";
 
+// Every command that opens a port can trace it.
 std::vector<SCliCommand> AllCommands()
 {
     std::vector<SCliCommand> commands;
-    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands})
-        for (SCliCommand& command : group())
+    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands}) {
+        for (SCliCommand& command : group()) {
+            if (OpensAPort(command))
+                for (SOptionDef& option : TraceOptions())
+                    command.options.push_back(std::move(option));
             commands.push_back(std::move(command));
+        }
+    }
     return commands;
 }
 
