@@ -4,41 +4,23 @@
 #include "cli/Notice.h"
 #include "trace/platform/TraceFile.h"
 #include "trace/protocol/TraceFileName.h"
-
-#include <charconv>
-#include <cmath>
-
-namespace {
-constexpr double DEFAULT_MAX_MB = 64;
-// Room for line 1 and the "trace full" record; beyond it, a size no disk holds.
-constexpr double MIN_MAX_MB = 0.001;
-constexpr double MAX_MAX_MB = 1024.0 * 1024.0;
-constexpr double BYTES_PER_MB = 1024.0 * 1024.0;
-
-double ParseMegabytes(const std::string& text)
-{
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [at, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || at != end || !std::isfinite(value) || value < MIN_MAX_MB || value > MAX_MAX_MB)
-        throw CUsageError("--trace-max \"" + text + "\": a size in MB from 0.001 to 1048576 is needed");
-    return value;
-}
-}  // namespace
+#include "trace/protocol/TraceLimit.h"
 
 std::vector<SOptionDef> TraceOptions()
 {
     return {
         {.name = "trace",
          .takesValue = true,
-         .help = "record every byte on the line, time-stamped, to FILE (with several ports: one "
-                 "file per port in the folder FILE); passwords are masked",
+         .help = "record every byte on the line, time-stamped, to FILE (mode 0600,\n"
+                 "passwords masked); with several ports FILE is a folder, one\n"
+                 "PORTNAME.trace in it per port",
          .valueName = "FILE"},
         {.name = "trace-max",
          .takesValue = true,
-         .help = "stop the trace at this size with a \"trace full\" record (default 64)",
+         .help = "stop the trace at MB (fractions allowed) with a \"trace full\"\n"
+                 "record (default 64)",
          .valueName = "MB"},
-        {.name = "trace-secrets", .help = "record the passwords in the trace too (a warning is printed)"},
+        {.name = "trace-secrets", .help = "record the passwords in the trace too (a warning says so)"},
     };
 }
 
@@ -55,8 +37,13 @@ STraceRequest TakeTraceRequest(const CParsedArgs& args, std::size_t portCount)
     if (path->empty())
         throw CUsageError("--trace needs a file name");
     request.path = *path;
-    const std::optional<std::string> max = args.Value("trace-max");
-    request.maxBytes = static_cast<std::uint64_t>((max ? ParseMegabytes(*max) : DEFAULT_MAX_MB) * BYTES_PER_MB);
+    request.maxBytes = TRACE_DEFAULT_BYTES;
+    if (const std::optional<std::string> max = args.Value("trace-max")) {
+        const std::optional<std::uint64_t> bytes = ParseTraceMegabytes(*max);
+        if (!bytes)
+            throw CUsageError("--trace-max \"" + *max + "\": " + std::string(TRACE_MB_RULE) + " is needed");
+        request.maxBytes = *bytes;
+    }
     request.bSecrets = args.Has("trace-secrets");
     request.bFolder = portCount > 1 || IsFolder(request.path);
     if (request.bSecrets)

@@ -23,6 +23,7 @@
 #include "app/platform/SysError.h"
 #include "serial/protocol/LineTap.h"
 #include "trace/protocol/TraceFormatter.h"
+#include "trace/protocol/TraceLimit.h"
 #include "trace/protocol/TraceQueue.h"
 
 #include <chrono>
@@ -36,7 +37,7 @@
 
 struct STraceSettings {
     std::string path;
-    std::uint64_t maxBytes = 64ull << 20;
+    std::uint64_t maxBytes = TRACE_DEFAULT_BYTES;
     bool bRecordSecrets = false;
     std::string program;  // "marvane-cli"; line 1 adds the program's version
 };
