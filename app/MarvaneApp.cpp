@@ -4,15 +4,40 @@
 #include "app/MarvaneDlg.h"
 #include "app/MessageBoxes.h"
 #include "sim/TerminalSimulator.h"
+#include "trace/platform/TraceRecorder.h"
 
 #include <QTimer>
 
 #include <chrono>
+#include <cstdio>
 #include <exception>
 #include <memory>
 
 namespace {
 constexpr std::chrono::milliseconds DEMO_STATUS_EVERY{1000};
+
+// The trace asked for, created before the window can open a port: one that
+// cannot be created gets the file error box, and the program ends.
+bool OpenTrace(IBoxRunner& boxes, const SStartOptions& options, std::unique_ptr<CTraceRecorder>& recorder)
+{
+    if (options.tracePath.empty())
+        return true;
+    STraceSettings settings;
+    settings.path = options.tracePath;
+    settings.maxBytes = options.traceMaxBytes;
+    settings.bRecordSecrets = options.bTraceSecrets;
+    settings.program = "marvane";
+    SSysError problem;
+    recorder = CTraceRecorder::Open(settings, problem);
+    if (!recorder) {
+        ShowFileErrorBox(boxes, nullptr, QString::fromLocal8Bit(options.tracePath.c_str()), problem);
+        return false;
+    }
+    if (options.bTraceSecrets)
+        std::fprintf(stderr, "marvane: warning: the trace records passwords in the clear: %s\n",
+                     options.tracePath.c_str());
+    return true;
+}
 }  // namespace
 
 CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
@@ -23,6 +48,10 @@ CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 bool CMarvaneApp::InitInstance(SStartOptions options)
 {
     CModalBoxRunner boxes;
+    // Goes after the window, whose line feeds it.
+    std::unique_ptr<CTraceRecorder> recorder;
+    if (!OpenTrace(boxes, options, recorder))
+        return false;
     std::unique_ptr<CTerminalSimulator> simulator;
     if (options.bDemo) {
         simulator = std::make_unique<CTerminalSimulator>();
@@ -38,6 +67,8 @@ bool CMarvaneApp::InitInstance(SStartOptions options)
     {
         const bool bOpenAtStart = options.bOpenAtStart;
         CMarvaneDlg dialog(boxes, std::move(options));
+        if (recorder)
+            dialog.SetRecorder(*recorder);
         dialog.OnInitDialog();
         if (bOpenAtStart)
             QTimer::singleShot(0, &dialog, &CMarvaneDlg::OnOpenPort);

@@ -1,5 +1,6 @@
 #include "app/MarvaneDlg.h"
 
+
 #include "app/AboutDlg.h"
 #include "app/ButtonTabBar.h"
 #include "app/CaptureControl.h"
@@ -13,6 +14,7 @@
 #include "app/platform/SettingsFiles.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
+#include "trace/platform/TraceRecorder.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -80,9 +82,15 @@ CMarvaneDlg::CMarvaneDlg(IBoxRunner& boxes, SStartOptions options, QWidget* pare
     m_view->SetBeforePaint([this] { m_capture->Sync(); });
 }
 
+void CMarvaneDlg::SetRecorder(CTraceRecorder& recorder)
+{
+    m_pTrace = &recorder;
+    m_line.SetRecorder(recorder, recorder);
+}
+
 SPageState CMarvaneDlg::PageState()
 {
-    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes};
+    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes, m_pTrace};
 }
 
 CMarvaneDlg::~CMarvaneDlg()

@@ -9,6 +9,7 @@
 #include "app/MessageBoxes.h"
 #include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
+#include "serial/protocol/LineTap.h"
 
 struct SPageState {
     IByteWriter& writer;
@@ -16,4 +17,5 @@ struct SPageState {
     CReceiveState& nRxState;  // RxState of the line
     const int& nLanguage;   // 0 Chinese, anything else English
     IBoxRunner& boxes;      // where the page's message boxes run
+    ILineNotes* notes = nullptr;  // the line's trace, when one is recorded: the page's outcomes
 };

@@ -44,7 +44,7 @@ SFlashOutcome CFlashJob::Run()
         outcome.code = error.Code();
         outcome.text = ShownMessage(error);
     }
-    m_session.NoteOutcome(outcome.text);
+    m_session.Note("outcome " + outcome.text);
     m_session.Dispatcher().SetFirmwareHandler(nullptr);
     m_session.Dispatcher().SetOutputView(nullptr);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -2,6 +2,7 @@
 
 #include "cli/CliError.h"
 #include "terminal/protocol/ParamOutcomeText.h"
+#include "trace/protocol/OutcomeNote.h"
 
 #include <chrono>
 
@@ -68,18 +69,16 @@ std::string CParamClient::Run(ParamTimer timer)
     m_requests.Press(request);
     const auto& end = m_page.End();
     if (end && end->kind == EParamOutcome::Refused) {
-        m_session.NoteOutcome(end->text);
+        m_session.Note(ParamOutcomeNote(end->kind, timer, end->text));
         throw CCliError(ECliExit::ValueRefused, end->text);
     }
 
     m_session.RunOrThrow([&] { return end.has_value(); },
                          CPortSession::Clock::now() + REQUEST_GUARD,
                          std::string(request.what) + ": the request's countdown stalled");
-    if (end->kind == EParamOutcome::Success) {
-        m_session.NoteOutcome(end->text);
+    m_session.Note(ParamOutcomeNote(end->kind, timer, end->text));
+    if (end->kind == EParamOutcome::Success)
         return end->text;
-    }
-    m_session.NoteTimeout(std::string(request.what) + ": " + end->text);
     const std::string cause = m_page.UnknownSeen()
                                   ? "the terminal answered with a sentence the tool does not know, "
                                     "then nothing it waits for, within "

@@ -42,14 +42,12 @@ CPortSession::~CPortSession()
 
 void CPortSession::Open()
 {
-    if (m_recorder) {
-        m_line.Port().SetTap(m_recorder.get());
-        m_line.RxState().SetChangeHook([this](::RxState to) { Note("state", RxStateName(to)); });
-    }
+    if (m_recorder)
+        m_line.SetRecorder(*m_recorder, *m_recorder);
     const SPortOpen opened = m_line.OpenPort(m_strDevicePath, BAUD);
     if (!opened.Opened()) {
         const CCliError refusal = PortRefusal(m_strDevicePath, opened.open.nError);
-        NoteOutcome(refusal.what());
+        Note(std::string("outcome ") + refusal.what());
         throw refusal;
     }
     if (opened.lineSetup)
@@ -105,10 +103,7 @@ void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) c
     if (stop == EStop::Done)
         return;
     const CCliError error = StopError(stop, timeoutMessage);
-    if (stop == EStop::Deadline)
-        NoteTimeout(timeoutMessage);
-    else
-        Note("outcome", error.what());
+    Note((stop == EStop::Deadline ? "timeout " + timeoutMessage : std::string("outcome ") + error.what()));
     throw error;
 }
 
@@ -150,20 +145,10 @@ void CPortSession::Close()
         ThrowForStop(LineFailure(), "");
 }
 
-void CPortSession::NoteOutcome(std::string_view text)
-{
-    Note("outcome", text);
-}
-
-void CPortSession::NoteTimeout(std::string_view text) const
-{
-    Note("timeout", text);
-}
-
-void CPortSession::Note(std::string_view kind, std::string_view text) const
+void CPortSession::Note(std::string_view text) const
 {
     if (m_recorder)
-        m_recorder->Note(std::string(kind) + " " + std::string(text));
+        m_recorder->Note(text);
 }
 
 void CPortSession::FireDueTimers()

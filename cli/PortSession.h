@@ -84,9 +84,8 @@ public:
     // stops; a line that failed meanwhile is thrown as by ThrowForStop.
     void Close();
 
-    // Into the trace, if there is one: "outcome <text>", "timeout <text>".
-    void NoteOutcome(std::string_view text);
-    void NoteTimeout(std::string_view text) const;
+    // Into the trace, if there is one: a whole note ("outcome <text>").
+    void Note(std::string_view text) const;
 
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;
     void OnSerialError(const std::string& message) override;
@@ -98,7 +97,6 @@ private:
     // that may follow, and tells which of the two failures it was.
     EStop LineFailure();
 
-    void Note(std::string_view kind, std::string_view text) const;
     // The error of a stop other than Done.
     CCliError StopError(EStop stop, const std::string& timeoutMessage) const;
 

@@ -42,7 +42,7 @@ struct STraceSettings {
     std::string program;  // "marvane-cli"; line 1 adds the program's version
 };
 
-class CTraceRecorder final : public ILineTap {
+class CTraceRecorder final : public ILineTap, public ILineNotes {
 public:
     static constexpr std::chrono::milliseconds FLUSH_PERIOD{250};
 
@@ -57,7 +57,7 @@ public:
     void OnRead(std::span<const uint8_t> bytes, TimePoint when) override;
     void OnNote(std::string_view text, TimePoint when) override;
     // A note at the present time, from the owner's thread.
-    void Note(std::string_view text);
+    void Note(std::string_view text) override;
 
     // Writes what waits and "end", stops the thread, closes the file; the
     // first write or close that failed, if any. Once only; later calls
