@@ -53,7 +53,7 @@ void PrintOverview(std::FILE* out, const std::vector<SCliCommand>& commands, con
     if (group.empty())
         std::fprintf(out, "\nA command names its terminal with -p/--port DEV, or else takes the device that\n"
                     "the environment variable MARVANE_PORT names. The line runs at 115200 baud, 8N1.\n"
-                    "Values go to the terminal as GBK.\n\n%s",
+                    "Values go to the terminal as GBK. --trace FILE records the line for support.\n\n%s",
                     ExitCodeTable().c_str());
 }
 
