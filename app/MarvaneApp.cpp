@@ -74,6 +74,11 @@ bool CMarvaneApp::InitInstance(SStartOptions options)
             QTimer::singleShot(0, &dialog, &CMarvaneDlg::OnOpenPort);
         dialog.exec();
     }
-    // The window and its line are gone; the simulator goes after them.
+    // The window and its line are gone; the trace and the simulator go after them.
+    if (recorder) {
+        if (const SSysError failed = recorder->Stop())
+            std::fprintf(stderr, "marvane: %s: the trace could not be written to the end: %s\n",
+                         recorder->Path().c_str(), failed.Cause().c_str());
+    }
     return false;
 }

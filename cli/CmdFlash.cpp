@@ -90,7 +90,7 @@ SFlashPlan TakePlan(const CParsedArgs& args)
     SFlashPlan plan;
     plan.ports = TakePorts(args);
     plan.options = TakeOptions(args);
-    plan.options.trace = TakeTraceRequest(args, plan.ports.size());
+    plan.options.trace = TakeTraceRequest(args, plan.ports);
     plan.image = LoadImage(args.Positionals()[0]);
     return plan;
 }

@@ -6,6 +6,8 @@
 #include "trace/protocol/TraceFileName.h"
 #include "trace/protocol/TraceLimit.h"
 
+#include <map>
+
 std::vector<SOptionDef> TraceOptions()
 {
     return {
@@ -24,7 +26,7 @@ std::vector<SOptionDef> TraceOptions()
     };
 }
 
-STraceRequest TakeTraceRequest(const CParsedArgs& args, std::size_t portCount)
+STraceRequest TakeTraceRequest(const CParsedArgs& args, const std::vector<std::string>& ports)
 {
     STraceRequest request;
     const std::optional<std::string> path = args.Value("trace");
@@ -45,7 +47,13 @@ STraceRequest TakeTraceRequest(const CParsedArgs& args, std::size_t portCount)
         request.maxBytes = *bytes;
     }
     request.bSecrets = args.Has("trace-secrets");
-    request.bFolder = portCount > 1 || IsFolder(request.path);
+    request.bFolder = ports.size() > 1 || IsFolder(request.path);
+    std::map<std::string, std::string> portOfFile;
+    for (const std::string& port : ports) {
+        const auto [it, bNew] = portOfFile.emplace(TraceFileName(port), port);
+        if (!bNew)
+            throw CUsageError("--trace: " + it->second + " and " + port + " would share the trace file " + it->first);
+    }
     if (request.bSecrets)
         PrintNotice("warning: the trace records passwords in the clear: " + request.path);
     return request;
@@ -61,10 +69,16 @@ std::shared_ptr<CTraceRecorder> OpenTrace(const STraceRequest& request, const st
     settings.bRecordSecrets = request.bSecrets;
     settings.program = "marvane-cli";
     SSysError problem;
-    std::shared_ptr<CTraceRecorder> recorder = CTraceRecorder::Open(settings, problem);
+    std::unique_ptr<CTraceRecorder> recorder = CTraceRecorder::Open(settings, problem);
     if (!recorder)
         throw CCliError(ECliExit::FileError, settings.path + ": cannot create the trace: " + problem.Cause());
-    return recorder;
+    // The last session to let go ends the trace; a trace that could not be
+    // written to the end is said, though the command's own outcome stands.
+    return std::shared_ptr<CTraceRecorder>(recorder.release(), [](CTraceRecorder* ended) {
+        if (const SSysError failed = ended->Stop())
+            PrintNotice(ended->Path() + ": the trace could not be written to the end: " + failed.Cause());
+        delete ended;
+    });
 }
 
 std::shared_ptr<CTraceRecorder> OpenTrace(const CParsedArgs& args, const std::string& devicePath)

@@ -25,13 +25,15 @@ struct STraceRequest {
 
 std::vector<SOptionDef> TraceOptions();
 
-// Throws CUsageError for a bad --trace-max, or for --trace-max and
-// --trace-secrets without --trace. With --trace-secrets, warns on standard
-// error that the trace will hold passwords.
-STraceRequest TakeTraceRequest(const CParsedArgs& args, std::size_t portCount = 1);
+// Throws CUsageError for a bad --trace-max, for --trace-max and
+// --trace-secrets without --trace, and for two ports whose traces would
+// share a file in the folder (/dev/pts/3 and /tmp/3). With --trace-secrets,
+// warns on standard error that the trace will hold passwords.
+STraceRequest TakeTraceRequest(const CParsedArgs& args, const std::vector<std::string>& ports = {});
 
 // The recorder for the port, or nullptr when no trace is asked for; throws
-// CCliError FileError when the file cannot be created.
+// CCliError FileError when the file cannot be created. A write that fails
+// later is named on standard error when the recorder ends.
 std::shared_ptr<CTraceRecorder> OpenTrace(const STraceRequest& request, const std::string& devicePath);
 // The same for a command of one port.
 std::shared_ptr<CTraceRecorder> OpenTrace(const CParsedArgs& args, const std::string& devicePath);

@@ -289,6 +289,8 @@ TEST_F(CliTraceTest, UsageErrorsNameTheOption)
         {{"params", "read", "--port", "/dev/null", "--trace", "x", "--trace-max", "0"}, "--trace-max \"0\""},
         {{"params", "read", "--port", "/dev/null", "--trace", "x", "--trace-max", "1MB"}, "a size in MB"},
         {{"ports", "--trace", "x"}, "--trace"},
+        {{"flash", "--port", "/dev/pts/3", "--port", "/tmp/3", "--trace", "x", "image.bin"},
+         "--trace: /dev/pts/3 and /tmp/3 would share the trace file 3.trace"},
     };
     for (const auto& c : cases) {
         const SCliResult result = RunCli(c.args);

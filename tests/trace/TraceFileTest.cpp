@@ -5,6 +5,8 @@
 
 #include <filesystem>
 #include <fstream>
+#include <csignal>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
@@ -97,5 +99,27 @@ TEST(TraceFileTest, RecordsReachTheFileWhileTheLineRuns)
     }
     EXPECT_TRUE(seen);
     EXPECT_FALSE(recorder->Stop());
+}
+// A disk that fills up: the recording ends, and Stop tells why.
+TEST(TraceFileTest, WriteThatFailsEndsTheRecordingAndIsReturned)
+{
+    CTempDir dir;
+    const fs::path path = dir.Path() / "full.trace";
+    SSysError problem;
+    auto recorder = Open(path, problem);
+    ASSERT_NE(recorder, nullptr);
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limit{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &limit), 0);
+    rlimit small = limit;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const std::vector<uint8_t> chunk(4096, 0x55);
+    recorder->OnRead(chunk, std::chrono::system_clock::now());
+    const SSysError failed = recorder->Stop();
+    setrlimit(RLIMIT_FSIZE, &limit);
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(failed.nError, EFBIG) << failed.Cause();
+    EXPECT_LE(fs::file_size(path), 4096u);
 }
 }  // namespace
