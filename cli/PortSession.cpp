@@ -103,7 +103,7 @@ void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) c
     if (stop == EStop::Done)
         return;
     const CCliError error = StopError(stop, timeoutMessage);
-    Note((stop == EStop::Deadline ? "timeout " + timeoutMessage : std::string("outcome ") + error.what()));
+    Note(stop == EStop::Deadline ? "timeout " + timeoutMessage : std::string("outcome ") + error.what());
     throw error;
 }
 

@@ -178,9 +178,11 @@ TEST_F(CliTraceTest, UpdateWithResentBlockIsRecordedBlockByBlock)
         if (entry.starts_with("< "))
             read += entry.substr(2);
     EXPECT_NE(read.find('\x15'), std::string::npos);
-    for (const std::string& entry : trace.story)
-        if (entry.starts_with("> \x01"))
+    for (const std::string& entry : trace.story) {
+        if (entry.starts_with("> \x01")) {
             EXPECT_EQ(entry.size(), 2 + FW_BLOCK_SIZE) << "a block's chunk is recorded whole";
+        }
+    }
 }
 
 TEST_F(CliTraceTest, TimeOutIsRecordedAfterTheUnansweredRequest)
@@ -225,9 +227,11 @@ TEST_F(CliTraceTest, PasswordsStayOutOfTheFileUnlessAsked)
                 (entry.starts_with("> ") ? written : read) += entry.starts_with("# ") ? "" : entry.substr(2);
             const bool held = written.find(secret) != std::string::npos || read.find(secret) != std::string::npos;
             EXPECT_EQ(held, bSecrets) << shown << ": " << secret;
-            for (const std::string& any : {storedPassword, paramPassword, wifiPassword})
-                if (!bSecrets)
+            for (const std::string& any : {storedPassword, paramPassword, wifiPassword}) {
+                if (!bSecrets) {
                     EXPECT_EQ(raw.find(any), std::string::npos) << shown << ": " << any;
+                }
+            }
             const bool noted = raw.find("secrets recorded") != std::string::npos;
             EXPECT_EQ(noted, bSecrets) << shown;
             EXPECT_EQ(raw.find(" # masked ") != std::string::npos, !bSecrets) << shown;
