@@ -197,6 +197,23 @@ TEST_F(CliTraceTest, TimeOutIsRecordedAfterTheUnansweredRequest)
                   "time-out");
 }
 
+TEST_F(CliTraceTest, LostDeviceIsRecordedAndTheTraceStillEnds)
+{
+    CCliProcess monitor({"monitor", "--port", m_port, "--trace", TracePath("lost.trace").string()});
+    ASSERT_TRUE(monitor.WaitForErr([](const std::string& err) { return err.find("monitoring") != std::string::npos; },
+                                   10s));
+    m_sim.InjectGarbage("up\r\n");
+    ASSERT_TRUE(monitor.WaitForOut([](const std::string& out) { return out.find("up\n") != std::string::npos; }, 10s));
+    m_sim.HangUp();
+    const SCliResult result = monitor.Wait();
+    ASSERT_EQ(result.exitCode, 14) << result.err;
+    const STrace trace = ReadTrace(TracePath("lost.trace"));
+    ExpectInOrder(trace.story,
+                  {"# open " + m_port, "< up\r\n", "# device lost", "# state RX_HOLD",
+                   "# outcome " + m_port + ": the device disappeared", "# end"},
+                  "device lost");
+}
+
 TEST_F(CliTraceTest, PasswordsStayOutOfTheFileUnlessAsked)
 {
     const std::string paramPassword = "Pw-9xq7";
