@@ -9,7 +9,7 @@
 #include "app/MessageBoxes.h"
 #include "app/protocol/ReceiveState.h"
 #include "serial/protocol/ByteWriter.h"
-#include "serial/protocol/LineTap.h"
+#include "serial/protocol/LineNotes.h"
 
 struct SPageState {
     IByteWriter& writer;

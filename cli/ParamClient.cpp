@@ -2,7 +2,6 @@
 
 #include "cli/CliError.h"
 #include "terminal/protocol/ParamOutcomeText.h"
-#include "trace/protocol/OutcomeNote.h"
 
 #include <chrono>
 

@@ -6,7 +6,6 @@
 #include "app/PageControls.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamOutcomeText.h"
-#include "trace/protocol/OutcomeNote.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -20,6 +20,7 @@
 #include "serial/platform/SerialOwner.h"
 #include "serial/platform/SerialPort.h"
 #include "serial/platform/SyncHandover.h"
+#include "serial/protocol/LineNotes.h"
 #include "serial/protocol/LineTap.h"
 
 #include <functional>

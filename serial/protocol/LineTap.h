@@ -25,12 +25,3 @@ protected:
     ~ILineTap() = default;
 };
 
-// What the owner adds to the line's record at the present time: its
-// outcomes ("outcome Params read success", "timeout ..."), as whole notes.
-class ILineNotes {
-public:
-    virtual void Note(std::string_view text) = 0;
-
-protected:
-    ~ILineNotes() = default;
-};

@@ -21,6 +21,7 @@
 
 #include "app/platform/FileDescriptor.h"
 #include "app/platform/SysError.h"
+#include "serial/protocol/LineNotes.h"
 #include "serial/protocol/LineTap.h"
 #include "trace/protocol/TraceFormatter.h"
 #include "trace/protocol/TraceLimit.h"
