@@ -2,8 +2,8 @@
 
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
-#include "app/MessageBoxes.h"
 #include "sim/TerminalSimulator.h"
+#include "ui/MessageBoxes.h"
 #include "trace/platform/TraceRecorder.h"
 
 #include <QTimer>

@@ -18,13 +18,13 @@
 // files give it (language, baud rate, settings text, firmware image); the
 // pages and modules are handed references to them when they are made.
 
-#include "app/PageState.h"
 #include "app/StartOptions.h"
-#include "app/platform/LineSession.h"
-#include "app/protocol/DeliveryPacing.h"
-#include "app/protocol/ReceiveDispatcher.h"
+#include "core/protocol/ReceiveDispatcher.h"
 #include "firmware/protocol/FirmwareImage.h"
+#include "serial/platform/LineSession.h"
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/DeliveryPacing.h"
+#include "ui/PageState.h"
 
 #include <QDialog>
 #include <QTimer>

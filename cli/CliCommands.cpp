@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliError.h"
-#include "app/GbkCodec.h"
+#include "text/GbkCodec.h"
 
 #include <algorithm>
 

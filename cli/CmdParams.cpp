@@ -1,8 +1,6 @@
 #include "cli/CliCommands.h"
 
-#include "app/GbkCodec.h"
 #include "cli/CliError.h"
-#include "terminal/protocol/ParamFields.h"
 #include "cli/FieldValueCheck.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
@@ -10,6 +8,8 @@
 #include "cli/ParamProfile.h"
 #include "cli/PortSession.h"
 #include "cli/SecretInput.h"
+#include "terminal/protocol/ParamFields.h"
+#include "text/GbkCodec.h"
 
 #include <QJsonObject>
 #include <QString>

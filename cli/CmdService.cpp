@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
-#include "app/platform/CaptureLog.h"
-#include "app/protocol/CaptureRecord.h"
+#include "capture/platform/CaptureLog.h"
+#include "capture/protocol/CaptureRecord.h"
 #include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"

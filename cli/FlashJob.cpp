@@ -1,10 +1,10 @@
 #include "cli/FlashJob.h"
 
-#include "app/protocol/RxState.h"
 #include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
 #include "cli/Notice.h"
+#include "core/protocol/RxState.h"
 #include "firmware/protocol/TransferTexts.h"
 #include "firmware/protocol/UpdateCommands.h"
 

@@ -16,11 +16,11 @@
 // can ask for the version and check that the answer carries the expected
 // text.
 
-#include "app/protocol/ReceiveDispatcher.h"
 #include "cli/CliExit.h"
 #include "cli/FlashStall.h"
 #include "cli/PortSession.h"
 #include "cli/ProgressBoard.h"
+#include "core/protocol/ReceiveDispatcher.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "firmware/protocol/TransferEvent.h"

@@ -140,6 +140,9 @@ void CPortSession::FinishWrites()
 void CPortSession::Close()
 {
     FinishWrites();
+    // The line's own close, as the window's; nothing is left to write, and
+    // the command waits for the monitor to end.
+    m_line.Close();
     m_line.Port().StopMonitor();
     if (m_bLineFailed)
         ThrowForStop(LineFailure(), "");

@@ -21,12 +21,12 @@
 // after the line, or goes on with the command's next session (a monitor
 // that opens the device again).
 
-#include "app/platform/LineSession.h"
-#include "app/protocol/DeliveryPacing.h"
 #include "cli/CliError.h"
 #include "cli/TickTimers.h"
 #include "cli/TraceOptions.h"
+#include "serial/platform/LineSession.h"
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/DeliveryPacing.h"
 
 #include <chrono>
 #include <functional>
@@ -80,8 +80,10 @@ public:
     // have left the driver (each wait bounded by WRITE_OUT_BOUND; a bound
     // that passes throws CCliError Failed, naming what did not go out).
     void FinishWrites();
-    // How every command lets go of its port: FinishWrites, then the monitor
-    // stops; a line that failed meanwhile is thrown as by ThrowForStop.
+    // How every command lets go of its port: FinishWrites, then the line's
+    // close (CLineSession::Close: no port open, the line holds what comes)
+    // and the monitor stops; a line that failed meanwhile is thrown as by
+    // ThrowForStop.
     void Close();
 
     // Into the trace, if there is one: a whole note ("outcome <text>").

@@ -20,11 +20,11 @@
 // line and in the settings file, which is what the terminal and the file
 // expect.
 
-#include "app/GbkCodec.h"
-#include "app/PageState.h"
 #include "terminal/protocol/ParamPage.h"
 #include "terminal/protocol/ParamRequests.h"
 #include "terminal/protocol/PterReplyParser.h"
+#include "text/GbkCodec.h"
+#include "ui/PageState.h"
 
 #include <QWidget>
 

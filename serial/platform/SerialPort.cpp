@@ -1,7 +1,7 @@
 #include "serial/platform/SerialPort.h"
 
+#include "ports/platform/PortAvailability.h"
 #include "serial/platform/LowLatency.h"
-#include "serial/platform/PortAvailability.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -27,7 +27,7 @@
 // replaces one the monitor has not taken yet. Closing the line only stops the
 // monitor: the device stays open until the next OpenPort or destruction.
 //
-// Failures: OpenPort returns them (SSysError, app/platform/SysError.h); what fails
+// Failures: OpenPort returns them (SSysError, core/platform/SysError.h); what fails
 // while the monitor runs reaches the owner through the hand-over
 // (ISerialOwner::OnSerialError, then OnPortLost when the device is gone).
 // A line tap (serial/protocol/LineTap.h), when one is set, hears every chunk
@@ -38,9 +38,9 @@
 // line session that owns it without any failure to report: the wake-up
 // events are made by the first OpenPort.
 
-#include "app/platform/FileDescriptor.h"
-#include "app/platform/SysError.h"
-#include "serial/protocol/ByteWriter.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/SysError.h"
+#include "core/protocol/ByteWriter.h"
 #include "serial/protocol/LineTap.h"
 #include "serial/platform/SyncHandover.h"
 

@@ -6,7 +6,7 @@
 // text is also exchanged with the members, so the refresh that ends every
 // later reply leaves it standing.
 
-#include "app/protocol/TextCodec.h"
+#include "core/protocol/TextCodec.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamPage.h"
 

@@ -7,8 +7,8 @@
 // left as it was. Opened without blocking, so that a FIFO cannot stall the
 // program.
 
-#include "app/platform/FileDescriptor.h"
-#include "app/platform/SysError.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/SysError.h"
 
 #include <string>
 

@@ -19,9 +19,9 @@
 // then nothing is recorded; a write that fails later ends the recording and
 // is returned by Stop.
 
-#include "app/platform/FileDescriptor.h"
-#include "app/platform/SysError.h"
-#include "serial/protocol/LineNotes.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/SysError.h"
+#include "core/protocol/LineNotes.h"
 #include "serial/protocol/LineTap.h"
 #include "trace/protocol/TraceFormatter.h"
 #include "trace/protocol/TraceLimit.h"
