@@ -2,6 +2,7 @@
 
 #include "WindowFixture.h"
 
+#include "app/WindowTrace.h"
 #include "sim/TerminalSimulator.h"
 #include "terminal/Parset.h"
 #include "tests/support/TempDir.h"
@@ -65,5 +66,43 @@ TEST_F(WindowTraceTest, ReadAndCloseAreRecordedWithThePagesOutcome)
     EXPECT_NE(trace.find("|$PTER001,0*23..|"), std::string::npos) << trace;
     EXPECT_NE(trace.find(" < 24 50 54 45 52 30 30 32 "), std::string::npos) << trace;  // $PTER002
     EXPECT_NE(trace.find(" # masked "), std::string::npos) << trace;
+}
+// No port can be opened without the trace that was asked for: the start
+// ends with the file error box naming it, and the planted target is kept.
+TEST_F(WindowTraceTest, TraceThatCannotBeCreatedGetsTheFileErrorBox)
+{
+    const std::filesystem::path target = m_traceDir.Path() / "target";
+    WriteBytes(target, "keep");
+    const std::filesystem::path link = m_traceDir.Path() / "planted.trace";
+    std::filesystem::create_symlink(target, link);
+    const struct {
+        std::string path;
+        const char* cause;
+    } cases[] = {
+        {link.string(), "not a regular file"},
+        {(m_traceDir.Path() / "none" / "x.trace").string(), "No such file or directory"},
+        {m_traceDir.Path().string(), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        boxes.Clear();
+        SStartOptions options;
+        options.tracePath = c.path;
+        options.traceMaxBytes = 1 << 20;
+        std::unique_ptr<CTraceRecorder> recorder;
+        EXPECT_FALSE(StartWindowTrace(boxes, options, recorder)) << c.path;
+        EXPECT_EQ(recorder, nullptr);
+        ASSERT_EQ(boxes.Boxes().size(), 1u) << c.path;
+        const std::string text = boxes.Boxes()[0].text.toStdString();
+        EXPECT_NE(text.find(c.path), std::string::npos) << text;
+        EXPECT_NE(text.find(c.cause), std::string::npos) << text;
+    }
+    EXPECT_EQ(ReadBytes(target), "keep");
+
+    // Without --trace nothing is made and the start goes on.
+    boxes.Clear();
+    std::unique_ptr<CTraceRecorder> none;
+    EXPECT_TRUE(StartWindowTrace(boxes, SStartOptions{}, none));
+    EXPECT_EQ(none, nullptr);
+    EXPECT_TRUE(boxes.Boxes().empty());
 }
 }  // namespace
