@@ -4,7 +4,7 @@
 #
 # The folders, bottom to top: a folder may include the folders before it and
 # its own. Folders joined by "+" stand side by side: neither includes the other.
-set(MARVANE_FOLDER_ORDER core text ui ports serial capture terminal+firmware sim cli+app)
+set(MARVANE_FOLDER_ORDER core text ui ports serial capture terminal+firmware trace sim cli+app)
 # Folders whose root holds widgets. A folder whose root has none (text, cli)
 # includes no widget folder's root.
 set(MARVANE_WIDGET_FOLDERS ui ports capture terminal firmware app)
