@@ -55,14 +55,18 @@ TEST_F(WindowTraceTest, ReadAndCloseAreRecordedWithThePagesOutcome)
     const std::string trace = ReadBytes(path);
     EXPECT_TRUE(trace.starts_with("# marvane trace 1 marvane ")) << trace;
     const std::vector<std::string> notes = Notes(trace);
-    const std::vector<std::string> expected = {
-        "open " + options.commandLinePorts[0] + " 115200 8N1", "state RX_PTER_REPLY", "outcome 参数读取成功",
-        "state RX_MONITOR", "state RX_HOLD", "close", "end"};
-    std::size_t matched = 0;
-    for (const std::string& note : notes)
-        if (matched < expected.size() && note == expected[matched])
-            ++matched;
-    EXPECT_EQ(matched, expected.size()) << trace;
+    // "close" is noted by the line's thread when the device is shut, the state
+    // change by the window as it asks for that: either may come first.
+    for (const char* close : {"close", "state RX_HOLD"}) {
+        const std::vector<std::string> expected = {
+            "open " + options.commandLinePorts[0] + " 115200 8N1", "state RX_PTER_REPLY", "outcome 参数读取成功",
+            "state RX_MONITOR", std::string(close), "end"};
+        std::size_t matched = 0;
+        for (const std::string& note : notes)
+            if (matched < expected.size() && note == expected[matched])
+                ++matched;
+        EXPECT_EQ(matched, expected.size()) << trace;
+    }
     EXPECT_NE(trace.find("|$PTER001,0*23..|"), std::string::npos) << trace;
     EXPECT_NE(trace.find(" < 24 50 54 45 52 30 30 32 "), std::string::npos) << trace;  // $PTER002
     EXPECT_NE(trace.find(" # masked "), std::string::npos) << trace;
