@@ -11,6 +11,7 @@
 #include "firmware/Updata.h"
 #include "ports/PortComboBox.h"
 #include "terminal/Parset.h"
+#include "trace/platform/TraceRecorder.h"
 #include "ui/DialogUnits.h"
 #include "ui/PageControls.h"
 
@@ -80,9 +81,15 @@ CMarvaneDlg::CMarvaneDlg(IBoxRunner& boxes, SStartOptions options, QWidget* pare
     m_view->SetBeforePaint([this] { m_capture->Sync(); });
 }
 
+void CMarvaneDlg::SetRecorder(CTraceRecorder& recorder)
+{
+    m_pTrace = &recorder;
+    m_line.SetRecorder(recorder, recorder);
+}
+
 SPageState CMarvaneDlg::PageState()
 {
-    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes};
+    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes, m_pTrace};
 }
 
 CMarvaneDlg::~CMarvaneDlg()

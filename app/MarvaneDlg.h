@@ -32,6 +32,8 @@
 #include <memory>
 #include <string>
 
+class CTraceRecorder;
+
 class CButtonTabBar;
 class CCaptureControl;
 class COutputView;
@@ -77,6 +79,9 @@ public:
     static QString BaudStatusText(int nLanguage, int nBaudRate);
 
     CLineSession& Line() { return m_line; }
+    // The line's recorder (marvane --trace), set before OnInitDialog; it
+    // outlives the window. The pages note their outcomes in it too.
+    void SetRecorder(CTraceRecorder& recorder);
     CReceiveDispatcher& Dispatcher() { return m_line.Dispatcher(); }
     // What the pages and the capture buttons work on.
     SPageState PageState();
@@ -156,4 +161,5 @@ private:
     CDeliveryPacing m_pacing;
     QTimer m_gatherTimer;  // ends the gathering m_pacing started
     CPortListKeeper* m_portList = nullptr;  // a child of the window
+    CTraceRecorder* m_pTrace = nullptr;
 };

@@ -35,6 +35,7 @@ struct SFlashOptions {
     std::chrono::milliseconds silenceTimeout{10000};
     std::optional<std::string> expectVersion;  // line bytes
     std::chrono::milliseconds listen{2000};    // for the version answer
+    STraceRequest trace;                       // one file per port in a folder for several
 };
 
 struct SFlashOutcome {

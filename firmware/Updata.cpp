@@ -209,6 +209,11 @@ void CUpdata::OnTransferFile()
 void CUpdata::OnTransferEvent(const STransferEvent& event)
 {
     ShowTransferEvent(*this, event, m_state.nLanguage);
+    // The update's end, in the words the page shows.
+    const bool bEnded = event.kind == ETransferEvent::Done || event.kind == ETransferEvent::RestartWaitExhausted ||
+                        event.kind == ETransferEvent::ReadyWaitExhausted;
+    if (bEnded && m_state.notes)
+        m_state.notes->Note("outcome " + m_stStatus->text().toStdString());
 }
 
 void CUpdata::SetStatus(const std::string& utf8)

@@ -97,6 +97,7 @@ CParset::CParset(const SPageState& state, std::string_view strPterInit, QWidget*
     : QWidget(parent),
       m_nLanguage(state.nLanguage),
       m_boxes(state.boxes),
+      m_pNotes(state.notes),
       m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
       m_parser(*this)
 {
@@ -167,6 +168,9 @@ void CParset::UpdateControls()
 void CParset::OnOutcome(const SParamOutcome& outcome)
 {
     ShowParamOutcome(*this, m_members, outcome, m_nLanguage, m_codec);
+    if (m_pNotes)
+        m_pNotes->Note(ParamOutcomeNote(outcome.kind, outcome.request,
+                                        ParamOutcomeText(outcome, m_nLanguage, m_codec)));
 }
 
 void CParset::SetNote(std::string_view utf8)

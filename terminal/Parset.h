@@ -65,6 +65,7 @@ private:
     SParsetMembers m_members;
     const int& m_nLanguage;
     IBoxRunner& m_boxes;
+    ILineNotes* m_pNotes;
     CGbkCodec m_codec;
     CParamRequests m_requests;
     CPterReplyParser m_parser;

@@ -7,6 +7,7 @@
 // of its own.
 
 #include "core/protocol/ByteWriter.h"
+#include "core/protocol/LineNotes.h"
 #include "core/protocol/ReceiveState.h"
 #include "ui/MessageBoxes.h"
 
@@ -16,4 +17,5 @@ struct SPageState {
     CReceiveState& nRxState;  // RxState of the line
     const int& nLanguage;   // 0 Chinese, anything else English
     IBoxRunner& boxes;      // where the page's message boxes run
+    ILineNotes* notes = nullptr;  // the line's trace, when one is recorded: the page's outcomes
 };

@@ -31,6 +31,9 @@ bool CReceiveState::Move(ERxMove move)
             m_faultHook({move, m_nRxState});
         return false;
     }
+    const RxState from = m_nRxState;
     m_nRxState = rule.to;
+    if (m_changeHook && from != m_nRxState)
+        m_changeHook(m_nRxState);
     return true;
 }

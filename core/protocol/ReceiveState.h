@@ -16,7 +16,8 @@
 // Plain C++ with no I/O, one per line: the window's session and every port
 // of the command line tool hold one; the dispatcher, the parameter requests,
 // the update commands, the transfer engine and the capture buttons are handed
-// a reference.
+// a reference. A change hook (a line recorder) hears every move that
+// changes the state, after it is made.
 
 #include "core/protocol/RxState.h"
 
@@ -93,6 +94,7 @@ struct SRxFault {
 class CReceiveState {
 public:
     using FaultHook = std::function<void(const SRxFault&)>;
+    using ChangeHook = std::function<void(RxState to)>;
 
     RxState Value() const { return m_nRxState; }
 
@@ -115,12 +117,14 @@ public:
     bool Move(ERxMove move);
 
     void SetFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
+    void SetChangeHook(ChangeHook hook) { m_changeHook = std::move(hook); }
     int RefusedMoves() const { return m_nRefusedMoves; }
 
 private:
     RxState m_nRxState = RX_MONITOR;
     int m_nRefusedMoves = 0;
     FaultHook m_faultHook;
+    ChangeHook m_changeHook;
 };
 
 const SRxMoveRule& RxMoveRule(ERxMove move);

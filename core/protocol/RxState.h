@@ -11,3 +11,11 @@ enum RxState : int {
     RX_FW_WAIT_READY = 4,    // ready mark detector
     RX_PTER_REPLY = 5,       // PTER reply collector
 };
+
+// The constant's own name, "RX_FW_BLOCKS"; "RX_?" for a value outside the enum.
+constexpr const char* RxStateName(RxState state)
+{
+    constexpr const char* NAMES[] = {"RX_HOLD", "RX_MONITOR", "RX_FW_BLOCKS",
+                                     "RX_FW_WAIT_RESTART", "RX_FW_WAIT_READY", "RX_PTER_REPLY"};
+    return state >= RX_HOLD && state <= RX_PTER_REPLY ? NAMES[state] : "RX_?";
+}

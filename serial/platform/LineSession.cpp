@@ -32,6 +32,12 @@ bool CLineSession::Close()
     return bWasOpen;
 }
 
+void CLineSession::SetRecorder(ILineTap& tap, ILineNotes& notes)
+{
+    m_port.SetTap(&tap);
+    m_nRxState.SetChangeHook([&notes](::RxState to) { notes.Note(std::string("state ") + RxStateName(to)); });
+}
+
 void CLineSession::OnPortLost()
 {
     m_bPortOpen = false;

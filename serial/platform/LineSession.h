@@ -20,6 +20,8 @@
 #include "serial/platform/SerialOwner.h"
 #include "serial/platform/SerialPort.h"
 #include "serial/platform/SyncHandover.h"
+#include "core/protocol/LineNotes.h"
+#include "serial/protocol/LineTap.h"
 
 #include <functional>
 #include <string>
@@ -44,6 +46,10 @@ public:
     bool Close();
     // The monitor found the device gone and has ended.
     void OnPortLost();
+    // Records the line from now on: the engine's chunks and events go to
+    // `tap`, each change of the receive state to `notes` ("state RX_..."). Set
+    // while no port is open; both outlive the session.
+    void SetRecorder(ILineTap& tap, ILineNotes& notes);
 
     const bool& PortOpen() const { return m_bPortOpen; }
     CReceiveState& RxState() { return m_nRxState; }
