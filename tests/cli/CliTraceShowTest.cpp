@@ -4,6 +4,8 @@
 #include "tests/support/TempDir.h"
 #include "tests/trace/TraceText.h"
 
+#include "sim/TerminalSimulator.h"
+
 #include <gtest/gtest.h>
 
 #include <QJsonArray>
@@ -188,6 +190,63 @@ TEST(CliTraceShowTest, DamagedAndUnreadableTracesEndWithTheirCodes)
         if (c.events >= 0) {
             EXPECT_EQ(document.value("events").toArray().size(), c.events);
         }
+    }
+}
+
+// What the tool records, the tool reads: a parameter set and an update with a
+// rejected block, recorded against the simulator, explained without damage
+// and with every unit named.
+TEST(CliTraceShowTest, ATraceTheToolRecordedIsExplainedWhole)
+{
+    CTempDir dir;
+    CTerminalSimulator sim;
+    const std::string port = sim.Start();
+    sim.Set(&SSimSettings::nakEvery, 2);
+    const std::string image = (dir.Path() / "image.bin").string();
+    WriteBytes(image, std::string(300, 'i'));
+    const std::string setTrace = (dir.Path() / "set.trace").string();
+    const std::string updateTrace = (dir.Path() / "update.trace").string();
+    ASSERT_EQ(RunCli({"params", "set", "-p", port, "--rpm", "4000", "--password", "hunter2", "--trace", setTrace})
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunCli({"flash", "-p", port, "--trace", updateTrace, image}).exitCode, 0);
+
+    const struct {
+        std::string path;
+        int blocks, resends;
+        Strings names;  // in this order among the events
+    } cases[] = {
+        {setTrace, 0, 0, {"open", "PTER001", "PTER002", "PTER003", "PTER004", "close", "end"}},
+        {updateTrace, 3, 1,
+         {"open", "restart request", "restart mark", "02", "ready mark", "NAK", "block", "ACK", "block", "NAK",
+          "block", "ACK", "block", "ACK", "EOT", "ACK", "EOT", "end"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        const SCliResult json = RunCli({"trace", "show", "--json", c.path});
+        ASSERT_EQ(json.exitCode, 0) << json.err;
+        const QJsonObject document = Document(json);
+        EXPECT_EQ(Problems(document), "");
+        EXPECT_TRUE(document.value("damage").isNull());
+        const QJsonObject summary = document.value("summary").toObject();
+        EXPECT_EQ(summary.value("blocks").toInt(), c.blocks);
+        EXPECT_EQ(summary.value("resends").toInt(), c.resends);
+        EXPECT_TRUE(summary.value("ended").toBool());
+        Strings names;
+        for (const QJsonValue& event : document.value("events").toArray()) {
+            const QJsonObject object = event.toObject();
+            EXPECT_NE(object.value("kind").toString(), "bytes") << object.value("text").toString().toStdString();
+            EXPECT_NE(object.value("check").toString(), "bad") << object.value("text").toString().toStdString();
+            names.push_back(object.value("name").toString().toStdString());
+        }
+        std::size_t at = 0;
+        for (const std::string& name : c.names) {
+            while (at < names.size() && names[at] != name)
+                ++at;
+            EXPECT_LT(at, names.size()) << "no " << name << " in order";
+            ++at;
+        }
+        EXPECT_FALSE(Contains(RunCli({"trace", "show", c.path}).out, "hunter2"));
     }
 }
 }  // namespace
