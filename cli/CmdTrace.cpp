@@ -21,7 +21,7 @@
 namespace {
 // What a trace's explanation is printed as: lines for a reader, or one JSON
 // document written as the events come, so that memory stays bounded.
-class ITraceOutput : public ITraceEventSink {
+class ITraceOutput : public IExplainedEventSink {
 public:
     // The end: the summary, what is wrong with the file if anything, and
     // the outcome as the exit code and its message.
@@ -29,34 +29,34 @@ public:
                        const std::string& shownResult) = 0;
 };
 
-const char* KindName(ETraceEvent kind)
+const char* KindName(EExplainedKind kind)
 {
     switch (kind) {
-    case ETraceEvent::Sentence:
+    case EExplainedKind::Sentence:
         return "sentence";
-    case ETraceEvent::Block:
+    case EExplainedKind::Block:
         return "block";
-    case ETraceEvent::Control:
+    case EExplainedKind::Control:
         return "control";
-    case ETraceEvent::Command:
+    case EExplainedKind::Command:
         return "command";
-    case ETraceEvent::Mark:
+    case EExplainedKind::Mark:
         return "mark";
-    case ETraceEvent::Text:
+    case EExplainedKind::Text:
         return "text";
-    case ETraceEvent::Bytes:
+    case EExplainedKind::Bytes:
         return "bytes";
-    case ETraceEvent::Note:
+    case EExplainedKind::Note:
         return "note";
-    case ETraceEvent::State:
+    case EExplainedKind::State:
         return "state";
-    case ETraceEvent::Purge:
+    case EExplainedKind::Purge:
         return "purge";
-    case ETraceEvent::Timeout:
+    case EExplainedKind::Timeout:
         return "timeout";
-    case ETraceEvent::Outcome:
+    case EExplainedKind::Outcome:
         return "outcome";
-    case ETraceEvent::Gap:
+    case EExplainedKind::Gap:
         return "gap";
     }
     return "note";
@@ -91,7 +91,7 @@ double Ms(int64_t us)
     return static_cast<double>(us) / 1000.0;
 }
 
-std::string FieldValueText(const STraceField& field)
+std::string FieldValueText(const SExplainedField& field)
 {
     const std::string value = field.bMasked ? "******** (" + std::to_string(field.nBytes) + " bytes, masked)"
                               : field.strValue.empty() ? "(empty)"
@@ -133,7 +133,7 @@ public:
                     SafeText(header.strVersion).c_str(), SafeText(header.strZone).c_str());
     }
 
-    void OnTraceEvent(const STraceEvent& event) override
+    void OnExplainedEvent(const SExplainedEvent& event) override
     {
         const std::string date = event.strStamp.substr(0, 10);
         if (date != m_strDate) {
@@ -145,7 +145,7 @@ public:
                                                                             : " ";
         std::printf("%6d  %s  %s  %s\n", event.nLine, event.strStamp.substr(11).c_str(), direction,
                     SafeText(event.strText).c_str());
-        for (const STraceField& field : event.fields)
+        for (const SExplainedField& field : event.fields)
             std::printf("%*s%2d %s: %s\n", 30, "", field.nNumber, field.strName.c_str(),
                         SafeText(FieldValueText(field)).c_str());
     }
@@ -184,16 +184,17 @@ QJsonValue TextOrNull(const std::string& text)
     return text.empty() ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(text));
 }
 
-QJsonObject EventJson(const STraceEvent& event)
+QJsonObject EventJson(const SExplainedEvent& event)
 {
     QJsonValue fields(QJsonValue::Null);
-    if (event.kind == ETraceEvent::Sentence) {
+    if (event.kind == EExplainedKind::Sentence) {
         QJsonArray items;
-        for (const STraceField& field : event.fields)
+        for (const SExplainedField& field : event.fields)
             items.append(QJsonObject{
                 {"number", field.nNumber},
                 {"name", QString::fromStdString(field.strName)},
-                {"value", field.bMasked ? QJsonValue(QJsonValue::Null) : QJsonValue(QString::fromStdString(field.strValue))},
+                {"value", field.bMasked ? QJsonValue(QJsonValue::Null)
+                                        : QJsonValue(QString::fromStdString(field.strValue))},
                 {"masked", field.bMasked},
                 {"bytes", static_cast<qint64>(field.nBytes)},
                 {"note", TextOrNull(field.strNote)}});
@@ -249,7 +250,7 @@ public:
 
     void OnTraceHeader(const STraceHeader& header) override { Begin(&header); }
 
-    void OnTraceEvent(const STraceEvent& event) override
+    void OnExplainedEvent(const SExplainedEvent& event) override
     {
         Begin(nullptr);
         std::fputs(m_bFirstEvent ? "\n        " : ",\n        ", stdout);

@@ -15,22 +15,22 @@
 #include <vector>
 
 namespace {
-struct SChecked final : ITraceEventSink {
+struct SChecked final : IExplainedEventSink {
     std::vector<std::string> texts;
     int nLastLine = 0;
     int nBlocks = 0;
     void OnTraceHeader(const STraceHeader&) override {}
-    void OnTraceEvent(const STraceEvent& event) override
+    void OnExplainedEvent(const SExplainedEvent& event) override
     {
         FUZZ_CHECK(event.nLine >= 2);
         FUZZ_CHECK(event.nLine >= nLastLine);
         nLastLine = event.nLine;
         if (event.direction != ETraceDirection::None) {
             FUZZ_CHECK(IsUtf8(event.strText));
-            for (const STraceField& field : event.fields)
+            for (const SExplainedField& field : event.fields)
                 FUZZ_CHECK(IsUtf8(field.strValue) && (!field.bMasked || field.strValue.empty()));
         }
-        if (event.kind == ETraceEvent::Block) {
+        if (event.kind == EExplainedKind::Block) {
             FUZZ_CHECK(event.block && *event.block >= 1);
             nBlocks += !*event.resent;
         }

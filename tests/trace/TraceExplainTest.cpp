@@ -14,16 +14,16 @@ public:
     std::string LineToUtf8(std::string_view lineBytes) const override { return std::string(lineBytes); }
 };
 
-struct SExplained final : ITraceEventSink {
-    std::vector<STraceEvent> events;
+struct SExplained final : IExplainedEventSink {
+    std::vector<SExplainedEvent> events;
     void OnTraceHeader(const STraceHeader&) override {}
-    void OnTraceEvent(const STraceEvent& event) override { events.push_back(event); }
+    void OnExplainedEvent(const SExplainedEvent& event) override { events.push_back(event); }
 
     // Each event as "> text", "< text" or "  text".
     Strings Lines() const
     {
         Strings lines;
-        for (const STraceEvent& event : events)
+        for (const SExplainedEvent& event : events)
             lines.push_back(std::string(event.direction == ETraceDirection::Written ? ">"
                                         : event.direction == ETraceDirection::Read  ? "<"
                                                                                     : " ") +
@@ -174,7 +174,7 @@ TEST(TraceExplainTest, SentencesAreDecodedByFieldName)
                                  .Data(30, '<', "$PTER006," + std::string(51, 's') + ",pw\r\n")
                                  .Data(40, '>', Sentence("PTER007,,")));
     ASSERT_EQ(run.explained.events.size(), 5u);
-    const std::vector<STraceField>& report = run.explained.events[0].fields;
+    const std::vector<SExplainedField>& report = run.explained.events[0].fields;
     ASSERT_EQ(report.size(), 11u);
     const std::pair<const char*, const char*> expected[] = {
         {"Server IP address", "10.0.0.1"}, {"Server port", "9000"},      {"APN", "cmnet"},
@@ -187,7 +187,7 @@ TEST(TraceExplainTest, SentencesAreDecodedByFieldName)
         EXPECT_EQ(report[i].strName, expected[i].first);
         EXPECT_EQ(report[i].strValue, expected[i].second);
     }
-    const std::vector<STraceField>& wifi = run.explained.events[1].fields;
+    const std::vector<SExplainedField>& wifi = run.explained.events[1].fields;
     ASSERT_EQ(wifi.size(), 2u);
     EXPECT_EQ(wifi[0].strName, "SSID");
     EXPECT_EQ(wifi[0].strValue, "Depot 7");
@@ -195,7 +195,7 @@ TEST(TraceExplainTest, SentencesAreDecodedByFieldName)
     EXPECT_TRUE(wifi[1].bMasked);
     EXPECT_EQ(wifi[1].strValue, "");
     EXPECT_EQ(wifi[1].nBytes, 6u);
-    const std::vector<STraceField>& odd = run.explained.events[2].fields;
+    const std::vector<SExplainedField>& odd = run.explained.events[2].fields;
     ASSERT_EQ(odd.size(), 12u);
     EXPECT_EQ(odd[1].strValue, "");
     EXPECT_EQ(odd[1].nBytes, 0u);
@@ -204,7 +204,7 @@ TEST(TraceExplainTest, SentencesAreDecodedByFieldName)
     // What the reply parser would not take is marked; a set is sent as it is.
     const auto notes = [&](std::size_t event) {
         Strings texts;
-        for (const STraceField& field : run.explained.events[event].fields)
+        for (const SExplainedField& field : run.explained.events[event].fields)
             texts.push_back(field.strNote);
         return texts;
     };
@@ -259,8 +259,8 @@ TEST(TraceExplainTest, BlocksAreNumberedInTheTransferAcrossTheEightBitWrap)
     trace.Data(now, '>', "reboot\r").Data(now + 10, '>', Block(1, "")).Data(now + 20, '>', Block(2, ""));
     trace.Data(now + 30, '>', Block(1, ""));
     std::vector<int> numbers;
-    for (const STraceEvent& event : Explain(trace).explained.events)
-        if (event.kind == ETraceEvent::Block)
+    for (const SExplainedEvent& event : Explain(trace).explained.events)
+        if (event.kind == EExplainedKind::Block)
             numbers.push_back(*event.block);
     ASSERT_EQ(numbers.size(), 260u);
     EXPECT_EQ(numbers[254], 255);

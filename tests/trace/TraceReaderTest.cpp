@@ -87,13 +87,15 @@ TEST(TraceReaderTest, ADamagedFileIsReadUpToItsFirstBadLine)
         const char* problem;
         std::size_t records;
     } cases[] = {
-        {"bad hex", before + stamp + " < 4f zz                                            |O.|\n", 4, "bad hex \"zz\" at column 33", 2},
-        {"upper-case hex", before + stamp + " < 4F                                               |O|\n", 4, "bad hex \"4F\"", 2},
+        {"bad hex", before + stamp + " < 4f zz                                            |O.|\n", 4,
+         "bad hex \"zz\" at column 33", 2},
+        {"upper-case hex", before + stamp + " < 4F                                               |O|\n", 4,
+         "bad hex \"4F\"", 2},
         {"hex column too narrow", before + stamp + " < 4f                                              |O|\n", 4,
          "46 characters wide, not 47", 2},
         {"no printable column", before + stamp + " < 4f\n", 4, "not the columns of a data record", 2},
-        {"printable column of another byte", before + stamp + " < 4f                                               |K|\n",
-         4, "does not match byte 1", 2},
+        {"printable column of another byte",
+         before + stamp + " < 4f                                               |K|\n", 4, "does not match byte 1", 2},
         {"printable column too long", before + stamp + " < 4f                                               |OK|\n", 4,
          "one character for each of the 1 bytes", 2},
         {"unknown kind", before + stamp + " ? 4f                                               |O|\n", 4,

@@ -81,7 +81,7 @@ std::string FieldName(std::string_view tag, std::size_t k)
     return "field " + std::to_string(k);
 }
 
-std::string CheckText(const STraceEvent& event, const char* what)
+std::string CheckText(const SExplainedEvent& event, const char* what)
 {
     switch (event.check) {
     case ETraceCheck::Ok:
@@ -111,7 +111,7 @@ std::optional<int64_t> NearestRank(std::vector<int64_t>& samples, int percent)
     return samples[std::max<std::size_t>(rank, 1) - 1];
 }
 
-CTraceExplainer::CTraceExplainer(const ITextCodec& codec, ITraceEventSink& sink) : m_codec(codec), m_sink(sink) {}
+CTraceExplainer::CTraceExplainer(const ITextCodec& codec, IExplainedEventSink& sink) : m_codec(codec), m_sink(sink) {}
 
 void CTraceExplainer::OnHeader(const STraceHeader& header)
 {
@@ -134,7 +134,7 @@ void CTraceExplainer::OnRecord(const STraceRecord& record)
     m_strChunkStamp = record.strStamp;
     m_record = record;
     if (gap) {
-        STraceEvent event = NewEvent(ETraceDirection::None, ETraceEvent::Gap, "gap");
+        SExplainedEvent event = NewEvent(ETraceDirection::None, EExplainedKind::Gap, "gap");
         event.gapUs = record.nTimeUs - *m_lastUs;
         char text[64];
         std::snprintf(text, sizeof text, "%.3f s without a record", static_cast<double>(*event.gapUs) / 1e6);
@@ -207,13 +207,13 @@ void CTraceExplainer::TakeRead(char byte, bool bMasked)
 
 void CTraceExplainer::TakeNote(const STraceRecord& record)
 {
-    STraceEvent event = NewEvent(ETraceDirection::None, ETraceEvent::Note, "");
+    SExplainedEvent event = NewEvent(ETraceDirection::None, EExplainedKind::Note, "");
     ExplainTraceNote(record.strNote, event);
-    if (event.kind == ETraceEvent::State)
+    if (event.kind == EExplainedKind::State)
         m_watch = event.strName == "RX_FW_WAIT_RESTART" ? EWatch::Restart
                   : event.strName == "RX_FW_WAIT_READY" ? EWatch::Ready
                                                         : EWatch::None;
-    m_summary.nTimeouts += event.kind == ETraceEvent::Timeout;
+    m_summary.nTimeouts += event.kind == EExplainedKind::Timeout;
     m_summary.bSecrets = m_summary.bSecrets || event.strName == "secrets recorded";
     m_summary.bFull = m_summary.bFull || event.strName == "trace full";
     m_summary.bEnded = m_summary.bEnded || event.strName == "end";
@@ -260,7 +260,8 @@ void CTraceExplainer::EmitMarks(std::size_t nCut)
             continue;
         }
         const bool restart = mark->bRestart;
-        STraceEvent event = NewEvent(ETraceDirection::Read, ETraceEvent::Mark, restart ? "restart mark" : "ready mark");
+        SExplainedEvent event =
+            NewEvent(ETraceDirection::Read, EExplainedKind::Mark, restart ? "restart mark" : "ready mark");
         event.strText = restart ? "restart mark \"32\": the terminal restarted; the program answers 02"
                                 : "ready mark \"..:\": the terminal is ready; its first NAK asks for block 1";
         Emit(event);
@@ -270,7 +271,7 @@ void CTraceExplainer::EmitMarks(std::size_t nCut)
 
 void CTraceExplainer::ExplainWrittenUnit(std::string_view bytes, const std::vector<char>& masked)
 {
-    STraceEvent event = NewEvent(ETraceDirection::Written, ETraceEvent::Command, "");
+    SExplainedEvent event = NewEvent(ETraceDirection::Written, EExplainedKind::Command, "");
     event.strHex = HexColumn(bytes, masked);
     const auto first = static_cast<uint8_t>(bytes[0]);
     const auto command = [&](const char* name, const char* text) {
@@ -280,10 +281,10 @@ void CTraceExplainer::ExplainWrittenUnit(std::string_view bytes, const std::vect
     if (first == FW_SOH && bytes.size() == FW_BLOCK_SIZE) {
         ExplainBlock(event, bytes);
     } else if (bytes.size() == 1 && first == FW_RESTART_ANSWER) {
-        event.kind = ETraceEvent::Control;
+        event.kind = EExplainedKind::Control;
         command("02", "restart answer 02: the program saw the restart mark");
     } else if (bytes.size() == 1 && first == FW_EOT) {
-        event.kind = ETraceEvent::Control;
+        event.kind = EExplainedKind::Control;
         command("EOT", "EOT: end of transmission");
         m_bEotPending = true;
     } else if (bytes == FW_CMD_REBOOT) {
@@ -309,7 +310,7 @@ void CTraceExplainer::ExplainWrittenUnit(std::string_view bytes, const std::vect
 
 void CTraceExplainer::ExplainReadUnit(std::string_view bytes, const std::vector<char>& masked)
 {
-    STraceEvent event = NewEvent(ETraceDirection::Read, ETraceEvent::Text, "text");
+    SExplainedEvent event = NewEvent(ETraceDirection::Read, EExplainedKind::Text, "text");
     event.strHex = HexColumn(bytes, masked);
     const auto first = static_cast<uint8_t>(bytes[0]);
     if (bytes.size() == 1 && IsTraceAnswerByte(first) && !masked[0])
@@ -321,9 +322,9 @@ void CTraceExplainer::ExplainReadUnit(std::string_view bytes, const std::vector<
     Emit(event);
 }
 
-void CTraceExplainer::ExplainSentence(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked)
+void CTraceExplainer::ExplainSentence(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked)
 {
-    event.kind = ETraceEvent::Sentence;
+    event.kind = EExplainedKind::Sentence;
     const std::size_t cr = bytes.find('\r');
     const std::size_t star = bytes.find('*');
     const std::size_t bodyEnd = star < cr ? star : cr;
@@ -337,7 +338,7 @@ void CTraceExplainer::ExplainSentence(STraceEvent& event, std::string_view bytes
     std::size_t start = tag.size();
     for (std::size_t k = 1; start < body.size(); ++k) {
         const std::size_t end = std::min(body.find(',', start + 1), body.size());
-        STraceField field;
+        SExplainedField field;
         field.nNumber = static_cast<int>(k);
         field.strName = FieldName(tag, k);
         field.nBytes = end - start - 1;
@@ -348,13 +349,16 @@ void CTraceExplainer::ExplainSentence(STraceEvent& event, std::string_view bytes
         start = end;
     }
     // A report's values go into the page only as the reply parser takes them.
-    if (event.direction == ETraceDirection::Read)
-        for (STraceField& field : std::span(event.fields).first(std::min(event.fields.size(), FieldRows(tag).size())))
-            if (!CPterReplyParser::GetPterField(bytes.substr(0, cr + 1), field.nNumber))
-                field.strNote = std::string(field.nBytes == 0                            ? "empty"
-                                            : field.nBytes > CPterReplyParser::FIELD_MAX ? "longer than 50 bytes"
-                                                                                         : "not ended by \",\" or \"*\"") +
-                                ": the program keeps the value it had";
+    const std::size_t reported =
+        event.direction == ETraceDirection::Read ? std::min(event.fields.size(), FieldRows(tag).size()) : 0;
+    for (SExplainedField& field : std::span(event.fields).first(reported)) {
+        if (CPterReplyParser::GetPterField(bytes.substr(0, cr + 1), field.nNumber))
+            continue;
+        const char* why = field.nBytes == 0                            ? "empty"
+                          : field.nBytes > CPterReplyParser::FIELD_MAX ? "longer than 50 bytes"
+                                                                       : "not ended by \",\" or \"*\"";
+        field.strNote = std::string(why) + ": the program keeps the value it had";
+    }
 
     const std::string expected = HexByte(PterChecksum(body));
     // The line's digits as they are; whatever stands there is the terminal's text.
@@ -373,13 +377,14 @@ void CTraceExplainer::ExplainSentence(STraceEvent& event, std::string_view bytes
     }
     if (event.check == ETraceCheck::Ok)
         event.strGot.clear();
-    event.strText = event.strName + (meaning != PTER_MEANINGS.end() ? std::string(" ") + meaning->meaning : " (unknown)") +
+    event.strText = event.strName +
+                    (meaning != PTER_MEANINGS.end() ? std::string(" ") + meaning->meaning : " (unknown)") +
                     ", " + CheckText(event, "checksum");
 }
 
-void CTraceExplainer::ExplainBlock(STraceEvent& event, std::string_view bytes)
+void CTraceExplainer::ExplainBlock(SExplainedEvent& event, std::string_view bytes)
 {
-    event.kind = ETraceEvent::Block;
+    event.kind = EExplainedKind::Block;
     event.strName = "block";
     const auto wire = static_cast<uint8_t>(bytes[1]);
     // The line carries the number's low 8 bits: the block is the last one
@@ -416,9 +421,9 @@ void CTraceExplainer::ExplainBlock(STraceEvent& event, std::string_view bytes)
     m_blockWrittenUs = m_record.nTimeUs;
 }
 
-void CTraceExplainer::ExplainAnswer(STraceEvent& event, uint8_t byte)
+void CTraceExplainer::ExplainAnswer(SExplainedEvent& event, uint8_t byte)
 {
-    event.kind = ETraceEvent::Control;
+    event.kind = EExplainedKind::Control;
     if (byte == TRACE_CAN) {
         event.strName = "CAN";
         event.strText = "CAN: the program ignores it";
@@ -440,7 +445,7 @@ void CTraceExplainer::ExplainAnswer(STraceEvent& event, uint8_t byte)
     m_bEotPending = false;
 }
 
-void CTraceExplainer::ExplainText(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked)
+void CTraceExplainer::ExplainText(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked)
 {
     std::string shown(bytes);
     for (std::size_t i = 0; i < shown.size(); ++i)
@@ -451,16 +456,16 @@ void CTraceExplainer::ExplainText(STraceEvent& event, std::string_view bytes, co
     event.strText = "text: " + m_codec.LineToUtf8(shown);
 }
 
-void CTraceExplainer::ExplainBytes(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked)
+void CTraceExplainer::ExplainBytes(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked)
 {
-    event.kind = ETraceEvent::Bytes;
+    event.kind = EExplainedKind::Bytes;
     event.strName = "bytes";
     event.strText = "other bytes: " + HexColumn(bytes, masked);
 }
 
-STraceEvent CTraceExplainer::NewEvent(ETraceDirection direction, ETraceEvent kind, std::string strName) const
+SExplainedEvent CTraceExplainer::NewEvent(ETraceDirection direction, EExplainedKind kind, std::string strName) const
 {
-    STraceEvent event;
+    SExplainedEvent event;
     event.nLine = m_record.nLine;
     event.strStamp = m_record.strStamp;
     event.nTimeUs = m_record.nTimeUs;
@@ -470,7 +475,7 @@ STraceEvent CTraceExplainer::NewEvent(ETraceDirection direction, ETraceEvent kin
     return event;
 }
 
-void CTraceExplainer::Emit(const STraceEvent& event)
+void CTraceExplainer::Emit(const SExplainedEvent& event)
 {
-    m_sink.OnTraceEvent(event);
+    m_sink.OnExplainedEvent(event);
 }

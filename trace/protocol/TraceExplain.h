@@ -27,7 +27,7 @@
 
 #include "core/protocol/TextCodec.h"
 #include "firmware/protocol/MarkDetector.h"
-#include "trace/protocol/TraceEvent.h"
+#include "trace/protocol/ExplainedEvent.h"
 #include "trace/protocol/TraceReader.h"
 #include "trace/protocol/TraceUnits.h"
 
@@ -46,7 +46,7 @@ class CTraceExplainer final : public ITraceRecordSink {
 public:
     static constexpr int64_t GAP_US = 1000000;
 
-    CTraceExplainer(const ITextCodec& codec, ITraceEventSink& sink);
+    CTraceExplainer(const ITextCodec& codec, IExplainedEventSink& sink);
 
     void OnHeader(const STraceHeader& header) override;
     void OnRecord(const STraceRecord& record) override;
@@ -75,16 +75,16 @@ private:
     void EmitMarks(std::size_t nCut);
     void ExplainWrittenUnit(std::string_view bytes, const std::vector<char>& masked);
     void ExplainReadUnit(std::string_view bytes, const std::vector<char>& masked);
-    void ExplainSentence(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked);
-    void ExplainBlock(STraceEvent& event, std::string_view bytes);
-    void ExplainAnswer(STraceEvent& event, uint8_t byte);
-    void ExplainText(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked);
-    void ExplainBytes(STraceEvent& event, std::string_view bytes, const std::vector<char>& masked);
-    STraceEvent NewEvent(ETraceDirection direction, ETraceEvent kind, std::string strName) const;
-    void Emit(const STraceEvent& event);
+    void ExplainSentence(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked);
+    void ExplainBlock(SExplainedEvent& event, std::string_view bytes);
+    void ExplainAnswer(SExplainedEvent& event, uint8_t byte);
+    void ExplainText(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked);
+    void ExplainBytes(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked);
+    SExplainedEvent NewEvent(ETraceDirection direction, EExplainedKind kind, std::string strName) const;
+    void Emit(const SExplainedEvent& event);
 
     const ITextCodec& m_codec;
-    ITraceEventSink& m_sink;
+    IExplainedEventSink& m_sink;
 
     // The record being explained, and the data record before it.
     STraceRecord m_record;

@@ -43,12 +43,12 @@ std::optional<long> NoteNumber(std::string_view note, std::string_view key)
 }
 }  // namespace
 
-void ExplainTraceNote(const std::string& note, STraceEvent& event)
+void ExplainTraceNote(const std::string& note, SExplainedEvent& event)
 {
     const std::size_t space = note.find(' ');
     const std::string word = note.substr(0, space);
     const std::string rest = space == std::string::npos ? "" : note.substr(space + 1);
-    event.kind = ETraceEvent::Note;
+    event.kind = EExplainedKind::Note;
     event.strName = word;
     if (word == "open") {
         event.strText = "port opened: " + rest;
@@ -58,7 +58,7 @@ void ExplainTraceNote(const std::string& note, STraceEvent& event)
         event.strName = note;
         event.strText = "the device disappeared";
     } else if (word == "purge") {
-        event.kind = ETraceEvent::Purge;
+        event.kind = EExplainedKind::Purge;
         event.pendingIn = NoteNumber(rest, "in=");
         event.pendingOut = NoteNumber(rest, "out=");
         if (!event.pendingIn || !event.pendingOut)
@@ -69,16 +69,18 @@ void ExplainTraceNote(const std::string& note, STraceEvent& event)
             event.strText = "purge: dropped " + std::to_string(*event.pendingIn) + " bytes received but not read and " +
                             std::to_string(*event.pendingOut) + " bytes not yet sent";
     } else if (word == "state") {
-        event.kind = ETraceEvent::State;
+        event.kind = EExplainedKind::State;
         event.strName = rest;
         const auto found = std::find_if(STATE_MEANINGS.begin(), STATE_MEANINGS.end(),
                                         [&](const SStateMeaning& state) { return state.name == rest; });
-        event.strText = "receive state " + rest + (found != STATE_MEANINGS.end() ? std::string(": ") + found->meaning : "");
+        event.strText = "receive state " + rest;
+        if (found != STATE_MEANINGS.end())
+            event.strText += std::string(": ") + found->meaning;
     } else if (word == "timeout") {
-        event.kind = ETraceEvent::Timeout;
+        event.kind = EExplainedKind::Timeout;
         event.strText = "time-out: " + rest;
     } else if (word == "outcome") {
-        event.kind = ETraceEvent::Outcome;
+        event.kind = EExplainedKind::Outcome;
         event.strText = "outcome: " + rest;
     } else if (word == "masked") {
         // "masked 6 bytes password"

@@ -6,8 +6,8 @@
 // explained: the event's kind, name and text, and a purge's counts. A note
 // this reader does not know is shown as it stands.
 
-#include "trace/protocol/TraceEvent.h"
+#include "trace/protocol/ExplainedEvent.h"
 
 #include <string>
 
-void ExplainTraceNote(const std::string& note, STraceEvent& event);
+void ExplainTraceNote(const std::string& note, SExplainedEvent& event);

@@ -88,8 +88,8 @@ bool ParseHexColumn(std::string_view hex, STraceRecord& record, std::string& pro
     std::size_t at = 0;
     while (at < hex.size() && hex[at] != ' ') {
         const std::size_t index = record.strBytes.size();
-        if (index == TRACE_RECORD_BYTES) {
-            problem = "more than 16 bytes";
+        if (index == TRACE_BYTES_PER_LINE) {
+            problem = "more than " + std::to_string(TRACE_BYTES_PER_LINE) + " bytes";
             return false;
         }
         const std::string_view pair = hex.substr(at, 2);
@@ -134,7 +134,8 @@ bool ParseData(std::string_view line, STraceRecord& record, std::string& problem
         return false;
     }
     if (bar != TRACE_HEX_COLUMN) {
-        problem = "the hex column is " + std::to_string(bar) + " characters wide, not 47";
+        problem = "the hex column is " + std::to_string(bar) + " characters wide, not " +
+                  std::to_string(TRACE_HEX_COLUMN);
         return false;
     }
     if (!ParseHexColumn(rest.substr(0, TRACE_HEX_COLUMN), record, problem))
@@ -164,8 +165,9 @@ std::optional<STraceHeader> ParseTraceHeader(std::string_view line, std::string&
         problem = "not a trace: the first line is not \"# marvane trace 1 ...\"";
         return std::nullopt;
     }
-    if (words[3] != TRACE_FORMAT) {
-        problem = "trace format " + std::string(words[3]) + ": this reader reads format 1";
+    if (words[3] != std::to_string(TRACE_FORMAT_VERSION)) {
+        problem = "trace format " + std::string(words[3]) + ": this reader reads format " +
+                  std::to_string(TRACE_FORMAT_VERSION);
         return std::nullopt;
     }
     const std::string_view zone = words.size() == 9 ? words[7] : "";

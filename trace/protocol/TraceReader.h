@@ -20,15 +20,15 @@
 // first line that is not a record and keeps its number and what is wrong
 // with it, so that whatever came before can still be explained.
 
+#include "trace/protocol/TraceRecord.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 
-inline constexpr std::string_view TRACE_FORMAT = "1";
-inline constexpr std::size_t TRACE_RECORD_BYTES = 16;
-inline constexpr std::size_t TRACE_HEX_COLUMN = 47;
+inline constexpr std::size_t TRACE_HEX_COLUMN = 3 * TRACE_BYTES_PER_LINE - 1;
 // Far above any record the recorder writes; a longer line is damage, and the
 // reader never holds more than this.
 inline constexpr std::size_t TRACE_LINE_MAX = 4096;
@@ -39,8 +39,6 @@ struct STraceHeader {
     std::string strZone;     // "+0800 CST"
     int nZoneMinutes = 0;    // east of UTC
 };
-
-enum class ETraceKind : char { Written = '>', Read = '<', Note = '#' };
 
 struct STraceRecord {
     int nLine = 0;

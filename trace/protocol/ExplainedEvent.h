@@ -13,7 +13,7 @@
 
 enum class ETraceDirection { None, Written, Read };
 
-enum class ETraceEvent {
+enum class EExplainedKind {
     Sentence,  // a PTER sentence
     Block,     // an update block
     Control,   // a control byte: 02, EOT, ACK, NAK, CAN
@@ -38,7 +38,7 @@ enum class ETraceCheck {
     Masked,  // not checked: masked bytes are part of the sum
 };
 
-struct STraceField {
+struct SExplainedField {
     int nNumber = 0;       // field k: the text after the k-th comma
     std::string strName;   // "Server IP address"; "field 12" beyond the table
     std::string strValue;  // decoded; empty when masked
@@ -48,16 +48,16 @@ struct STraceField {
     std::string strNote;
 };
 
-struct STraceEvent {
+struct SExplainedEvent {
     int nLine = 0;
     std::string strStamp;
     int64_t nTimeUs = 0;
     ETraceDirection direction = ETraceDirection::None;
-    ETraceEvent kind = ETraceEvent::Note;
+    EExplainedKind kind = EExplainedKind::Note;
     std::string strName;  // "PTER002", "block", "ACK", "restart request", "open", ...
     std::string strText;  // the explanation, UTF-8 (the terminal's text decoded)
     std::string strHex;   // data events: the unit's bytes, "**" where masked
-    std::vector<STraceField> fields;
+    std::vector<SExplainedField> fields;
     ETraceCheck check = ETraceCheck::None;
     std::string strExpected;  // ETraceCheck::Bad: the two hex digits the rule gives
     std::string strGot;       // and the ones on the line ("" when there are none)
@@ -85,9 +85,9 @@ struct STraceSummary {
     bool bSecrets = false;  // passwords were recorded
 };
 
-class ITraceEventSink {
+class IExplainedEventSink {
 public:
-    virtual ~ITraceEventSink() = default;
+    virtual ~IExplainedEventSink() = default;
     virtual void OnTraceHeader(const STraceHeader& header) = 0;
-    virtual void OnTraceEvent(const STraceEvent& event) = 0;
+    virtual void OnExplainedEvent(const SExplainedEvent& event) = 0;
 };
