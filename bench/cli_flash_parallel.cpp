@@ -18,6 +18,7 @@
 
 #include "BenchLine.h"
 #include "BenchStats.h"
+#include "QuietChild.h"
 #include "WakeUps.h"
 
 #include "firmware/protocol/FirmwareBlock.h"
@@ -26,18 +27,12 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <memory>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -84,31 +79,17 @@ SFlash Flash(const std::string& image, int ports, bool bWireSpeed, const std::st
     if (!trace.empty())
         args.insert(args.end(), {"--trace", trace});
     args.push_back(image);
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
     const Clock::time_point start = Clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
+    const pid_t pid = SpawnQuiet(args, true);
     SFlash flash;
-    if (spawned == 0 && ports == 1)
+    if (pid >= 0 && ports == 1)
         flash.wakeUpsPerBlock = WakeUpsPerBlock(pid, *sims.front());
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) ||
-        WEXITSTATUS(status) != 0)
+    const SChildEnd end = WaitChild(pid);
+    if (!end.bSucceeded)
         return flash;
     flash.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
-    flash.cpuSeconds = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    flash.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    flash.cpuSeconds = end.cpuSeconds;
+    flash.maxRssMb = end.maxRssMb;
     return flash;
 }
 

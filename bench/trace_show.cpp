@@ -7,23 +7,18 @@
 
 #include "BenchLine.h"
 #include "BenchStats.h"
+#include "QuietChild.h"
 
 #include "firmware/protocol/FirmwareBlock.h"
 #include "tests/trace/TraceText.h"
 
 #include <chrono>
 #include <cstdio>
-#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
 
-extern char** environ;
 
 namespace {
 using Clock = std::chrono::steady_clock;
@@ -63,24 +58,13 @@ SRun Show(const std::string& path, bool bJson)
     std::vector<std::string> args = {MARVANE_CLI_PATH, "trace", "show", path};
     if (bJson)
         args.push_back("--json");
-    std::vector<char*> argv;
-    for (std::string& arg : args)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     const Clock::time_point start = Clock::now();
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    int status = 0;
-    rusage usage{};
+    const SChildEnd end = WaitChild(SpawnQuiet(args, false));
     SRun run;
-    if (spawned != 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (!end.bSucceeded)
         return run;
     run.seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    run.maxRssMb = static_cast<double>(usage.ru_maxrss) / 1024.0;  // kilobytes on Linux
+    run.maxRssMb = end.maxRssMb;
     return run;
 }
 }  // namespace
