@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
-#include "app/DialogUnits.h"
 #include "app/ProgramIcon.h"
+#include "ui/DialogUnits.h"
 
 #include <QLabel>
 #include <QPushButton>

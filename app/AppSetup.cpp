@@ -1,7 +1,7 @@
 #include "app/AppSetup.h"
 
-#include "app/DialogUnits.h"
 #include "app/ProgramIcon.h"
+#include "ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QThreadPool>

@@ -1,9 +1,9 @@
 #include "app/Language.h"
 
 #include "app/LanguageTable.h"
-#include "app/MessageBoxes.h"
 #include "app/QtTranslations.h"
-#include "app/platform/SettingsRewrite.h"
+#include "core/platform/SettingsRewrite.h"
+#include "ui/MessageBoxes.h"
 
 #include <QAbstractButton>
 #include <QGroupBox>

@@ -2,8 +2,9 @@
 
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
-#include "app/MessageBoxes.h"
+#include "app/WindowTrace.h"
 #include "sim/TerminalSimulator.h"
+#include "ui/MessageBoxes.h"
 
 #include <QTimer>
 
@@ -23,6 +24,10 @@ CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 bool CMarvaneApp::InitInstance(SStartOptions options)
 {
     CModalBoxRunner boxes;
+    // Goes after the window, whose line feeds it.
+    std::unique_ptr<CTraceRecorder> recorder;
+    if (!StartWindowTrace(boxes, options, recorder))
+        return false;
     std::unique_ptr<CTerminalSimulator> simulator;
     if (options.bDemo) {
         simulator = std::make_unique<CTerminalSimulator>();
@@ -38,11 +43,15 @@ bool CMarvaneApp::InitInstance(SStartOptions options)
     {
         const bool bOpenAtStart = options.bOpenAtStart;
         CMarvaneDlg dialog(boxes, std::move(options));
+        if (recorder)
+            dialog.SetRecorder(*recorder);
         dialog.OnInitDialog();
         if (bOpenAtStart)
             QTimer::singleShot(0, &dialog, &CMarvaneDlg::OnOpenPort);
         dialog.exec();
     }
-    // The window and its line are gone; the simulator goes after them.
+    // The window and its line are gone; the trace and the simulator go after them.
+    if (recorder)
+        EndWindowTrace(*recorder);
     return false;
 }

@@ -2,17 +2,18 @@
 
 #include "app/AboutDlg.h"
 #include "app/ButtonTabBar.h"
-#include "app/CaptureControl.h"
-#include "app/DialogUnits.h"
 #include "app/Language.h"
 #include "app/LanguageTable.h"
 #include "app/OutputView.h"
-#include "app/PageControls.h"
-#include "app/PortComboBox.h"
 #include "app/ProgramIcon.h"
-#include "app/platform/SettingsFiles.h"
+#include "capture/CaptureControl.h"
+#include "core/platform/SettingsFiles.h"
 #include "firmware/Updata.h"
+#include "ports/PortComboBox.h"
 #include "terminal/Parset.h"
+#include "trace/platform/TraceRecorder.h"
+#include "ui/DialogUnits.h"
+#include "ui/PageControls.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -27,7 +28,7 @@ namespace {
 // The text a control that follows the language is built with.
 const char* MainTemplateText(const char* id)
 {
-    return ControlText(ELanguageWindow::Main, id).templateText;
+    return ControlText(MainControlTexts(), id).templateText;
 }
 
 // 57 spaces after the title: 64 characters in all.
@@ -80,9 +81,15 @@ CMarvaneDlg::CMarvaneDlg(IBoxRunner& boxes, SStartOptions options, QWidget* pare
     m_view->SetBeforePaint([this] { m_capture->Sync(); });
 }
 
+void CMarvaneDlg::SetRecorder(CTraceRecorder& recorder)
+{
+    m_pTrace = &recorder;
+    m_line.SetRecorder(recorder, recorder);
+}
+
 SPageState CMarvaneDlg::PageState()
 {
-    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes};
+    return {m_line.Port(), m_line.PortOpen(), m_line.RxState(), m_nLanguage, m_boxes, m_pTrace};
 }
 
 CMarvaneDlg::~CMarvaneDlg()

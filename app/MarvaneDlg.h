@@ -18,19 +18,21 @@
 // files give it (language, baud rate, settings text, firmware image); the
 // pages and modules are handed references to them when they are made.
 
-#include "app/PageState.h"
 #include "app/StartOptions.h"
-#include "app/platform/LineSession.h"
-#include "app/protocol/DeliveryPacing.h"
-#include "app/protocol/ReceiveDispatcher.h"
+#include "core/protocol/ReceiveDispatcher.h"
 #include "firmware/protocol/FirmwareImage.h"
+#include "serial/platform/LineSession.h"
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/DeliveryPacing.h"
+#include "ui/PageState.h"
 
 #include <QDialog>
 #include <QTimer>
 
 #include <memory>
 #include <string>
+
+class CTraceRecorder;
 
 class CButtonTabBar;
 class CCaptureControl;
@@ -77,6 +79,9 @@ public:
     static QString BaudStatusText(int nLanguage, int nBaudRate);
 
     CLineSession& Line() { return m_line; }
+    // The line's recorder (marvane --trace), set before OnInitDialog; it
+    // outlives the window. The pages note their outcomes in it too.
+    void SetRecorder(CTraceRecorder& recorder);
     CReceiveDispatcher& Dispatcher() { return m_line.Dispatcher(); }
     // What the pages and the capture buttons work on.
     SPageState PageState();
@@ -156,4 +161,5 @@ private:
     CDeliveryPacing m_pacing;
     QTimer m_gatherTimer;  // ends the gathering m_pacing started
     CPortListKeeper* m_portList = nullptr;  // a child of the window
+    CTraceRecorder* m_pTrace = nullptr;
 };

@@ -1,8 +1,8 @@
 #include "app/MarvaneDlg.h"
 
-#include "app/MessageBoxes.h"
-#include "app/PortListKeeper.h"
-#include "app/protocol/TextPair.h"
+#include "core/protocol/TextPair.h"
+#include "ports/PortListKeeper.h"
+#include "ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QEvent>

@@ -1,18 +1,18 @@
 #include "app/MarvaneDlg.h"
 
 #include "app/ButtonTabBar.h"
-#include "app/CaptureControl.h"
 #include "app/Language.h"
-#include "app/MessageBoxes.h"
 #include "app/ProgramIcon.h"
 #include "app/QtTranslations.h"
-#include "app/platform/SettingsFiles.h"
-#include "app/platform/SettingsFolders.h"
-#include "app/platform/SettingsRewrite.h"
-#include "app/protocol/SettingsText.h"
-#include "app/protocol/TextPair.h"
+#include "capture/CaptureControl.h"
+#include "core/platform/SettingsFiles.h"
+#include "core/platform/SettingsFolders.h"
+#include "core/platform/SettingsRewrite.h"
+#include "core/protocol/SettingsText.h"
+#include "core/protocol/TextPair.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
+#include "ui/MessageBoxes.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -1,6 +1,6 @@
 #include "app/OutputView.h"
 
-#include "app/GbkCodec.h"
+#include "text/GbkCodec.h"
 
 #include <QPlainTextEdit>
 #include <QTextCursor>

@@ -11,8 +11,8 @@
 // the next refresh and rewrites the status line at once. Received bytes never
 // wait for a refresh.
 
-#include "app/protocol/ReceiveDispatcher.h"
 #include "app/protocol/RefreshPacing.h"
+#include "core/protocol/ReceiveDispatcher.h"
 
 #include <QObject>
 #include <QTimer>

@@ -6,8 +6,9 @@
 
 #include "BenchLine.h"
 
-#include "app/platform/CaptureLog.h"
-#include "app/protocol/CaptureRecord.h"
+#include "capture/platform/CaptureLog.h"
+#include "capture/protocol/CaptureRecord.h"
+#include "core/platform/SettingsFolders.h"
 
 #include <chrono>
 #include <cstdio>
@@ -17,7 +18,7 @@
 namespace {
 double MicrosecondsPerLine(bool syncEachLine, int lines)
 {
-    const std::string dir = CCaptureLog::ExeDirectory() + "UsrFiles/log/";
+    const std::string dir = ExeDirectory() + "UsrFiles/log/";
     std::filesystem::create_directories(dir);
     const std::time_t now = std::time(nullptr);
     std::tm start{};

@@ -12,6 +12,9 @@
 // Wake-ups: while one paced terminal takes its blocks, the tool's voluntary
 // context switches (all its threads) per block, from its first accepted
 // block to its last.
+// Traced: the one-port flash again with --trace, in the same alternation, so
+// that the trace's cost shows as a ratio against the run without it (the
+// recorder's thread is one of the threads counted).
 
 #include "BenchLine.h"
 #include "BenchStats.h"
@@ -67,7 +70,8 @@ double WakeUpsPerBlock(pid_t pid, const CTerminalSimulator& sim)
                                     : 0;
 }
 
-SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
+// `trace`: the --trace file, or empty for none.
+SFlash Flash(const std::string& image, int ports, bool bWireSpeed, const std::string& trace = "")
 {
     std::vector<std::unique_ptr<CTerminalSimulator>> sims;
     std::vector<std::string> args = {MARVANE_CLI_PATH, "flash"};
@@ -77,6 +81,8 @@ SFlash Flash(const std::string& image, int ports, bool bWireSpeed)
         sims.back()->Set(&SSimSettings::wireSpeed, bWireSpeed);
         sims.back()->SetStatusEvery(std::chrono::milliseconds(0));
     }
+    if (!trace.empty())
+        args.insert(args.end(), {"--trace", trace});
     args.push_back(image);
     std::vector<char*> argv;
     for (std::string& arg : args)
@@ -110,19 +116,27 @@ struct SMedians {
     double one = 0, four = 0, sixteen = 0;
     double sixteenCpuPerPort = 0, sixteenMaxRssMb = 0;
     double oneWakeUpsPerBlock = 0;
+    double oneTraced = 0, oneTracedWakeUpsPerBlock = 0, oneCpu = 0, oneTracedCpu = 0;
 };
 
 // Medians for one port, four and (if asked) sixteen, alternating so drift hits
 // them alike.
-bool Measure(const std::string& image, bool bWireSpeed, int runs, bool bSixteen, SMedians& medians)
+bool Measure(const std::string& image, const std::string& trace, bool bWireSpeed, int runs, bool bSixteen,
+             SMedians& medians)
 {
     std::vector<double> ones, fours, sixteens, cpuPerPort, rss, wakeUps;
+    std::vector<double> traced, tracedWakeUps, oneCpu, tracedCpu;
     for (int run = 0; run < runs; ++run) {
         const SFlash one = Flash(image, 1, bWireSpeed);
+        const SFlash oneTraced = Flash(image, 1, bWireSpeed, trace);
         const SFlash four = Flash(image, 4, bWireSpeed);
         const SFlash sixteen = bSixteen ? Flash(image, 16, bWireSpeed) : one;
-        if (one.seconds < 0 || four.seconds < 0 || sixteen.seconds < 0)
+        if (one.seconds < 0 || oneTraced.seconds < 0 || four.seconds < 0 || sixteen.seconds < 0)
             return false;
+        traced.push_back(oneTraced.seconds);
+        tracedWakeUps.push_back(oneTraced.wakeUpsPerBlock);
+        oneCpu.push_back(one.cpuSeconds);
+        tracedCpu.push_back(oneTraced.cpuSeconds);
         ones.push_back(one.seconds);
         fours.push_back(four.seconds);
         sixteens.push_back(sixteen.seconds);
@@ -130,7 +144,9 @@ bool Measure(const std::string& image, bool bWireSpeed, int runs, bool bSixteen,
         rss.push_back(sixteen.maxRssMb);
         wakeUps.push_back(one.wakeUpsPerBlock);
     }
-    medians = {Median(ones), Median(fours), Median(sixteens), Median(cpuPerPort), Median(rss), Median(wakeUps)};
+    medians = {Median(ones),    Median(fours),         Median(sixteens), Median(cpuPerPort), Median(rss),
+               Median(wakeUps), Median(traced),        Median(tracedWakeUps), Median(oneCpu),
+               Median(tracedCpu)};
     return true;
 }
 }  // namespace
@@ -145,9 +161,12 @@ int main()
         for (std::size_t i = 0; i < FW_IMAGE_MAX; ++i)
             file.put(static_cast<char>((i * 7 + 3) & 0xFF));
     }
+    const std::string trace = image + ".trace";
     SMedians paced, fast;
-    const bool ok = Measure(image, false, 7, false, fast) && Measure(image, true, 3, true, paced);
+    const bool ok = Measure(image, trace, false, 7, false, fast) && Measure(image, trace, true, 3, true, paced);
+    const double traceMb = ok ? static_cast<double>(std::filesystem::file_size(trace)) / (1024.0 * 1024.0) : 0;
     std::filesystem::remove(image);
+    std::filesystem::remove(trace);
     if (!ok) {
         std::fprintf(stderr, "a flash failed\n");
         return 1;
@@ -164,5 +183,13 @@ int main()
     PrintBench("cli_flash_one_unpaced_s", fast.one, "s");
     PrintBench("cli_flash_four_unpaced_s", fast.four, "s");
     PrintBench("cli_flash_four_unpaced_ratio", fast.four / fast.one, "x");
+    PrintBench("cli_flash_traced_s", paced.oneTraced, "s");
+    PrintBench("cli_flash_trace_ratio", paced.oneTraced / paced.one, "x");
+    PrintBench("cli_flash_traced_unpaced_s", fast.oneTraced, "s");
+    PrintBench("cli_flash_trace_unpaced_ratio", fast.oneTraced / fast.one, "x");
+    PrintBench("cli_flash_traced_wakeups_per_block", paced.oneTracedWakeUpsPerBlock, "x");
+    PrintBench("cli_flash_cpu_s", paced.oneCpu, "s");
+    PrintBench("cli_flash_traced_cpu_s", paced.oneTracedCpu, "s");
+    PrintBench("cli_flash_trace_mb", traceMb, "MB");
     return 0;
 }

@@ -23,8 +23,8 @@
 #include "WakeUps.h"
 
 #include "app/AppSetup.h"
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/RxState.h"
 #include "firmware/Updata.h"
 #include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"

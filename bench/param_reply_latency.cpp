@@ -8,7 +8,7 @@
 #include "BenchLine.h"
 #include "BenchStats.h"
 
-#include "app/protocol/ReceiveDispatcher.h"
+#include "core/protocol/ReceiveDispatcher.h"
 #include "serial/platform/SyncHandover.h"
 #include "terminal/Parset.h"
 #include "tests/support/PageLine.h"

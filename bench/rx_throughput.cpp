@@ -17,10 +17,10 @@
 
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
-#include "app/MessageBoxes.h"
 #include "app/OutputView.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/TempDir.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QEventLoop>

@@ -1,7 +1,9 @@
 #include "cli/CliCommands.h"
 
 #include "cli/CliError.h"
-#include "app/GbkCodec.h"
+#include "text/GbkCodec.h"
+
+#include <algorithm>
 
 namespace {
 constexpr const char* PORT_VARIABLE = "MARVANE_PORT";
@@ -16,6 +18,13 @@ SOptionDef PortOption(const std::string& help, bool repeatable)
             .valueName = "DEV",
             .shortName = 'p',
             .envName = PORT_VARIABLE};
+}
+
+bool OpensAPort(const SCliCommand& command)
+{
+    return std::any_of(command.options.begin(), command.options.end(), [](const SOptionDef& option) {
+        return option.name == "port" && option.envName == PORT_VARIABLE;
+    });
 }
 
 std::string RequirePort(const CParsedArgs& args)

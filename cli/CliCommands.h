@@ -28,6 +28,8 @@ std::vector<SCliCommand> ServiceCommands();
 // -p, --port DEV: the terminal a command talks to, by default the one
 // MARVANE_PORT names; repeatable where a command takes several.
 SOptionDef PortOption(const std::string& help = "the terminal's device path", bool repeatable = false);
+// Whether the command talks to a terminal: it takes its port through PortOption.
+bool OpensAPort(const SCliCommand& command);
 // The one --port of a single-port command; usage error when missing.
 std::string RequirePort(const CParsedArgs& args);
 // Exactly `count` positional arguments, named in the usage error.

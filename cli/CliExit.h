@@ -22,7 +22,7 @@ enum class ECliExit : int {
     ImageUnreadable = 10,
     ImageTooLarge = 11,
     VersionMismatch = 12,  // update done, but the version answer lacks the expected text
-    FileError = 13,        // a profile, password or capture file cannot be read or written
+    FileError = 13,        // a profile, password, capture or trace file cannot be read or written
     PortLost = 14,         // the device disappeared while in use
     Interrupted = 15,      // stopped by SIGINT or SIGTERM before the end
     NoPermission = 16,     // the user may not open the device (not in its group)
@@ -57,7 +57,7 @@ inline constexpr std::array<SCliExitInfo, 19> CLI_EXIT_TABLE = {{
     {ECliExit::ImageUnreadable, "firmware image unreadable or empty"},
     {ECliExit::ImageTooLarge, "firmware image too large (more than 122880 bytes)"},
     {ECliExit::VersionMismatch, "version answer lacks the --expect-version text"},
-    {ECliExit::FileError, "profile, password or capture file cannot be read or written"},
+    {ECliExit::FileError, "profile, password, capture or trace file cannot be read or written"},
     {ECliExit::PortLost, "the device disappeared while in use"},
     {ECliExit::Interrupted, "interrupted (SIGINT or SIGTERM)"},
     {ECliExit::NoPermission, "no permission to open the port: join the device's group, log in again"},

@@ -90,6 +90,7 @@ SFlashPlan TakePlan(const CParsedArgs& args)
     SFlashPlan plan;
     plan.ports = TakePorts(args);
     plan.options = TakeOptions(args);
+    plan.options.trace = TakeTraceRequest(args, plan.ports);
     plan.image = LoadImage(args.Positionals()[0]);
     return plan;
 }
@@ -105,6 +106,8 @@ std::vector<SFlashOutcome> FlashAll(const SFlashPlan& plan)
             try {
                 CFlashJob job(plan.ports[row], *plan.image, plan.options, board, row);
                 outcomes[row] = job.Run();
+            } catch (const CCliError& error) {
+                outcomes[row] = {.code = error.Code(), .text = ShownMessage(error)};
             } catch (const std::exception& error) {
                 outcomes[row] = {.code = ECliExit::Failed, .text = ShownMessage(error)};
             }

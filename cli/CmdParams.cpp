@@ -1,8 +1,6 @@
 #include "cli/CliCommands.h"
 
-#include "app/GbkCodec.h"
 #include "cli/CliError.h"
-#include "terminal/protocol/ParamFields.h"
 #include "cli/FieldValueCheck.h"
 #include "cli/JsonResult.h"
 #include "cli/LineText.h"
@@ -10,6 +8,8 @@
 #include "cli/ParamProfile.h"
 #include "cli/PortSession.h"
 #include "cli/SecretInput.h"
+#include "terminal/protocol/ParamFields.h"
+#include "text/GbkCodec.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -150,7 +150,8 @@ ECliExit RunRead(const CParsedArgs& args, const SValueGroup& group)
 {
     return RunPortCommand(args, {group.jsonKey}, [&](QJsonObject* json) {
         RequirePositionals(args, 0, "");
-        CPortSession session(RequirePort(args));
+        const std::string port = RequirePort(args);
+        CPortSession session(port, OpenTrace(args, port));
         session.Open();
         CParamClient client(session);
         const std::string done = (client.*group.read)();
@@ -168,7 +169,8 @@ ECliExit RunSet(const CParsedArgs& args, const SValueGroup& group)
     return RunPortCommand(args, {group.jsonKey}, [&](QJsonObject* json) {
         RequirePositionals(args, 0, "");
         const GivenValues given = TakeGivenValues(args, group.fields, group.passwordPrompt);
-        CPortSession session(RequirePort(args));
+        const std::string port = RequirePort(args);
+        CPortSession session(port, OpenTrace(args, port));
         session.Open();
         CParamClient client(session);
         if (group.readBeforeEverySet || given.size() < group.fields.size())
@@ -185,7 +187,8 @@ ECliExit RunParamsSave(const CParsedArgs& args)
 {
     RequirePositionals(args, 1, "the profile FILE");
     const std::string path = args.Positionals()[0];
-    CPortSession session(RequirePort(args));
+    const std::string port = RequirePort(args);
+    CPortSession session(port, OpenTrace(args, port));
     session.Open();
     CParamClient client(session);
     client.ReadParams();
@@ -203,7 +206,8 @@ ECliExit RunParamsLoad(const CParsedArgs& args)
         const std::string path = args.Positionals()[0];
         SParsetMembers profile;
         LoadProfileFile(path, profile);
-        CPortSession session(RequirePort(args));
+        const std::string port = RequirePort(args);
+        CPortSession session(port, OpenTrace(args, port));
         session.Open();
         CParamClient client(session);
         client.Values() = profile;

@@ -1,7 +1,7 @@
 #include "cli/CliCommands.h"
 
-#include "app/platform/CaptureLog.h"
-#include "app/protocol/CaptureRecord.h"
+#include "capture/platform/CaptureLog.h"
+#include "capture/protocol/CaptureRecord.h"
 #include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/JsonResult.h"
@@ -155,7 +155,8 @@ ECliExit SendAndListen(const CParsedArgs& args, MostComman::CCommandBytes comman
         RequirePositionals(args, 0, "");
         const std::chrono::milliseconds listen = ListenTime(args);
         const std::optional<std::string> expected = TakeExpected(args);
-        CPortSession session(RequirePort(args));
+        const std::string port = RequirePort(args);
+        CPortSession session(port, OpenTrace(args, port));
         CLinePrinter printer(json ? ELineShow::Kept : ELineShow::Visible);
         printer.KeepReceived();
         session.Dispatcher().SetOutputView(&printer);
@@ -191,9 +192,10 @@ ECliExit SendAndListen(const CParsedArgs& args, MostComman::CCommandBytes comman
 }
 
 // A session on the device with the printer attached, opened.
-std::unique_ptr<CPortSession> OpenMonitored(const std::string& path, CLinePrinter& printer)
+std::unique_ptr<CPortSession> OpenMonitored(const std::string& path, CLinePrinter& printer,
+                                            const std::shared_ptr<CTraceRecorder>& trace)
 {
-    auto session = std::make_unique<CPortSession>(path);
+    auto session = std::make_unique<CPortSession>(path, trace);
     session->Dispatcher().SetOutputView(&printer);
     session->Dispatcher().SetCaptureHooks(&printer);
     session->Open();
@@ -204,12 +206,12 @@ std::unique_ptr<CPortSession> OpenMonitored(const std::string& path, CLinePrinte
 // its by-id link made anew); nullptr when a stop signal or the deadline comes
 // first.
 std::unique_ptr<CPortSession> AwaitDevice(const std::string& path, CLinePrinter& printer,
-                                          Clock::time_point until)
+                                          const std::shared_ptr<CTraceRecorder>& trace, Clock::time_point until)
 {
     while (!StopRequested() && Clock::now() < until) {
         if (::access(path.c_str(), F_OK) == 0) {
             try {
-                return OpenMonitored(path, printer);
+                return OpenMonitored(path, printer, trace);
             } catch (const CCliError&) {
                 // Not ready yet (the link made before its device, a udev rule still at work).
             }
@@ -226,14 +228,15 @@ ECliExit RunMonitor(const CParsedArgs& args)
         args.Has("listen") ? Clock::now() + ListenTime(args) : Clock::time_point::max();
     const std::string path = RequirePort(args);
     CLinePrinter printer(args.Has("raw") ? ELineShow::Raw : ELineShow::Visible, args.Has("timestamps"));
-    // The capture file first: a target that is no regular file is refused
-    // before the port is touched.
+    // The trace and the capture file first: a target that is no regular
+    // file is refused before the port is touched.
+    const std::shared_ptr<CTraceRecorder> trace = OpenTrace(args, path);
     const std::optional<std::string> capture = args.Value("capture");
     if (capture)
         printer.StartCapture(*capture);
     std::unique_ptr<CPortSession> session;
     try {
-        session = OpenMonitored(path, printer);
+        session = OpenMonitored(path, printer, trace);
     } catch (const CCliError&) {
         printer.EndCapture();
         throw;
@@ -252,7 +255,7 @@ ECliExit RunMonitor(const CParsedArgs& args)
         PrintNotice(path + ": the device disappeared at " + LocalClockTime(lost) +
                     "; waiting for it to come back");
         session.reset();
-        session = AwaitDevice(path, printer, until);
+        session = AwaitDevice(path, printer, trace, until);
         if (!session) {
             printer.EndCapture();
             return ECliExit::Ok;

@@ -1,10 +1,10 @@
 #include "cli/FieldValueCheck.h"
 
-#include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
 #include "cli/ParamClient.h"
 #include "terminal/protocol/PterSentence.h"
+#include "text/GbkCodec.h"
 
 #include <algorithm>
 

@@ -1,10 +1,10 @@
 #include "cli/FlashJob.h"
 
-#include "app/protocol/RxState.h"
 #include "cli/AnswerLines.h"
 #include "cli/CliError.h"
 #include "cli/LineText.h"
 #include "cli/Notice.h"
+#include "core/protocol/RxState.h"
 #include "firmware/protocol/TransferTexts.h"
 #include "firmware/protocol/UpdateCommands.h"
 
@@ -22,7 +22,7 @@ CFlashJob::CFlashJob(const std::string& devicePath, const SFirmwareImage& image,
     : m_options(options),
       m_board(board),
       m_nRow(row),
-      m_session(devicePath),
+      m_session(devicePath, OpenTrace(options.trace, devicePath)),
       m_engine(m_session.RxState(), image, m_session.Port(), *this),
       m_stall(options.silenceTimeout, Clock::time_point{})
 {
@@ -44,6 +44,7 @@ SFlashOutcome CFlashJob::Run()
         outcome.code = error.Code();
         outcome.text = ShownMessage(error);
     }
+    m_session.Note("outcome " + outcome.text);
     m_session.Dispatcher().SetFirmwareHandler(nullptr);
     m_session.Dispatcher().SetOutputView(nullptr);
     outcome.seconds = std::chrono::duration<double>(Clock::now() - start).count();

@@ -16,11 +16,11 @@
 // can ask for the version and check that the answer carries the expected
 // text.
 
-#include "app/protocol/ReceiveDispatcher.h"
 #include "cli/CliExit.h"
 #include "cli/FlashStall.h"
 #include "cli/PortSession.h"
 #include "cli/ProgressBoard.h"
+#include "core/protocol/ReceiveDispatcher.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "firmware/protocol/TransferEvent.h"
@@ -35,6 +35,7 @@ struct SFlashOptions {
     std::chrono::milliseconds silenceTimeout{10000};
     std::optional<std::string> expectVersion;  // line bytes
     std::chrono::milliseconds listen{2000};    // for the version answer
+    STraceRequest trace;                       // one file per port in a folder for several
 };
 
 struct SFlashOutcome {

@@ -1,6 +1,6 @@
 #include "cli/LineText.h"
 
-#include "app/GbkCodec.h"
+#include "text/GbkCodec.h"
 
 namespace {
 // The length of the well-formed UTF-8 character at the start of `bytes`

@@ -67,12 +67,15 @@ std::string CParamClient::Run(ParamTimer timer)
     m_page.Await(timer);
     m_requests.Press(request);
     const auto& end = m_page.End();
-    if (end && end->kind == EParamOutcome::Refused)
+    if (end && end->kind == EParamOutcome::Refused) {
+        m_session.Note(ParamOutcomeNote(end->kind, timer, end->text));
         throw CCliError(ECliExit::ValueRefused, end->text);
+    }
 
     m_session.RunOrThrow([&] { return end.has_value(); },
                          CPortSession::Clock::now() + REQUEST_GUARD,
                          std::string(request.what) + ": the request's countdown stalled");
+    m_session.Note(ParamOutcomeNote(end->kind, timer, end->text));
     if (end->kind == EParamOutcome::Success)
         return end->text;
     const std::string cause = m_page.UnknownSeen()

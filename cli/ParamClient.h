@@ -6,13 +6,13 @@
 // until the request has ended: answered or timed out after its 10, 20, 30 or
 // 30 ticks, as its outcome tells. Values are line bytes.
 
-#include "app/GbkCodec.h"
 #include "cli/PortSession.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamPage.h"
 #include "terminal/protocol/ParamRequestTable.h"
 #include "terminal/protocol/ParamRequests.h"
 #include "terminal/protocol/PterReplyParser.h"
+#include "text/GbkCodec.h"
 
 #include <optional>
 #include <string>

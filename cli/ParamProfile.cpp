@@ -1,12 +1,12 @@
 #include "cli/ParamProfile.h"
 
-#include "app/GbkCodec.h"
-#include "app/platform/FdWrite.h"
-#include "app/platform/RegularFile.h"
 #include "cli/CliError.h"
-#include "terminal/protocol/ParamFields.h"
 #include "cli/FieldValueCheck.h"
 #include "cli/Notice.h"
+#include "core/platform/FdWrite.h"
+#include "core/platform/RegularFile.h"
+#include "terminal/protocol/ParamFields.h"
+#include "text/GbkCodec.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

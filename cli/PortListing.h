@@ -7,7 +7,7 @@
 // field of every port; an unknown value is null there. Texts are in their
 // shown form (SafeText) in both.
 
-#include "serial/platform/PortEnumeration.h"
+#include "ports/platform/PortEnumeration.h"
 
 #include <QJsonArray>
 

@@ -1,6 +1,6 @@
 #include "cli/PortRefusal.h"
 
-#include "serial/platform/PortAvailability.h"
+#include "ports/platform/PortAvailability.h"
 
 #include <cerrno>
 #include <cstring>

@@ -22,8 +22,9 @@ void PrintLineError(const std::string& devicePath, const std::string& message)
 }
 }  // namespace
 
-CPortSession::CPortSession(std::string devicePath)
+CPortSession::CPortSession(std::string devicePath, std::shared_ptr<CTraceRecorder> recorder)
     : m_strDevicePath(std::move(devicePath)),
+      m_recorder(std::move(recorder)),
       // RunUntil lends its thread's role to the monitor, or serves what waits
       // when it takes it back, so a delivery needs no wake-up call.
       m_line(*this, [] {}),
@@ -41,9 +42,14 @@ CPortSession::~CPortSession()
 
 void CPortSession::Open()
 {
+    if (m_recorder)
+        m_line.SetRecorder(*m_recorder, *m_recorder);
     const SPortOpen opened = m_line.OpenPort(m_strDevicePath, BAUD);
-    if (!opened.Opened())
-        throw PortRefusal(m_strDevicePath, opened.open.nError);
+    if (!opened.Opened()) {
+        const CCliError refusal = PortRefusal(m_strDevicePath, opened.open.nError);
+        Note(std::string("outcome ") + refusal.what());
+        throw refusal;
+    }
     if (opened.lineSetup)
         PrintLineError(m_strDevicePath, opened.lineSetup.Cause());
     m_line.StartMonitor();
@@ -94,18 +100,27 @@ void CPortSession::RunOrThrow(const std::function<bool()>& done, Clock::time_poi
 
 void CPortSession::ThrowForStop(EStop stop, const std::string& timeoutMessage) const
 {
+    if (stop == EStop::Done)
+        return;
+    const CCliError error = StopError(stop, timeoutMessage);
+    Note(stop == EStop::Deadline ? "timeout " + timeoutMessage : std::string("outcome ") + error.what());
+    throw error;
+}
+
+CCliError CPortSession::StopError(EStop stop, const std::string& timeoutMessage) const
+{
     switch (stop) {
     case EStop::Done:
-        return;
     case EStop::Deadline:
-        throw CCliError(ECliExit::Timeout, m_strDevicePath + ": " + timeoutMessage);
+        break;
     case EStop::Interrupted:
-        throw CCliError(ECliExit::Interrupted, m_strDevicePath + ": interrupted");
+        return CCliError(ECliExit::Interrupted, m_strDevicePath + ": interrupted");
     case EStop::PortLost:
-        throw CCliError(ECliExit::PortLost, m_strDevicePath + ": the device disappeared");
+        return CCliError(ECliExit::PortLost, m_strDevicePath + ": the device disappeared");
     case EStop::WriteFailed:
-        throw CCliError(ECliExit::Failed, m_strDevicePath + ": a command could not be written to the port");
+        return CCliError(ECliExit::Failed, m_strDevicePath + ": a command could not be written to the port");
     }
+    return CCliError(ECliExit::Timeout, m_strDevicePath + ": " + timeoutMessage);
 }
 
 void CPortSession::FinishWrites()
@@ -125,9 +140,18 @@ void CPortSession::FinishWrites()
 void CPortSession::Close()
 {
     FinishWrites();
+    // The line's own close, as the window's; nothing is left to write, and
+    // the command waits for the monitor to end.
+    m_line.Close();
     m_line.Port().StopMonitor();
     if (m_bLineFailed)
         ThrowForStop(LineFailure(), "");
+}
+
+void CPortSession::Note(std::string_view text) const
+{
+    if (m_recorder)
+        m_recorder->Note(text);
 }
 
 void CPortSession::FireDueTimers()

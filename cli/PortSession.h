@@ -15,15 +15,24 @@
 // monitor (CDeliveryPacing), as the window gathers it, so a talkative
 // terminal costs a wake-up per gathering. Several sessions run side by side,
 // one thread each, sharing nothing.
+//
+// A session given a trace recorder (cli/TraceOptions.h) feeds it from the
+// engine, the receive state's changes and its outcomes; the recorder ends
+// after the line, or goes on with the command's next session (a monitor
+// that opens the device again).
 
-#include "app/platform/LineSession.h"
-#include "app/protocol/DeliveryPacing.h"
+#include "cli/CliError.h"
 #include "cli/TickTimers.h"
+#include "cli/TraceOptions.h"
+#include "serial/platform/LineSession.h"
 #include "serial/platform/SerialOwner.h"
+#include "serial/protocol/DeliveryPacing.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
+#include <string_view>
 
 class CPortSession final : public ISerialOwner {
 public:
@@ -33,7 +42,7 @@ public:
     // 89 ms at BAUD; only a stuck line reaches this.
     static constexpr std::chrono::seconds WRITE_OUT_BOUND{2};
 
-    explicit CPortSession(std::string devicePath);
+    explicit CPortSession(std::string devicePath, std::shared_ptr<CTraceRecorder> recorder = nullptr);
     ~CPortSession() override;
     CPortSession(const CPortSession&) = delete;
     CPortSession& operator=(const CPortSession&) = delete;
@@ -71,9 +80,14 @@ public:
     // have left the driver (each wait bounded by WRITE_OUT_BOUND; a bound
     // that passes throws CCliError Failed, naming what did not go out).
     void FinishWrites();
-    // How every command lets go of its port: FinishWrites, then the monitor
-    // stops; a line that failed meanwhile is thrown as by ThrowForStop.
+    // How every command lets go of its port: FinishWrites, then the line's
+    // close (CLineSession::Close: no port open, the line holds what comes)
+    // and the monitor stops; a line that failed meanwhile is thrown as by
+    // ThrowForStop.
     void Close();
+
+    // Into the trace, if there is one: a whole note ("outcome <text>").
+    void Note(std::string_view text) const;
 
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override;
     void OnSerialError(const std::string& message) override;
@@ -85,7 +99,11 @@ private:
     // that may follow, and tells which of the two failures it was.
     EStop LineFailure();
 
+    // The error of a stop other than Done.
+    CCliError StopError(EStop stop, const std::string& timeoutMessage) const;
+
     std::string m_strDevicePath;
+    std::shared_ptr<CTraceRecorder> m_recorder;  // outlives the line that feeds it
     CLineSession m_line;
     CTickTimers m_timers;
     CDeliveryPacing m_pacing;  // lets the monitor gather text that only is shown

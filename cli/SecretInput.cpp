@@ -1,7 +1,7 @@
 #include "cli/SecretInput.h"
 
-#include "app/platform/RegularFile.h"
 #include "cli/CliError.h"
+#include "core/platform/RegularFile.h"
 
 #include "cli/StopSignal.h"
 

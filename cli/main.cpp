@@ -5,6 +5,7 @@
 #include "cli/CliError.h"
 #include "cli/Notice.h"
 #include "cli/StopSignal.h"
+#include "cli/TraceOptions.h"
 
 #include <cstdio>
 #include <exception>
@@ -14,12 +15,18 @@
 namespace {
 const char* const PROGRAM = "marvane-cli";
 
+// Every command that opens a port can trace it.
 std::vector<SCliCommand> AllCommands()
 {
     std::vector<SCliCommand> commands;
-    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands})
-        for (SCliCommand& command : group())
+    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands}) {
+        for (SCliCommand& command : group()) {
+            if (OpensAPort(command))
+                for (SOptionDef& option : TraceOptions())
+                    command.options.push_back(std::move(option));
             commands.push_back(std::move(command));
+        }
+    }
     return commands;
 }
 
@@ -46,7 +53,7 @@ void PrintOverview(std::FILE* out, const std::vector<SCliCommand>& commands, con
     if (group.empty())
         std::fprintf(out, "\nA command names its terminal with -p/--port DEV, or else takes the device that\n"
                     "the environment variable MARVANE_PORT names. The line runs at 115200 baud, 8N1.\n"
-                    "Values go to the terminal as GBK.\n\n%s",
+                    "Values go to the terminal as GBK. --trace FILE records the line for support.\n\n%s",
                     ExitCodeTable().c_str());
 }
 

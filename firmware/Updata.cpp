@@ -1,15 +1,15 @@
 #include "firmware/Updata.h"
 
-#include "app/DialogUnits.h"
-#include "app/LanguageTable.h"
-#include "app/MessageBoxes.h"
-#include "app/PageControls.h"
-#include "firmware/platform/FirmwareFile.h"
 #include "firmware/ProgressBar.h"
 #include "firmware/StatusLine.h"
-#include "firmware/protocol/TransferTexts.h"
-#include "firmware/protocol/UpdateCommands.h"
 #include "firmware/UpperCaseEdit.h"
+#include "firmware/platform/FirmwareFile.h"
+#include "firmware/protocol/TransferTexts.h"
+#include "firmware/protocol/UpdataControlTexts.h"
+#include "firmware/protocol/UpdateCommands.h"
+#include "ui/DialogUnits.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PageControls.h"
 
 #include <QFile>
 #include <QFileDialog>
@@ -48,7 +48,7 @@ QString ChooseBinFile(QWidget* parent)
 int PercentTextWidth(const QFontMetrics& metrics)
 {
     int width = metrics.horizontalAdvance(QStringLiteral("100%"));
-    const SControlText& entry = ControlText(ELanguageWindow::Updata, "1108");
+    const SControlText& entry = ControlText(UpdataControlTexts(), "1108");
     for (const char* text : {entry.templateText, entry.text.zh, entry.text.en})
         width = std::max(width, metrics.horizontalAdvance(QString::fromUtf8(text)));
     return width;
@@ -82,7 +82,7 @@ void CUpdata::BuildControls()
     AddCommandButtons(page, du);
     AddProgressRow(page, du);
 
-    m_stStatus = new CStatusLine(QString::fromUtf8(ControlText(ELanguageWindow::Updata, "1147").templateText),
+    m_stStatus = new CStatusLine(QString::fromUtf8(ControlText(UpdataControlTexts(), "1147").templateText),
                                  STATUS_LINES, this);
     m_stStatus->setObjectName(QStringLiteral("1147"));
     m_stStatus->setAccessibleDescription(QStringLiteral("Update page status"));
@@ -116,7 +116,7 @@ void CUpdata::AddCommandButtons(QBoxLayout* page, const CDialogUnits& du)
     page->addLayout(row);
     for (const auto& command : commands) {
         const char* text =
-            command.text ? command.text : ControlText(ELanguageWindow::Updata, command.id).templateText;
+            command.text ? command.text : ControlText(UpdataControlTexts(), command.id).templateText;
         QPushButton* button = AddButton(this, command.id, text, QRect());
         button->setFixedHeight(du.Y(BUTTON_HEIGHT));
         row->addWidget(button, 1);
@@ -138,7 +138,7 @@ void CUpdata::AddProgressRow(QBoxLayout* page, const CDialogUnits& du)
     m_ctlProgress->setFixedHeight(du.Y(PROGRESS_HEIGHT));
     row->addWidget(m_ctlProgress, 1);
 
-    m_stPercent = AddChangingLabel(this, "1108", ControlText(ELanguageWindow::Updata, "1108").templateText,
+    m_stPercent = AddChangingLabel(this, "1108", ControlText(UpdataControlTexts(), "1108").templateText,
                                    "Transfer percentage", QRect());
     m_stPercent->setFixedWidth(PercentTextWidth(m_stPercent->fontMetrics()));
     row->addWidget(m_stPercent);
@@ -209,6 +209,11 @@ void CUpdata::OnTransferFile()
 void CUpdata::OnTransferEvent(const STransferEvent& event)
 {
     ShowTransferEvent(*this, event, m_state.nLanguage);
+    // The update's end, in the words the page shows.
+    const bool bEnded = event.kind == ETransferEvent::Done || event.kind == ETransferEvent::RestartWaitExhausted ||
+                        event.kind == ETransferEvent::ReadyWaitExhausted;
+    if (bEnded && m_state.notes)
+        m_state.notes->Note("outcome " + m_stStatus->text().toStdString());
 }
 
 void CUpdata::SetStatus(const std::string& utf8)

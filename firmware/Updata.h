@@ -18,11 +18,11 @@
 // the image under a running transfer, Start upgrade begins again from the
 // restart request and Transfer file sends the terminal back to block 1.
 
-#include "app/PageState.h"
 #include "firmware/protocol/ProgressPacing.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "firmware/protocol/TransferEvent.h"
 #include "firmware/protocol/UpdateView.h"
+#include "ui/PageState.h"
 
 #include <QString>
 #include <QTimer>

@@ -26,6 +26,7 @@ fw_paced_wakeups_per_block <= 2
 cli_flash_wakeups_per_block <= 1
 cli_flash_four_ratio <= 1.2
 cli_flash_sixteen_ratio <= 1.1
+cli_flash_trace_ratio <= 1.01
 write_latency_line_rate_p99_ms < 5
 write_latency_full_speed_p99_ms < 5'
 

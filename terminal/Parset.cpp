@@ -1,11 +1,11 @@
 #include "terminal/Parset.h"
 
-#include "app/DialogUnits.h"
-#include "app/LanguageTable.h"
-#include "app/MessageBoxes.h"
-#include "app/PageControls.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamOutcomeText.h"
+#include "terminal/protocol/ParsetControlTexts.h"
+#include "ui/DialogUnits.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PageControls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -63,7 +63,7 @@ void AddShowPassword(QWidget* page, const SParamField& field, QLineEdit* edit, c
 {
     edit->setEchoMode(QLineEdit::Password);
     auto* show = new QCheckBox(
-        QString::fromUtf8(BuildText(ELanguageWindow::Parset, field.showPasswordId, nLanguage)), page);
+        QString::fromUtf8(BuildText(ParsetControlTexts(), field.showPasswordId, nLanguage)), page);
     show->setObjectName(field.showPasswordId);
     show->setGeometry(rect);
     QObject::connect(show, &QCheckBox::toggled, edit, [edit](bool shown) {
@@ -89,7 +89,7 @@ QLineEdit* AddLabelledEdit(QWidget* page, const CDialogUnits& du, const SEditPla
 // Built with the language table's text for it.
 QPushButton* AddTableButton(QWidget* page, const char* id, const QRect& rect)
 {
-    return AddButton(page, id, ControlText(ELanguageWindow::Parset, id).templateText, rect);
+    return AddButton(page, id, ControlText(ParsetControlTexts(), id).templateText, rect);
 }
 }  // namespace
 
@@ -97,6 +97,7 @@ CParset::CParset(const SPageState& state, std::string_view strPterInit, QWidget*
     : QWidget(parent),
       m_nLanguage(state.nLanguage),
       m_boxes(state.boxes),
+      m_pNotes(state.notes),
       m_requests(*this, state.writer, state.bPortOpen, state.nRxState, state.nLanguage),
       m_parser(*this)
 {
@@ -124,7 +125,7 @@ void CParset::BuildControls(int nLanguage)
     addButton("1006", {348, 9, 46, 14}, TIMER_PARAM_READ);
     addButton("1049", {348, 27, 46, 14}, TIMER_PARAM_SET);
 
-    m_staticNote = AddChangingLabel(this, "1187", ControlText(ELanguageWindow::Parset, "1187").templateText,
+    m_staticNote = AddChangingLabel(this, "1187", ControlText(ParsetControlTexts(), "1187").templateText,
                                     "Parameter request status", du.Rect(186, 64, 208, 10));
 
     // Wi-Fi part, lower.
@@ -167,6 +168,9 @@ void CParset::UpdateControls()
 void CParset::OnOutcome(const SParamOutcome& outcome)
 {
     ShowParamOutcome(*this, m_members, outcome, m_nLanguage, m_codec);
+    if (m_pNotes)
+        m_pNotes->Note(ParamOutcomeNote(outcome.kind, outcome.request,
+                                        ParamOutcomeText(outcome, m_nLanguage, m_codec)));
 }
 
 void CParset::SetNote(std::string_view utf8)

@@ -20,11 +20,11 @@
 // line and in the settings file, which is what the terminal and the file
 // expect.
 
-#include "app/GbkCodec.h"
-#include "app/PageState.h"
 #include "terminal/protocol/ParamPage.h"
 #include "terminal/protocol/ParamRequests.h"
 #include "terminal/protocol/PterReplyParser.h"
+#include "text/GbkCodec.h"
+#include "ui/PageState.h"
 
 #include <QWidget>
 
@@ -65,6 +65,7 @@ private:
     SParsetMembers m_members;
     const int& m_nLanguage;
     IBoxRunner& m_boxes;
+    ILineNotes* m_pNotes;
     CGbkCodec m_codec;
     CParamRequests m_requests;
     CPterReplyParser m_parser;

@@ -4,7 +4,7 @@
 // not at all: the file is read into a scratch buffer first, so a file that
 // cannot be read or does not fit leaves the image exactly as it was.
 
-#include "app/platform/RegularFile.h"
+#include "core/platform/RegularFile.h"
 #include "firmware/protocol/FirmwareImage.h"
 
 #include <string>

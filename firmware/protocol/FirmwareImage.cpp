@@ -1,6 +1,6 @@
 #include "firmware/protocol/FirmwareImage.h"
 
-#include "app/protocol/TextPair.h"
+#include "core/protocol/TextPair.h"
 
 std::string FirmwareTooLargeText(const std::string& pathUtf8, int nLanguage)
 {

@@ -1,7 +1,7 @@
 #include "firmware/protocol/TransferEngine.h"
 
-#include "app/protocol/ReceiveState.h"
-#include "serial/protocol/CommandSender.h"
+#include "core/protocol/CommandSender.h"
+#include "core/protocol/ReceiveState.h"
 
 namespace {
 // Counts the byte; true when it is past the bound and must not be examined.

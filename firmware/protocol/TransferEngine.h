@@ -19,13 +19,13 @@
 // state, image, writer, listener), so one engine serves one line and several
 // can run side by side.
 
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/ReceiveState.h"
+#include "core/protocol/ByteWriter.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareBlock.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "firmware/protocol/MarkDetector.h"
 #include "firmware/protocol/TransferEvent.h"
-#include "serial/protocol/ByteWriter.h"
 
 #include <array>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "firmware/protocol/TransferTexts.h"
 
-#include "app/protocol/TextPair.h"
+#include "core/protocol/TextPair.h"
 
 #include <string>
 

@@ -4,9 +4,9 @@
 // tool. The production test's "00" is fixed text the terminal expects, not the
 // XOR of the body (which would be 2A), and it ends with CR alone.
 
-#include "app/protocol/ReceiveState.h"
-#include "serial/protocol/ByteWriter.h"
-#include "serial/protocol/CommandSender.h"
+#include "core/protocol/ByteWriter.h"
+#include "core/protocol/CommandSender.h"
+#include "core/protocol/ReceiveState.h"
 
 #include <string_view>
 

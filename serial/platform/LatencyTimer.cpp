@@ -1,6 +1,6 @@
 #include "serial/platform/LatencyTimer.h"
 
-#include "serial/platform/PortIdentity.h"
+#include "ports/platform/PortIdentity.h"
 
 #include <fstream>
 

@@ -8,7 +8,7 @@
 // settings (a pseudo-terminal, an rfcomm port) or drivers that refuse them
 // lose nothing: the line works as before.
 
-#include "app/platform/SysError.h"
+#include "core/platform/SysError.h"
 
 // The ioctl the request goes through; tests put a fake in its place.
 using SerialIoctl = int (*)(int fd, unsigned long request, void* argument);

@@ -1,7 +1,7 @@
 #include "serial/platform/SerialPort.h"
 
+#include "ports/platform/PortAvailability.h"
 #include "serial/platform/LowLatency.h"
-#include "serial/platform/PortAvailability.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -76,7 +76,8 @@ SPortOpen CSerialPort::OpenPort(CSyncHandover& owner, const std::string& deviceP
         return {error, {}};
     m_nBaud = baud;
     const SSysError lineSetup = ConfigureLine(baud);
-    tcflush(m_fd.Get(), TCIOFLUSH);
+    Note("open " + devicePath + " " + std::to_string(baud) + " 8N1");
+    Purge();
     return {{}, lineSetup};
 }
 
@@ -214,10 +215,13 @@ void CSerialPort::WakeForLend()
 
 void CSerialPort::MonitorLoop()
 {
-    if (ServeUntilShutdown() && m_bWriteBeforeShutdown) {
+    const bool bShutdown = ServeUntilShutdown();
+    if (bShutdown && m_bWriteBeforeShutdown) {
         bool bInputQueued = false;
         ServeWrite(bInputQueued);
     }
+    if (bShutdown)
+        Note("close");
     m_monitorAlive = false;
     m_monitorOwner->MonitorEnded();
 }
@@ -323,6 +327,8 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
     for (;;) {
         const ssize_t got = read(m_fd.Get(), m_abReadBuffer, sizeof m_abReadBuffer);
         if (got > 0) {
+            if (m_tap)
+                m_tap->OnRead({m_abReadBuffer, static_cast<std::size_t>(got)}, std::chrono::system_clock::now());
             if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
                 return false;
             bInputQueued = true;
@@ -364,7 +370,7 @@ bool CSerialPort::ServeWrite(bool& bInputQueued)
         length = m_writeLength;
         std::memcpy(m_abSendBuffer, m_abWriteSlot, static_cast<std::size_t>(length));
     }
-    tcflush(m_fd.Get(), TCIOFLUSH);
+    Purge();
     bInputQueued = false;
     const SSysError error = WriteAll(m_abSendBuffer, static_cast<std::size_t>(length));
     {
@@ -408,6 +414,8 @@ SSysError CSerialPort::WriteAll(const uint8_t* bytes, std::size_t count)
     while (done < count) {
         const ssize_t put = write(m_fd.Get(), bytes + done, count - done);
         if (put > 0) {
+            if (m_tap)
+                m_tap->OnWritten({bytes + done, static_cast<std::size_t>(put)}, std::chrono::system_clock::now());
             done += static_cast<std::size_t>(put);
             continue;
         }
@@ -427,8 +435,30 @@ SSysError CSerialPort::WriteAll(const uint8_t* bytes, std::size_t count)
     return {};
 }
 
+void CSerialPort::Purge()
+{
+    if (m_tap) {
+        int input = 0;
+        int output = 0;
+        // A count the device does not keep is noted as 0.
+        if (ioctl(m_fd.Get(), FIONREAD, &input) != 0)
+            input = 0;
+        if (ioctl(m_fd.Get(), TIOCOUTQ, &output) != 0)
+            output = 0;
+        Note("purge in=" + std::to_string(input) + " out=" + std::to_string(output));
+    }
+    tcflush(m_fd.Get(), TCIOFLUSH);
+}
+
+void CSerialPort::Note(std::string_view text)
+{
+    if (m_tap)
+        m_tap->OnNote(text, std::chrono::system_clock::now());
+}
+
 void CSerialPort::PortLost(int error)
 {
+    Note("device lost");
     if (!m_monitorOwner->DeliverError(std::strerror(error)))
         return;
     m_monitorAlive = false;

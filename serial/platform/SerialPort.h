@@ -27,16 +27,21 @@
 // replaces one the monitor has not taken yet. Closing the line only stops the
 // monitor: the device stays open until the next OpenPort or destruction.
 //
-// Failures: OpenPort returns them (SSysError, app/platform/SysError.h); what fails
+// Failures: OpenPort returns them (SSysError, core/platform/SysError.h); what fails
 // while the monitor runs reaches the owner through the hand-over
 // (ISerialOwner::OnSerialError, then OnPortLost when the device is gone).
+// A line tap (serial/protocol/LineTap.h), when one is set, hears every chunk
+// written and read with the time its call returned, and the line's events:
+// the open, each purge with what it dropped, the close and the loss.
+//
 // The constructor needs no system resource, so the engine is built with the
 // line session that owns it without any failure to report: the wake-up
 // events are made by the first OpenPort.
 
-#include "app/platform/FileDescriptor.h"
-#include "app/platform/SysError.h"
-#include "serial/protocol/ByteWriter.h"
+#include "core/platform/FileDescriptor.h"
+#include "core/platform/SysError.h"
+#include "core/protocol/ByteWriter.h"
+#include "serial/protocol/LineTap.h"
 #include "serial/platform/SyncHandover.h"
 
 #include <atomic>
@@ -113,6 +118,9 @@ public:
     // that it asks the lender's `done` from then on; one that already asks
     // is left alone.
     void WakeForLend();
+    // The recorder of this line, or nullptr (the default); set it while no
+    // monitor runs. It must outlive the engine's use of it.
+    void SetTap(ILineTap* tap) { m_tap = tap; }
 
 private:
     void MonitorLoop();
@@ -135,6 +143,9 @@ private:
     void CloseDevice();
     void DropWriteRequest();
     bool ShutdownRequested() const { return m_bShutdown.load(); }
+    // tcflush of both directions; with a tap, what it dropped is noted first.
+    void Purge();
+    void Note(std::string_view text);
 
     mutable std::mutex m_slotLock;  // guards the slot and the flags below it
     uint8_t m_abWriteSlot[WRITE_SLOT_SIZE] = {};
@@ -157,6 +168,7 @@ private:
     CSyncHandover* m_owner = nullptr;          // given at the last OpenPort
     CSyncHandover* m_monitorOwner = nullptr;   // the running monitor's
     unsigned m_nMonitorGeneration = 0;
+    ILineTap* m_tap = nullptr;
 
     // Monitor-thread buffers, allocated once.
     uint8_t m_abReadBuffer[CSyncHandover::MAX_DELIVERY] = {};

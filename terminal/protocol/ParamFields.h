@@ -6,7 +6,7 @@
 // refusals, the command line's options, its JSON and profile keys and its
 // text output are all made from these rows; a new value is one new row.
 
-#include "app/protocol/TextPair.h"
+#include "core/protocol/TextPair.h"
 #include "terminal/protocol/ParsetMembers.h"
 
 #include <array>

@@ -58,3 +58,10 @@ void ShowParamOutcome(IParamView& view, SParsetMembers& members, const SParamOut
             members.m_strWifiStatus = text;
     }
 }
+
+std::string ParamOutcomeNote(EParamOutcome kind, ParamTimer request, std::string_view text)
+{
+    if (kind == EParamOutcome::Timeout)
+        return "timeout " + std::string(ParamRequestOf(request).what) + ": " + std::string(text);
+    return "outcome " + std::string(text);
+}

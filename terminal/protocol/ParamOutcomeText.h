@@ -6,12 +6,13 @@
 // text is also exchanged with the members, so the refresh that ends every
 // later reply leaves it standing.
 
-#include "app/protocol/TextCodec.h"
+#include "core/protocol/TextCodec.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamPage.h"
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 // Bytes of an unknown sentence quoted in the Chinese note.
 inline constexpr std::size_t UNKNOWN_QUOTE = 10;
@@ -21,3 +22,9 @@ std::string ParamOutcomeText(const SParamOutcome& outcome, int nLanguage, const 
 
 void ShowParamOutcome(IParamView& view, SParsetMembers& members, const SParamOutcome& outcome,
                       int nLanguage, const ITextCodec& codec);
+
+// How a front end notes a request's end in its line trace: "timeout
+// <request>: <text>" when its countdown ran out, "outcome <text>" for the
+// rest (the answer, a refusal, an unknown reply); <text> is the outcome's
+// own text as the page or the command line shows it.
+std::string ParamOutcomeNote(EParamOutcome kind, ParamTimer request, std::string_view text);

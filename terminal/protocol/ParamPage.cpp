@@ -1,6 +1,6 @@
 #include "terminal/protocol/ParamPage.h"
 
-#include "app/protocol/SettingsText.h"
+#include "core/protocol/SettingsText.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamRequestTable.h"
 

@@ -7,8 +7,8 @@
 // CPterReplyParser ends them, the outcome texts and the command line's
 // messages come from them.
 
-#include "app/protocol/TextPair.h"
-#include "serial/protocol/CommandSender.h"
+#include "core/protocol/CommandSender.h"
+#include "core/protocol/TextPair.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamPage.h"
 #include "terminal/protocol/PterSentence.h"

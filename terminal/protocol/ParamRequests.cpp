@@ -1,7 +1,7 @@
 #include "terminal/protocol/ParamRequests.h"
 
-#include "app/protocol/ReceiveState.h"
-#include "serial/protocol/CommandSender.h"
+#include "core/protocol/CommandSender.h"
+#include "core/protocol/ReceiveState.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamTexts.h"
 #include "terminal/protocol/PterSentence.h"

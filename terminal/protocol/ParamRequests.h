@@ -18,8 +18,8 @@
 // reported as the request's outcome, and a timed-out set returns the state
 // to RX_MONITOR (a timed-out read leaves it waiting for any PTER sentence).
 
-#include "app/protocol/ReceiveState.h"
-#include "serial/protocol/ByteWriter.h"
+#include "core/protocol/ByteWriter.h"
+#include "core/protocol/ReceiveState.h"
 #include "terminal/protocol/ParamOutcome.h"
 #include "terminal/protocol/ParamPage.h"
 #include "terminal/protocol/ParamRequestTable.h"

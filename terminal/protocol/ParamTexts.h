@@ -6,7 +6,7 @@
 // field tables. Tick texts carry "%d" for the elapsed milliseconds
 // (FormatTickText).
 
-#include "app/protocol/TextPair.h"
+#include "core/protocol/TextPair.h"
 
 #include <string>
 

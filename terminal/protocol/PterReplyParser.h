@@ -12,7 +12,7 @@
 // The collector's state lives as long as the parser: a sentence left half
 // collected when the state moved away is continued when it comes back.
 
-#include "app/protocol/ReceiveDispatcher.h"
+#include "core/protocol/ReceiveDispatcher.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamPage.h"
 

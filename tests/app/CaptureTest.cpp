@@ -4,11 +4,11 @@
 
 #include "WindowFixture.h"
 
-#include "app/CaptureControl.h"
-#include "app/protocol/RxState.h"
+#include "capture/CaptureControl.h"
+#include "core/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/RxStateAt.h"
+#include "tests/support/TempDir.h"
 
 #include <QDir>
 #include <QPlainTextEdit>

@@ -4,8 +4,8 @@
 // so a new text in a character the font lacks fails here.
 
 #include "app/AppSetup.h"
-#include "app/DialogUnits.h"
 #include "app/LanguageTable.h"
+#include "ui/DialogUnits.h"
 
 #include <QApplication>
 #include <QFontInfo>
@@ -21,9 +21,11 @@
 
 namespace {
 
-// The folders whose texts reach the window: its own, the pages', the port
-// list's, and the demo terminal's, whose output the window shows.
-const char* const WINDOW_SOURCE_FOLDERS[] = {"app", "terminal", "firmware", "serial", "sim"};
+// The folders whose texts reach the window: its own, the pages', the shared
+// ones below them (messages, the port list, the capture), and the demo
+// terminal's, whose output the window shows.
+const char* const WINDOW_SOURCE_FOLDERS[] = {"app",    "terminal", "firmware", "core", "text", "ui",
+                                             "ports", "serial",   "capture",  "sim"};
 
 // The contents of the string literals of one C++ source, comments skipped.
 std::string StringLiterals(const std::string& source)

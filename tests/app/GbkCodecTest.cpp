@@ -1,5 +1,5 @@
-#include "app/GbkCodec.h"
 #include "tests/support/GbkSample.h"
+#include "text/GbkCodec.h"
 
 #include <gtest/gtest.h>
 

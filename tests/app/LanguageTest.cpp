@@ -5,8 +5,8 @@
 #include "WindowFixture.h"
 
 #include "app/LanguageTable.h"
+#include "core/protocol/SettingsText.h"
 #include "firmware/Updata.h"
-#include "app/protocol/SettingsText.h"
 #include "terminal/Parset.h"
 #include "terminal/protocol/ParamFields.h"
 #include "tests/support/HostileFiles.h"

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
 #include "app/OutputView.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "tests/support/RxStateAt.h"
 
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "WindowFixture.h"
 
-#include "app/protocol/RxState.h"
-#include "serial/platform/PortAvailability.h"
+#include "core/protocol/RxState.h"
+#include "ports/platform/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/PtyTestSupport.h"

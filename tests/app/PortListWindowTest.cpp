@@ -1,6 +1,6 @@
 #include "WindowFixture.h"
 
-#include "app/PortLister.h"
+#include "ports/PortLister.h"
 #include "tests/support/PtyTestSupport.h"
 #include "tests/support/TempDir.h"
 

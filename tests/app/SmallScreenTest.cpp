@@ -5,7 +5,7 @@
 
 #include "WindowFixture.h"
 
-#include "app/CaptureControl.h"
+#include "capture/CaptureControl.h"
 #include "sim/TerminalSimulator.h"
 
 #include <QApplication>

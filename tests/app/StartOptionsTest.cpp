@@ -76,6 +76,10 @@ TEST(StartOptionsTest, UnknownOptionIsAUsageErrorWithoutADisplay)
         // An unknown option wins over help: the command line is wrong either way.
         {{"--bogus", "--help"}, "unknown option --bogus"},
         {{"-platform", "offscreen"}, "unknown option -platform"},
+        {{"--trace"}, "--trace needs a value"},
+        {{"--trace-max", "5"}, "--trace-max needs --trace FILE"},
+        {{"--trace-secrets", "/dev/ttyS0"}, "--trace-secrets needs --trace FILE"},
+        {{"--trace", "x.trace", "--trace-max", "0"}, "--trace-max 0: a size in MB from 0.001 to 1048576 is needed"},
     };
     for (const Strings* environment : {&NO_DISPLAY, &UNREACHABLE_DISPLAY}) {
         for (const auto& c : cases) {

@@ -3,7 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/ButtonTabBar.h"
 #include "app/OutputView.h"
-#include "app/protocol/SettingsText.h"
+#include "core/protocol/SettingsText.h"
 #include "firmware/Updata.h"
 #include "terminal/Parset.h"
 #include "tests/support/HostileFiles.h"

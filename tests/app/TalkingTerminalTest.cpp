@@ -4,7 +4,7 @@
 
 #include "WindowFixture.h"
 
-#include "app/CaptureControl.h"
+#include "capture/CaptureControl.h"
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
 

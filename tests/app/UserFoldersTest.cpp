@@ -4,7 +4,8 @@
 
 #include "WindowFixture.h"
 
-#include "app/CaptureControl.h"
+#include "capture/CaptureControl.h"
+#include "core/platform/SettingsFolders.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"
@@ -99,7 +100,7 @@ TEST_F(UserFoldersTest, CaptureGoesToThePerUserLogFolderAndTheBoxNamesTheFile)
     options.commandLinePorts = {sim.Start()};
     sim.Set(&SSimSettings::loadText, {"abc\r\n", "Z\r\n"});
     StartWindow(options);
-    ASSERT_FALSE(fs::exists(CCaptureLog::ExeDirectory() + "UsrFiles/log"));
+    ASSERT_FALSE(fs::exists(ExeDirectory() + "UsrFiles/log"));
     window->OnOpenPort();
     ASSERT_TRUE(window->Line().PortOpen());
 

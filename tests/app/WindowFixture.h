@@ -6,9 +6,9 @@
 // of running them.
 
 #include "app/MarvaneDlg.h"
-#include "app/MessageBoxes.h"
 #include "tests/support/EventWait.h"
 #include "tests/support/UsrFilesDir.h"
+#include "ui/MessageBoxes.h"
 
 #include <gtest/gtest.h>
 

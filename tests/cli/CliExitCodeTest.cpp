@@ -3,7 +3,7 @@
 #include "tests/support/TempDir.h"
 
 #include "cli/CliExit.h"
-#include "serial/platform/PortAvailability.h"
+#include "ports/platform/PortAvailability.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>

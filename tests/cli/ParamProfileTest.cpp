@@ -1,8 +1,8 @@
-#include "app/GbkCodec.h"
 #include "cli/CliError.h"
 #include "cli/ParamProfile.h"
 #include "tests/support/GbkSample.h"
 #include "tests/support/TempDir.h"
+#include "text/GbkCodec.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 // The command line tool's session holds its line as the window holds its own:
 // whether the port is open and the receive state are the session's line's,
-// the parameter requests read that flag, and a lost device closes the line
-// of its own session only.
+// the parameter requests read that flag, its close is the line's, and a lost
+// device closes the line of its own session only.
 
 #include "cli/CliError.h"
 #include "cli/ParamClient.h"
 #include "cli/PortSession.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 
 #include <gtest/gtest.h>
@@ -19,25 +19,36 @@ using Clock = CPortSession::Clock;
 // Only a hung session reaches it; a lost device is seen at once.
 constexpr std::chrono::seconds BOUND{20};
 
+void ExpectReadRefused(CParamClient& client, const char* when)
+{
+    try {
+        client.ReadParams();
+        ADD_FAILURE() << "a read on a port " << when << " was sent";
+    } catch (const CCliError& error) {
+        EXPECT_EQ(error.Code(), ECliExit::ValueRefused) << error.what();
+    }
+}
+
 TEST(PortSession, ARequestWaitsForTheSessionsPortToBeOpen)
 {
     CTerminalSimulator sim;
     CPortSession session(sim.Start());
     CParamClient client(session);
     EXPECT_FALSE(session.Line().PortOpen());
-    try {
-        client.ReadParams();
-        ADD_FAILURE() << "a read on a port not yet open was sent";
-    } catch (const CCliError& error) {
-        EXPECT_EQ(error.Code(), ECliExit::ValueRefused) << error.what();
-    }
+    ExpectReadRefused(client, "not yet open");
     EXPECT_TRUE(sim.Received().empty());
 
     session.Open();
     EXPECT_TRUE(session.Line().PortOpen());
     EXPECT_NO_THROW(client.ReadParams());
     EXPECT_EQ(sim.Received().size(), 1u);
+
+    // Closed as the window closes its line: no port open, what comes is held.
     session.Close();
+    EXPECT_FALSE(session.Line().PortOpen());
+    EXPECT_EQ(session.RxState().Value(), RX_HOLD);
+    ExpectReadRefused(client, "closed");
+    EXPECT_EQ(sim.Received().size(), 1u);
 }
 
 TEST(PortSession, ALostDeviceClosesTheLineOfItsOwnSessionOnly)

@@ -1,5 +1,5 @@
-#include "app/platform/CaptureLog.h"
-#include "app/protocol/CaptureRecord.h"
+#include "capture/platform/CaptureLog.h"
+#include "capture/protocol/CaptureRecord.h"
 
 #include "tests/support/TempDir.h"
 

@@ -1,5 +1,5 @@
-#include "app/protocol/DeliveryPacing.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
+#include "serial/protocol/DeliveryPacing.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/RxState.h"
 #include "tests/support/RxStateAt.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/protocol/ReceiveState.h"
+#include "core/protocol/ReceiveState.h"
 #include "tests/support/RxStateAt.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "app/platform/RegularFile.h"
+#include "core/platform/RegularFile.h"
 
 #include "tests/support/HostileFiles.h"
 #include "tests/support/TempDir.h"

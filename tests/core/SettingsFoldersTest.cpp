@@ -2,7 +2,7 @@
 // directory first, then the per-user folder made from the installed
 // defaults, and the log folder beside the executable or in the data folder.
 
-#include "app/platform/SettingsFolders.h"
+#include "core/platform/SettingsFolders.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempDir.h"

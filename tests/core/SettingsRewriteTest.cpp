@@ -1,6 +1,6 @@
-#include "app/platform/SettingsRewrite.h"
+#include "core/platform/SettingsRewrite.h"
 
-#include "app/protocol/SettingsText.h"
+#include "core/protocol/SettingsText.h"
 #include "tests/support/HostileFiles.h"
 #include "tests/support/PermissionChecks.h"
 #include "tests/support/TempDir.h"

@@ -1,4 +1,4 @@
-#include "app/protocol/SettingsText.h"
+#include "core/protocol/SettingsText.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 
 #include "../app/WindowFixture.h"
 
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "firmware/Updata.h"
 #include "sim/TerminalSimulator.h"
 #include "terminal/Parset.h"

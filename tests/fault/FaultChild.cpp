@@ -11,9 +11,9 @@
 // recorded, never run, so nothing waits for an operator.
 
 #include "app/MarvaneDlg.h"
-#include "app/CaptureControl.h"
-#include "app/MessageBoxes.h"
+#include "capture/CaptureControl.h"
 #include "sim/TerminalSimulator.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QComboBox>

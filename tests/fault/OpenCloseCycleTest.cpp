@@ -7,7 +7,7 @@
 #include "../app/WindowFixture.h"
 #include "ProcessProbe.h"
 
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "sim/TerminalSimulator.h"
 #include "tests/support/RxStateAt.h"
 

@@ -4,8 +4,8 @@
 // the receive dispatcher, whose routing follows the state the engine itself
 // moves, with a recording writer, listener and view.
 
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/RxState.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "tests/firmware/RecordingDoubles.h"
 

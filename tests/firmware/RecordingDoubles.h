@@ -4,10 +4,10 @@
 // report is kept in order, so a test can compare exactly what went out, what
 // the engine told and what was shown.
 
+#include "core/protocol/ByteWriter.h"
 #include "firmware/protocol/TransferEvent.h"
 #include "firmware/protocol/TransferTexts.h"
 #include "firmware/protocol/UpdateView.h"
-#include "serial/protocol/ByteWriter.h"
 
 #include <cstdint>
 #include <string>

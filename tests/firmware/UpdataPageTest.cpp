@@ -1,13 +1,13 @@
 #include "firmware/Updata.h"
 
-#include "app/MessageBoxes.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "firmware/protocol/UpdateCommands.h"
-#include "tests/support/HostileFiles.h"
 #include "tests/firmware/RecordingDoubles.h"
-#include "tests/support/TempDir.h"
-#include "tests/support/RxStateAt.h"
+#include "tests/support/HostileFiles.h"
 #include "tests/support/PageLine.h"
+#include "tests/support/RxStateAt.h"
+#include "tests/support/TempDir.h"
+#include "ui/MessageBoxes.h"
 
 #include <QAccessible>
 #include <QApplication>

@@ -3,13 +3,13 @@
 
 #include "firmware/Updata.h"
 
-#include "app/MessageBoxes.h"
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/RxState.h"
 #include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
-#include "tests/support/TempDir.h"
 #include "tests/support/PageLine.h"
+#include "tests/support/TempDir.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCoreApplication>
 #include <QLabel>

@@ -12,8 +12,8 @@
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/ReceiveState.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "firmware/protocol/TransferEngine.h"
 #include "terminal/protocol/ParamRequests.h"

@@ -7,11 +7,11 @@
 
 #include "FuzzTarget.h"
 
+#include "core/protocol/ByteWriter.h"
+#include "core/protocol/TextCodec.h"
 #include "firmware/protocol/TransferEvent.h"
 #include "firmware/protocol/TransferTexts.h"
 #include "firmware/protocol/UpdateView.h"
-#include "serial/protocol/ByteWriter.h"
-#include "app/protocol/TextCodec.h"
 #include "terminal/protocol/ParamOutcomeText.h"
 #include "terminal/protocol/ParamPage.h"
 

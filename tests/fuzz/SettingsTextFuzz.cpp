@@ -5,8 +5,8 @@
 #include "FuzzInput.h"
 #include "FuzzTarget.h"
 
-#include "app/platform/SettingsRewrite.h"
-#include "app/protocol/SettingsText.h"
+#include "core/platform/SettingsRewrite.h"
+#include "core/protocol/SettingsText.h"
 
 #include <string>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "serial/protocol/CommandSender.h"
+#include "core/protocol/CommandSender.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "tests/support/PtyTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include "serial/platform/PortEnumeration.h"
-#include "serial/protocol/PortListItem.h"
+#include "ports/platform/PortEnumeration.h"
+#include "ports/protocol/PortListItem.h"
 #include "serial/platform/SerialPort.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 #include "tests/support/PtyTestSupport.h"
 #include "tests/support/TempDir.h"
 
-#include "serial/platform/PortAvailability.h"
+#include "ports/platform/PortAvailability.h"
 #include "serial/platform/SerialPort.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "tests/support/PtyTestSupport.h"
 
-#include "serial/protocol/CommandSender.h"
+#include "core/protocol/CommandSender.h"
 #include "serial/platform/SerialPort.h"
 #include "serial/protocol/ServeWait.h"
 

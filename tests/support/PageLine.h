@@ -5,11 +5,11 @@
 // port-open flag, the line's receive state, the language, a box recorder, the
 // settings text and the firmware image. Each test has its own; nothing to reset.
 
-#include "app/MessageBoxes.h"
-#include "app/PageState.h"
-#include "app/protocol/ReceiveState.h"
+#include "core/protocol/ReceiveState.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "serial/platform/SerialPort.h"
+#include "ui/MessageBoxes.h"
+#include "ui/PageState.h"
 
 #include <cstring>
 #include <memory>

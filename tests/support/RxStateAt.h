@@ -4,7 +4,7 @@
 // program itself makes (the operator's moves leave any state; the update's
 // later states are reached through its marks).
 
-#include "app/protocol/ReceiveState.h"
+#include "core/protocol/ReceiveState.h"
 
 inline void MoveRxStateTo(CReceiveState& state, RxState to)
 {

@@ -7,7 +7,7 @@
 // (read at the time). Timers only record whether they run; the test ticks
 // them by calling OnTimer itself.
 
-#include "serial/protocol/ByteWriter.h"
+#include "core/protocol/ByteWriter.h"
 #include "terminal/protocol/ParamFields.h"
 #include "terminal/protocol/ParamOutcomeText.h"
 #include "terminal/protocol/ParamPage.h"

@@ -5,7 +5,7 @@
 // monitoring, every ranged box valid and every other box empty.
 
 #include "FakeParamPage.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "terminal/protocol/ParamRequests.h"
 
 struct SParamRequestsRig {

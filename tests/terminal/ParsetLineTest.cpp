@@ -4,14 +4,14 @@
 
 #include "terminal/Parset.h"
 
-#include "tests/support/EventWait.h"
-#include "app/MessageBoxes.h"
-#include "app/protocol/ReceiveDispatcher.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/ReceiveDispatcher.h"
+#include "core/protocol/RxState.h"
 #include "serial/platform/SyncHandover.h"
 #include "sim/TerminalSimulator.h"
-#include "tests/support/RxStateAt.h"
+#include "tests/support/EventWait.h"
 #include "tests/support/PageLine.h"
+#include "tests/support/RxStateAt.h"
+#include "ui/MessageBoxes.h"
 
 #include <QLabel>
 #include <QLineEdit>

@@ -1,11 +1,11 @@
 #include "terminal/Parset.h"
 
-#include "app/DialogUnits.h"
-#include "app/MessageBoxes.h"
-#include "app/protocol/RxState.h"
+#include "core/protocol/RxState.h"
 #include "terminal/protocol/PterSentence.h"
-#include "tests/terminal/FakeParamPage.h"
 #include "tests/support/PageLine.h"
+#include "tests/terminal/FakeParamPage.h"
+#include "ui/DialogUnits.h"
+#include "ui/MessageBoxes.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -1,0 +1,9 @@
+#pragma once
+
+// The update page's rows of the language table.
+
+#include "core/protocol/ControlText.h"
+
+#include <span>
+
+std::span<const SControlText> UpdataControlTexts();

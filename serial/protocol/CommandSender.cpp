@@ -1,6 +1,0 @@
-#include "serial/protocol/CommandSender.h"
-
-void MostComman::Send(IByteWriter& writer, CCommandBytes command)
-{
-    writer.RequestWrite(command);
-}
