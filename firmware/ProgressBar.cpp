@@ -5,8 +5,6 @@
 
 #include <algorithm>
 
-CProgressBar::CProgressBar(QWidget* parent) : QProgressBar(parent) {}
-
 void CProgressBar::ShowValue(int nValue)
 {
     const int nOld = value();
@@ -39,8 +37,9 @@ int CProgressBar::ChunkEnd(int nValue) const
 QRect CProgressBar::ChangedBand(int nFrom, int nTo) const
 {
     const int nMargin = height() / 2 + 1;
-    const int nLeft = std::min(ChunkEnd(nFrom), ChunkEnd(nTo)) - nMargin;
-    const int nRight = std::max(ChunkEnd(nFrom), ChunkEnd(nTo)) + nMargin;
-    const QRect band(QPoint(nLeft, 0), QPoint(nRight, height() - 1));
+    const int nFromEnd = ChunkEnd(nFrom);
+    const int nToEnd = ChunkEnd(nTo);
+    const QRect band(QPoint(std::min(nFromEnd, nToEnd) - nMargin, 0),
+                     QPoint(std::max(nFromEnd, nToEnd) + nMargin, height() - 1));
     return QStyle::visualRect(layoutDirection(), rect(), band.intersected(rect()));
 }

@@ -18,10 +18,10 @@
 class CProgressBar : public QProgressBar {
     Q_OBJECT
 public:
-    explicit CProgressBar(QWidget* parent = nullptr);
+    using QProgressBar::QProgressBar;
 
     // setValue, with only the band between the old and the new end of the
-    // chunk repainted, after the caller's event handler returns.
+    // chunk repainted, when the event loop paints next.
     void ShowValue(int nValue);
 
 private:
