@@ -24,6 +24,7 @@ std::vector<SCliCommand> PortCommands();
 std::vector<SCliCommand> ParamCommands();
 std::vector<SCliCommand> FlashCommands();
 std::vector<SCliCommand> ServiceCommands();
+std::vector<SCliCommand> TraceCommands();
 
 // -p, --port DEV: the terminal a command talks to, by default the one
 // MARVANE_PORT names; repeatable where a command takes several.

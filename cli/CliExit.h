@@ -28,6 +28,7 @@ enum class ECliExit : int {
     NoPermission = 16,     // the user may not open the device (not in its group)
     NoProgress = 17,       // update: the terminal kept talking, but no block was taken
     AnswerMissing = 18,    // version, production-test: no line held the --expect text
+    TraceDamaged = 19,     // trace show: a line of the trace is no record; explained up to it
 };
 
 inline int ExitValue(ECliExit code)
@@ -40,7 +41,7 @@ struct SCliExitInfo {
     const char* meaning;
 };
 
-inline constexpr std::array<SCliExitInfo, 19> CLI_EXIT_TABLE = {{
+inline constexpr std::array<SCliExitInfo, 20> CLI_EXIT_TABLE = {{
     {ECliExit::Ok, "success (for flash: every port succeeded)"},
     {ECliExit::Failed, "other failure"},
     {ECliExit::Usage, "usage error: unknown command or option, missing or bad argument"},
@@ -64,4 +65,5 @@ inline constexpr std::array<SCliExitInfo, 19> CLI_EXIT_TABLE = {{
     {ECliExit::NoProgress,
      "terminal kept talking but took no block for --silence-timeout (update)"},
     {ECliExit::AnswerMissing, "no line held the --expect text (version, production-test)"},
+    {ECliExit::TraceDamaged, "trace damaged or cut mid-line: explained up to the first bad line (trace show)"},
 }};

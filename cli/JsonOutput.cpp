@@ -2,9 +2,9 @@
 
 #include <cstdio>
 
-std::string JsonDocumentText(const QJsonDocument& document)
+std::string JsonDocumentText(const QJsonDocument& document, QJsonDocument::JsonFormat format)
 {
-    const QByteArray json = document.toJson(QJsonDocument::Indented);
+    const QByteArray json = document.toJson(format);
     std::string text;
     text.reserve(static_cast<std::size_t>(json.size()));
     // In UTF-8 the byte 0x7f is DEL itself, and outside strings JSON has none.

@@ -9,9 +9,11 @@
 
 #include <string>
 
-// The document as printed: indented, with DEL escaped too (Qt's writer
-// escapes only the characters below 0x20).
-std::string JsonDocumentText(const QJsonDocument& document);
+// The document as printed: indented (or compact, for the items of a document
+// written as it goes), with DEL escaped too (Qt's writer escapes only the
+// characters below 0x20).
+std::string JsonDocumentText(const QJsonDocument& document,
+                             QJsonDocument::JsonFormat format = QJsonDocument::Indented);
 
 // Writes JsonDocumentText to standard output.
 void PrintJson(const QJsonDocument& document);

@@ -19,7 +19,7 @@ const char* const PROGRAM = "marvane-cli";
 std::vector<SCliCommand> AllCommands()
 {
     std::vector<SCliCommand> commands;
-    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands}) {
+    for (auto group : {PortCommands, ParamCommands, FlashCommands, ServiceCommands, TraceCommands}) {
         for (SCliCommand& command : group()) {
             if (OpensAPort(command))
                 for (SOptionDef& option : TraceOptions())

@@ -43,6 +43,8 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
     const std::string image = file("image.bin", std::string(300, 'i'));
     const std::string tooLarge = file("large.bin", std::string(122881, 'i'));
     const std::string broken = file("broken.json", "{");
+    const std::string damagedTrace =
+        file("damaged.trace", "# marvane trace 1 marvane-cli 1.0.0 zone +0000 UTC\n2026-12-21 04:41:20 # open\n");
     const std::string deadNode = (dir.Path() / "ttyDead").string();
     const bool haveDeadNode = MakeDeadNode(deadNode);
     CRefusedPty refused;
@@ -103,6 +105,7 @@ TEST(CliExitCodeTest, EveryCodeOfTheTableHasItsCause)
              sim.SetStatusEvery(50ms);
          },
          {"version", "-p", "PORT", "--expect", "VER:", "--listen", "1"}, "no line in 1 s holds \"VER:\""},
+        {19, "a damaged trace", {}, {"trace", "show", damagedTrace}, "line 2: bad time stamp"},
     };
     std::set<int> covered;
     for (const auto& c : cases) {

@@ -44,7 +44,7 @@ TEST_F(CliUsageTest, EveryCommandHasHelpAndTheOverviewHasTheExitCodes)
     for (const std::string& command : commands)
         EXPECT_TRUE(Contains(overview.out, "  " + command + " ")) << command;
     EXPECT_TRUE(Contains(overview.out, "MARVANE_PORT")) << overview.out;
-    for (int code = 0; code <= 18; ++code)
+    for (int code = 0; code <= 19; ++code)
         EXPECT_TRUE(Contains(overview.out, (code < 10 ? "   " : "  ") + std::to_string(code) + "  "))
             << code;
 
@@ -68,6 +68,9 @@ TEST_F(CliUsageTest, BadInvocationsAreUsageErrorsNamingTheProblem)
         {{"params", "read", "-p", "a", "--port", "b"}, "--port"},
         {{"params", "read", "-p", "/dev/null", "-x"}, "-x"},
         {{"params", "read", "--port", "a", "--port", "b"}, "--port"},
+        {{"trace"}, "trace"},
+        {{"trace", "show"}, "FILE is missing"},
+        {{"trace", "show", "a.trace", "b.trace"}, "unexpected argument \"b.trace\""},
         {{"params", "read", "--port", "/dev/null", "--colour"}, "--colour"},
         {{"params", "read", "--port", "/dev/null", "extra"}, "extra"},
         {{"params", "set", "--port", "/dev/null"}, "nothing to set"},

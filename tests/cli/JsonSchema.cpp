@@ -99,6 +99,44 @@ const SObjectSchema FLASH_ENTRY = {{{"port", JSON_STRING},
                                     {"version_checked", JSON_BOOL},
                                     {"version", TEXT_OR_NULL}}};
 
+const SObjectSchema TRACE_FIELD = {{{"number", JSON_NUMBER},
+                                    {"name", JSON_STRING},
+                                    {"value", TEXT_OR_NULL},
+                                    {"masked", JSON_BOOL},
+                                    {"bytes", JSON_NUMBER},
+                                    {"note", TEXT_OR_NULL}}};
+const SObjectSchema TRACE_EVENT = {{{"line", JSON_NUMBER},
+                                    {"time", JSON_STRING},
+                                    {"direction", TEXT_OR_NULL},
+                                    {"kind", JSON_STRING},
+                                    {"name", JSON_STRING},
+                                    {"text", JSON_STRING},
+                                    {"hex", TEXT_OR_NULL},
+                                    {"fields", JSON_ARRAY | JSON_NULL, &TRACE_FIELD, JSON_OBJECT},
+                                    {"check", TEXT_OR_NULL},
+                                    {"check_expected", TEXT_OR_NULL},
+                                    {"check_got", TEXT_OR_NULL},
+                                    {"block", JSON_NUMBER | JSON_NULL},
+                                    {"resent", JSON_BOOL | JSON_NULL},
+                                    {"turnaround_ms", JSON_NUMBER | JSON_NULL},
+                                    {"gap_s", JSON_NUMBER | JSON_NULL},
+                                    {"purged_in", JSON_NUMBER | JSON_NULL},
+                                    {"purged_out", JSON_NUMBER | JSON_NULL}}};
+const SObjectSchema TRACE_SUMMARY = {{{"records", JSON_NUMBER},
+                                      {"blocks", JSON_NUMBER},
+                                      {"resends", JSON_NUMBER},
+                                      {"timeouts", JSON_NUMBER},
+                                      {"turnarounds", JSON_NUMBER},
+                                      {"turnaround_median_ms", JSON_NUMBER | JSON_NULL},
+                                      {"turnaround_p99_ms", JSON_NUMBER | JSON_NULL},
+                                      {"bytes_written", JSON_NUMBER},
+                                      {"bytes_read", JSON_NUMBER},
+                                      {"duration_s", JSON_NUMBER | JSON_NULL},
+                                      {"ended", JSON_BOOL},
+                                      {"full", JSON_BOOL},
+                                      {"secrets", JSON_BOOL}}};
+const SObjectSchema TRACE_DAMAGE = {{{"line", JSON_NUMBER}, {"problem", JSON_STRING}}};
+
 const SMemberSchema PARAMS = {"params", JSON_OBJECT | JSON_NULL, &PARAMS_VALUES};
 const SMemberSchema WIFI = {"wifi", JSON_OBJECT | JSON_NULL, &WIFI_VALUES};
 
@@ -116,6 +154,13 @@ const std::map<std::string, SObjectSchema>& Documents()
         {"wifi read", Common({WIFI})},
         {"wifi set", Common({WIFI})},
         {"flash", Common({{"ports", JSON_ARRAY, &FLASH_ENTRY, JSON_OBJECT}})},
+        {"trace show", Common({{"file", JSON_STRING},
+                               {"program", TEXT_OR_NULL},
+                               {"program_version", TEXT_OR_NULL},
+                               {"zone", TEXT_OR_NULL},
+                               {"events", JSON_ARRAY, &TRACE_EVENT, JSON_OBJECT},
+                               {"summary", JSON_OBJECT | JSON_NULL, &TRACE_SUMMARY},
+                               {"damage", JSON_OBJECT | JSON_NULL, &TRACE_DAMAGE}})},
     };
     return documents;
 }

@@ -50,18 +50,19 @@ const struct {
     const char* name;
     const char* marked;
 } LINES[] = {
-    {"parameter set", "$PTER003,1.2.3.4,9000,cmnet,guest,[Pw5x],3000,95,30,30,120,10*1F\r\n"},
-    {"parameter answer", "$PTER002,218.17.41.105,9000,cmnet,guest,[guest123],3000,95,30,30,120,10*5A\r\n"},
-    {"Wi-Fi set", "$PTER007,office,[Secr3t-Pw]*03\r\n"},
-    {"Wi-Fi answer", "$PTER006,office,[Secr3t-Pw]*03\r\n"},
+    {"parameter set", "$PTER003,1.2.3.4,9000,cmnet,guest,[Pw5x],3000,95,30,30,120,10*[1F]\r\n"},
+    {"parameter answer", "$PTER002,218.17.41.105,9000,cmnet,guest,[guest123],3000,95,30,30,120,10*[5A]\r\n"},
+    {"Wi-Fi set", "$PTER007,office,[Secr3t-Pw]*[03]\r\n"},
+    {"Wi-Fi answer", "$PTER006,office,[Secr3t-Pw]*[03]\r\n"},
     {"empty password", "$PTER007,office,*03\r\n"},
     {"requests and set answers carry none", "$PTER001,0*23\r\n$PTER005,0*27\r\n$PTER004*00\r\n$PTER008*00\r\n"},
     {"status text and the update's bytes", "GPS OK,1,2,3,4,5,6,7\r\n\x01\x01\xfe,,,,,abc\x06\x15\x04"},
-    {"a tag holding a carrying tag", "$GPPTER002,a,b,c,d,[pw],e*00\r\n"},
+    {"a tag holding a carrying tag", "$GPPTER002,a,b,c,d,[pw],e*[00]\r\n"},
     {"a new sentence ends the field", "$PTER003,a,b,c,d,[pa]$PTER001,0*23\r\n,x,y"},
     {"CR ends the field, a later comma is not counted", "$PTER006,s,[p]\r,q,r\r\n"},
-    {"two sentences in a row", "$PTER006,s,[one]*00\r\n$PTER002,1,2,3,4,[two],6*00\r\n"},
-    {"GBK bytes in a password", "$PTER007,\xd6\xd0,[\xd6\xd0\xce\xc4]*00\r\n"},
+    {"two sentences in a row", "$PTER006,s,[one]*[00]\r\n$PTER002,1,2,3,4,[two],6*[00]\r\n"},
+    {"a checksum cut short by the line end", "$PTER006,s,[p]*[4]\r\n"},
+    {"GBK bytes in a password", "$PTER007,\xd6\xd0,[\xd6\xd0\xce\xc4]*[00]\r\n"},
 };
 
 TEST(SecretMaskTest, PasswordBytesAreMaskedHoweverTheLineIsCut)
@@ -80,19 +81,22 @@ TEST(SecretMaskTest, PasswordBytesAreMaskedHoweverTheLineIsCut)
 
 TEST(SecretMaskTest, CountsNameEachMaskedField)
 {
-    const SMarked line = Unmark("$PTER006,s,[one]*00\r\n$PTER002,1,2,3,4,[two2],6*00\r\n");
+    const SMarked line = Unmark("$PTER006,s,[one]*[00]\r\n$PTER002,1,2,3,4,[two2],6*[00]\r\n");
     std::vector<SMaskedCount> counts;
     MaskInPieces(line.bytes, {}, &counts);
-    ASSERT_EQ(counts.size(), 2u);
+    ASSERT_EQ(counts.size(), 4u);
     EXPECT_EQ(counts[0].field, "Wi-Fi password");
     EXPECT_EQ(counts[0].count, 3u);
-    EXPECT_EQ(counts[1].field, "password");
-    EXPECT_EQ(counts[1].count, 4u);
+    EXPECT_EQ(counts[1].field, "checksum");
+    EXPECT_EQ(counts[1].count, 2u);
+    EXPECT_EQ(counts[2].field, "password");
+    EXPECT_EQ(counts[2].count, 4u);
 
     // A field cut in two pieces is counted in each.
     std::vector<SMaskedCount> split;
-    MaskInPieces(Unmark("$PTER007,s,[abcd]*00").bytes, {13}, &split);
-    ASSERT_EQ(split.size(), 2u);
+    MaskInPieces(Unmark("$PTER007,s,[abcd]*[00]").bytes, {13}, &split);
+    ASSERT_EQ(split.size(), 3u);
     EXPECT_EQ(split[0].count + split[1].count, 4u);
+    EXPECT_EQ(split[2].field, "checksum");
 }
 }  // namespace

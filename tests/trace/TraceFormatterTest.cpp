@@ -35,8 +35,9 @@ TEST(TraceFormatterTest, RecordsComeInOrderWithPasswordsMaskedAndNoted)
               "# marvane trace 1 marvane-cli 1.0.0 zone +0000 UTC\n"
               "2026-12-21T04:41:20.130001 # open /dev/ttyUSB0 115200 8N1\n"
               "2026-12-21T04:41:20.130002 > 24 50 54 45 52 30 30 37 2c 61 62 2c              |$PTER007,ab,|\n"
-              "2026-12-21T04:41:20.130003 > ** ** 2a 30 30 0d 0a                             |***00..|\n"
+              "2026-12-21T04:41:20.130003 > ** ** 2a ** ** 0d 0a                             |*****..|\n"
               "2026-12-21T04:41:20.130003 # masked 2 bytes Wi-Fi password\n"
+              "2026-12-21T04:41:20.130003 # masked 2 bytes checksum\n"
               "2026-12-21T04:41:20.130004 < 24 50 54 45 52 30 30 38 2a 30 30 0d 0a           |$PTER008*00..|\n"
               "2026-12-21T04:41:20.130005 # end\n");
     EXPECT_EQ(formatter.Size(), out.size());

@@ -8,6 +8,8 @@ namespace {
 // Longer than any tag the terminal knows: the rest of an over-long tag is
 // not kept, and its fields are still counted.
 constexpr std::size_t TAG_MAX = 32;
+constexpr std::string_view CHECKSUM_NAME = "checksum";
+constexpr int CHECKSUM_DIGITS = 2;
 
 // The tag a request's values travel under: a read's answer, or the set itself.
 std::string_view CarryingTag(const SParamRequest& request)
@@ -21,6 +23,11 @@ std::string_view CarryingTag(const SParamRequest& request)
 bool EndsSentence(uint8_t byte)
 {
     return byte == '*' || byte == '\r' || byte == '\n';
+}
+
+bool IsHexDigit(uint8_t byte)
+{
+    return (byte >= '0' && byte <= '9') || (byte >= 'A' && byte <= 'F') || (byte >= 'a' && byte <= 'f');
 }
 }  // namespace
 
@@ -45,6 +52,7 @@ bool CSecretMask::TakeByte(uint8_t byte)
         m_part = EPart::Tag;
         m_strTag.clear();
         m_current = {};
+        m_bSentenceMasked = false;
         return false;
     }
     switch (m_part) {
@@ -58,18 +66,33 @@ bool CSecretMask::TakeByte(uint8_t byte)
         else if (m_strTag.size() < TAG_MAX)
             m_strTag += static_cast<char>(byte);
         return false;
+    case EPart::Checksum:
+        if (!IsHexDigit(byte)) {
+            m_part = EPart::Outside;
+            m_current = {};
+            return false;
+        }
+        if (--m_nChecksumLeft == 0)
+            m_part = EPart::Outside;
+        return true;
     case EPart::Fields:
         break;
     }
     if (EndsSentence(byte)) {
         m_part = EPart::Outside;
         m_current = {};
+        if (byte == '*' && m_bSentenceMasked) {
+            m_part = EPart::Checksum;
+            m_nChecksumLeft = CHECKSUM_DIGITS;
+            m_current = CHECKSUM_NAME;
+        }
         return false;
     }
     if (byte == ',') {
         m_current = SecretName(++m_nField);
         return false;
     }
+    m_bSentenceMasked = m_bSentenceMasked || !m_current.empty();
     return !m_current.empty();
 }
 

@@ -12,6 +12,11 @@
 // carrying tag counts as that tag, as the reply parser finds tags inside a
 // sentence); field k is the text after its k-th comma, up to the next ",",
 // "*", CR or LF. A "$" starts a new sentence wherever it stands.
+//
+// The two checksum digits of a sentence that held a secret byte are masked
+// too: they are the XOR of the password's bytes with the rest, so they would
+// give part of it away, and with the password gone they can be checked no
+// more anyway.
 
 #include <cstddef>
 #include <cstdint>
@@ -33,7 +38,7 @@ public:
     void Filter(std::span<const uint8_t> bytes, std::span<uint8_t> mask, std::vector<SMaskedCount>& counts);
 
 private:
-    enum class EPart { Outside, Tag, Fields };
+    enum class EPart { Outside, Tag, Fields, Checksum };
     bool TakeByte(uint8_t byte);  // true: the byte is secret
     void EndTag();
     // The name of field `field` when it is secret in this sentence, else empty.
@@ -45,4 +50,6 @@ private:
     std::vector<int> m_secretFields;          // of the sentence under way
     std::vector<std::string_view> m_names;    // their names, same order
     std::string_view m_current;               // the field being masked, if any
+    bool m_bSentenceMasked = false;           // a byte of this sentence was masked
+    int m_nChecksumLeft = 0;
 };
