@@ -50,7 +50,8 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int UNPACED_RUNS = 5;
-// Qt's raster engine fills large spans (the progress bar's stripes) on these.
+// Qt's raster engine fills large batches of spans on these (a progress bar
+// repainted whole makes them; the page's bar repaints only a narrow band).
 const std::string PAINT_THREAD = "Thread (pooled)";
 constexpr double WIRE_BYTES_PER_S = 115200.0 / 10.0;  // 8N1: ten bits a byte
 

@@ -1,5 +1,6 @@
 #include "firmware/Updata.h"
 
+#include "firmware/ProgressBar.h"
 #include "firmware/StatusLine.h"
 #include "firmware/UpperCaseEdit.h"
 #include "firmware/platform/FirmwareFile.h"
@@ -13,7 +14,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -129,7 +129,7 @@ void CUpdata::AddProgressRow(QBoxLayout* page, const CDialogUnits& du)
     auto* row = new QHBoxLayout;
     row->setSpacing(du.X(SPACING));
     page->addLayout(row);
-    m_ctlProgress = new QProgressBar(this);
+    m_ctlProgress = new CProgressBar(this);
     m_ctlProgress->setObjectName(QStringLiteral("1107"));
     m_ctlProgress->setRange(0, 100);
     m_ctlProgress->setValue(0);
@@ -262,7 +262,7 @@ void CUpdata::RefreshProgress()
     m_progressFallback.stop();
     m_pacing.OnShown(std::chrono::steady_clock::now());
     if (m_nPendingProgress)
-        m_ctlProgress->setValue(*m_nPendingProgress);
+        m_ctlProgress->ShowValue(*m_nPendingProgress);
     if (m_strPendingPercent)
         m_stPercent->setText(*m_strPendingPercent);
     m_nPendingProgress.reset();

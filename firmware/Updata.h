@@ -32,9 +32,9 @@
 #include <optional>
 
 class CDialogUnits;
+class CProgressBar;
 class QBoxLayout;
 class QLabel;
-class QProgressBar;
 
 class CUpdata : public QWidget, private IUpdateView, private ITransferListener {
     Q_OBJECT
@@ -73,14 +73,14 @@ private:
     SFirmwareImage& m_image;
     QString m_strFilePath;
     QLabel* m_stStatus = nullptr;
-    QProgressBar* m_ctlProgress = nullptr;
+    CProgressBar* m_ctlProgress = nullptr;
     QLabel* m_stPercent = nullptr;
     // The bar and the percentage change with nearly every block; the engine's
-    // values wait here and are shown when m_pacing says so. The bar paints
-    // as soon as its value is set, and a paint inside the byte handler would
-    // hold back the next block, so a due refresh is posted (m_bRefreshPosted)
-    // and runs after the handler. m_progressFallback shows what the last
-    // blocks left.
+    // values wait here and are shown when m_pacing says so. A due refresh is
+    // posted (m_bRefreshPosted) and runs after the byte handler, so the block
+    // the handler writes leaves before the controls are touched; the bar then
+    // repaints only the band its chunk grew by (CProgressBar).
+    // m_progressFallback shows what the last blocks left.
     CProgressPacing m_pacing;
     bool m_bRefreshPosted = false;
     QTimer m_progressFallback;
