@@ -15,8 +15,9 @@ void CProgressBar::ShowValue(int nValue)
     setAttribute(Qt::WA_UpdatesDisabled);
     setValue(nValue);
     setAttribute(Qt::WA_UpdatesDisabled, bUpdatesOff);
+    // A bar that shows its percentage changes in the middle too.
     if (value() != nOld)
-        update(ChangedBand(nOld, value()));
+        update(isTextVisible() ? rect() : ChangedBand(nOld, value()));
 }
 
 // As the styles place it: the chunk grows over the contents rectangle in
