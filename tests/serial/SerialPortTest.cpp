@@ -453,20 +453,28 @@ TEST_F(SerialPortTest, AbsentDeviceIsNotOpenedAndNotReported)
     EXPECT_FALSE(port.IsMonitorAlive());
 }
 
-TEST(ServeWait, TheMonitorSpinsOnlyForAnOwnerThatServedTheDeliveryBeforeAtOnce)
+TEST(ServeWait, TheMonitorSpinsOnlyForAnOwnerThatServesAtOnce)
 {
     using std::chrono::microseconds;
     CServeWait wait;
     EXPECT_EQ(wait.SpinFor(), microseconds(0)) << "a quiet line's first delivery wakes a sleeping owner";
+    constexpr microseconds late = CServeWait::SPIN_LIMIT + 1us;
     const struct {
         std::chrono::nanoseconds took;
         microseconds expected;
     } cases[] = {
-        {120us, CServeWait::SPIN_LIMIT},         // the window in an update
+        {120us, CServeWait::SPIN_LIMIT},  // the window in an update
         {CServeWait::SPIN_LIMIT, CServeWait::SPIN_LIMIT},
-        {CServeWait::SPIN_LIMIT + 1us, microseconds(0)},
-        {50ms, microseconds(0)},                 // a gathering of text
-        {3us, CServeWait::SPIN_LIMIT},           // served again at once
+        {late, CServeWait::SPIN_LIMIT},  // one late serve is forgiven
+        {3us, CServeWait::SPIN_LIMIT},
+        {CServeWait::LATE_LIMIT, CServeWait::SPIN_LIMIT},
+        {late, microseconds(0)},  // two in a row are not
+        {late, microseconds(0)},
+        {3us, CServeWait::SPIN_LIMIT},  // served at once again
+        {CServeWait::LATE_LIMIT + 1us, microseconds(0)},
+        {3us, CServeWait::SPIN_LIMIT},
+        {50ms, microseconds(0)},  // a gathering of text
+        {late, microseconds(0)},
     };
     for (const auto& c : cases) {
         wait.NoteServed(c.took);
