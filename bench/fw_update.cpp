@@ -17,6 +17,13 @@
 // Behind a USB adapter: the paced update again with the simulator holding
 // every answer to its adapter's next latency tick, at the 16 ms many adapters
 // start with and at the 1 ms a low-latency request gets them.
+// Traced: the paced update also runs with the line recorded as marvane
+// --trace records it (the recorder as the line's tap, its receive-state
+// changes and the page's outcomes), traced and untraced runs alternating so
+// that drift hits both alike. The paced figures above are those of the
+// untraced run whose total is the median; the traced figures those of the
+// traced run whose total is the median, the recorder's thread counted in its
+// wake-ups. The trace goes to a temporary folder and is removed.
 
 #include "BenchLine.h"
 #include "BenchStats.h"
@@ -26,10 +33,12 @@
 #include "core/protocol/ReceiveDispatcher.h"
 #include "core/protocol/RxState.h"
 #include "firmware/Updata.h"
-#include "serial/platform/SyncHandover.h"
+#include "firmware/protocol/FirmwareImage.h"
+#include "serial/platform/LineSession.h"
 #include "sim/TerminalSimulator.h"
-#include "tests/support/PageLine.h"
 #include "tests/support/TempDir.h"
+#include "trace/platform/TraceRecorder.h"
+#include "ui/MessageBoxes.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -37,9 +46,12 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -50,6 +62,7 @@ using Clock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int UNPACED_RUNS = 5;
+constexpr int PACED_PAIRS = 3;  // an untraced and a traced paced update each
 // Qt's raster engine fills large batches of spans on these (a progress bar
 // repainted whole makes them; the page's bar repaints only a narrow band).
 const std::string PAINT_THREAD = "Thread (pooled)";
@@ -63,11 +76,22 @@ struct SRun {
     long long blockPaintWakeUps = 0;  // the share of Qt's painting threads
 };
 
+// `count` (wake-ups from the first block on) over the run's blocks.
+double PerBlock(const SRun& run, long long count)
+{
+    return static_cast<double>(count) / static_cast<double>(run.timings.size());
+}
+
 class CUpdateRig : public ISerialOwner {
 public:
-    explicit CUpdateRig(bool wireSpeed, std::chrono::milliseconds usbLatency = {})
+    // With `trace`, the line is recorded into it as the window records its
+    // own; the recorder outlives the rig.
+    explicit CUpdateRig(bool wireSpeed, std::chrono::milliseconds usbLatency = {}, CTraceRecorder* trace = nullptr)
+        : page({line.Port(), line.PortOpen(), line.RxState(), nLanguage, boxes, trace}, *firmware)
     {
-        dispatcher.SetFirmwareHandler(&page.TransferEngine());
+        line.Dispatcher().SetFirmwareHandler(&page.TransferEngine());
+        if (trace != nullptr)
+            line.SetRecorder(*trace, *trace);
         sim.Set(&SSimSettings::wireSpeed, wireSpeed);
         sim.Set(&SSimSettings::usbLatency, usbLatency);
         const std::set<long> before = ThreadIds(::getpid());
@@ -75,16 +99,14 @@ public:
         for (const long id : ThreadIds(::getpid()))
             if (before.count(id) == 0)
                 simThreads.insert(id);
-        line.port.OpenPort(handover, path, 115200);
-        line.port.StartMonitor();
-        line.bPortOpen = true;
-        line.nLanguage = 1;
+        line.OpenPort(path, 115200);
+        line.StartMonitor();
         // Shown, so that its progress bar and texts are painted as in the window.
         page.show();
     }
     ~CUpdateRig() override
     {
-        line.port.StopMonitor();
+        line.Port().StopMonitor();
         sim.Stop();
     }
 
@@ -121,17 +143,17 @@ public:
     std::vector<double> handlerUs;
 
 private:
-    bool Finished() const
+    bool Finished()
     {
-        return line.nRxState.Value() == RX_MONITOR &&
+        return line.RxState().Value() == RX_MONITOR &&
                page.findChild<QLabel*>("1147")->text() == "Firmware update successful!";
     }
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override
     {
         const auto begin = Clock::now();
-        dispatcher.OnSerialBytes(bytes, count);
+        line.Dispatcher().OnSerialBytes(bytes, count);
         handlerUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
-        if (!m_bBlocksSeen && line.nRxState.Value() == RX_FW_BLOCKS) {
+        if (!m_bBlocksSeen && line.RxState().Value() == RX_FW_BLOCKS) {
             m_bBlocksSeen = true;
             m_nBlockWakeUps = WakeUps(::getpid(), simThreads);
             m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD);
@@ -148,19 +170,20 @@ private:
     }
     void OnPortLost() override { loop.quit(); }
 
-    SPageLine line;
     std::set<long> simThreads;
     bool m_bBlocksSeen = false;
     long long m_nBlockWakeUps = 0;
     long long m_nBlockPaintWakeUps = 0;
     CTempDir dir;
     QEventLoop loop;
-    CUpdata page{line.State(), *line.firmware};
-    CReceiveDispatcher dispatcher{line.nRxState};
-    CSyncHandover handover{*this, [this] {
-                               QMetaObject::invokeMethod(
-                                   &page, [this] { handover.ServePending(); }, Qt::QueuedConnection);
-                           }};
+    CLineSession line{*this, [this] {
+                          QMetaObject::invokeMethod(
+                              &page, [this] { line.Handover().ServePending(); }, Qt::QueuedConnection);
+                      }};
+    int nLanguage = 1;
+    CMessageBoxRecorder boxes;
+    std::unique_ptr<SFirmwareImage> firmware = std::make_unique<SFirmwareImage>();
+    CUpdata page;
     CTerminalSimulator sim;
 };
 
@@ -184,7 +207,7 @@ bool RunUnpaced()
                                                           run.timings.front().lastByte)
                                 .count();
         blocksPerSecond.push_back(static_cast<double>(run.timings.size() - 1) / span);
-        wakeUpsPerBlock.push_back(static_cast<double>(run.blockWakeUps) / static_cast<double>(run.timings.size()));
+        wakeUpsPerBlock.push_back(PerBlock(run, run.blockWakeUps));
     }
     std::printf("unpaced: %d updates of %zu bytes, %zu turnarounds\n", UNPACED_RUNS, FW_IMAGE_MAX,
                 turnaroundUs.size());
@@ -198,14 +221,63 @@ bool RunUnpaced()
     return true;
 }
 
-bool RunPaced()
+// One paced update, recorded into a trace in `traceDir` when `bTraced`, as
+// marvane --trace records the window's line; false when the update did not
+// finish or the trace did not record all of it.
+bool PacedUpdate(bool bTraced, const CTempDir& traceDir, SRun& run)
 {
-    CUpdateRig rig(true);
-    const SRun run = rig.Update(FW_IMAGE_MAX);
-    if (!run.ok) {
-        std::fprintf(stderr, "paced update did not finish\n");
+    if (!bTraced) {
+        run = CUpdateRig(true).Update(FW_IMAGE_MAX);
+        return run.ok;
+    }
+    const std::filesystem::path path = traceDir.Path() / "update.trace";
+    SSysError problem;
+    // Opened before the rig, so that its thread is one of those counted.
+    const auto recorder = CTraceRecorder::Open({.path = path.string(), .program = "marvane"}, problem);
+    if (!recorder) {
+        std::fprintf(stderr, "the trace cannot be created: %s\n", problem.Cause().c_str());
         return false;
     }
+    run = CUpdateRig(true, {}, recorder.get()).Update(FW_IMAGE_MAX);
+    if (const SSysError failed = recorder->Stop()) {
+        std::fprintf(stderr, "the trace could not be written to the end: %s\n", failed.Cause().c_str());
+        return false;
+    }
+    if (!ReadBytes(path).ends_with(" # end\n")) {
+        std::fprintf(stderr, "the trace did not record the whole update\n");
+        return false;
+    }
+    std::filesystem::remove(path);
+    return run.ok;
+}
+
+// The run whose total time is the median of the runs'.
+const SRun& MedianRun(const std::vector<SRun>& runs)
+{
+    std::vector<double> totals;
+    for (const SRun& run : runs)
+        totals.push_back(run.totalSeconds);
+    const double median = Median(totals);
+    return *std::find_if(runs.begin(), runs.end(), [&](const SRun& run) { return run.totalSeconds == median; });
+}
+
+bool RunPaced()
+{
+    const CTempDir traceDir;
+    std::vector<SRun> untracedRuns, tracedRuns;
+    for (int i = 0; i < PACED_PAIRS; ++i)
+        for (const bool bTraced : {true, false}) {
+            SRun run;
+            if (!PacedUpdate(bTraced, traceDir, run)) {
+                std::fprintf(stderr, "paced update %d%s did not finish\n", i + 1, bTraced ? " (traced)" : "");
+                return false;
+            }
+            std::printf("paced update %d%s: %.3f s, %.3f wake-ups a block\n", i + 1, bTraced ? " traced" : "",
+                        run.totalSeconds, PerBlock(run, run.blockWakeUps));
+            (bTraced ? tracedRuns : untracedRuns).push_back(std::move(run));
+        }
+    const SRun& run = MedianRun(untracedRuns);
+    const SRun& traced = MedianRun(tracedRuns);
     const double blocks = static_cast<double>(FW_IMAGE_MAX / FW_BLOCK_DATA + 1);
     const double wire = blocks * static_cast<double>(FW_BLOCK_SIZE) / WIRE_BYTES_PER_S;
     const double blockUs = static_cast<double>(FW_BLOCK_SIZE) / WIRE_BYTES_PER_S * 1e6;
@@ -228,6 +300,7 @@ bool RunPaced()
     const double blockPhase = std::chrono::duration<double>(run.timings.back().answerWritten -
                                                             run.timings.front().lastByte)
                                   .count();
+    std::printf("paced: %d updates without the trace and %d with it, alternating\n", PACED_PAIRS, PACED_PAIRS);
     PrintBench("fw_paced_block_phase_s", blockPhase, "s");
     PrintBench("fw_paced_sim_answer_mean_us", simAnswerUs / static_cast<double>(run.timings.size()), "us");
     PrintBench("fw_paced_sim_late_mean_us", simLateUs / static_cast<double>(run.timings.size()), "us");
@@ -236,10 +309,11 @@ bool RunPaced()
     PrintBench("fw_paced_total_s", run.totalSeconds, "s");
     PrintBench("fw_wire_time_s", wire, "s");
     PrintBench("fw_paced_deviation_pct", std::abs(run.totalSeconds - wire) / wire * 100.0, "%");
-    PrintBench("fw_paced_wakeups_per_block",
-               static_cast<double>(run.blockWakeUps) / static_cast<double>(run.timings.size()), "x");
-    PrintBench("fw_paced_paint_wakeups_per_block",
-               static_cast<double>(run.blockPaintWakeUps) / static_cast<double>(run.timings.size()), "x");
+    PrintBench("fw_paced_wakeups_per_block", PerBlock(run, run.blockWakeUps), "x");
+    PrintBench("fw_paced_paint_wakeups_per_block", PerBlock(run, run.blockPaintWakeUps), "x");
+    PrintBench("fw_paced_traced_total_s", traced.totalSeconds, "s");
+    PrintBench("fw_paced_trace_ratio", traced.totalSeconds / run.totalSeconds, "x");
+    PrintBench("fw_paced_traced_wakeups_per_block", PerBlock(traced, traced.blockWakeUps), "x");
     return true;
 }
 

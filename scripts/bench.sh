@@ -23,6 +23,7 @@ param_reply_p99_ms < 5
 fw_turnaround_p99_us < 200
 fw_paced_deviation_pct <= 2
 fw_paced_wakeups_per_block <= 2
+fw_paced_trace_ratio <= 1.01
 cli_flash_wakeups_per_block <= 1
 cli_flash_four_ratio <= 1.2
 cli_flash_sixteen_ratio <= 1.1
