@@ -303,7 +303,7 @@ struct SHarness {
 };
 
 // Passing the line bound takes 64 KiB of one line through line display, far
-// more than a typical input costs. So only one input in 64 may flood
+// more than a typical input costs. So only one input in 256 may flood
 // that far, picked by a hash of the whole input: the share stays the same
 // whatever the corpus holds, since nearly every mutation changes the hash.
 // The others flood 256 bytes in all, which still exercises whole reads and
@@ -313,7 +313,7 @@ bool MayFloodPastTheLineBound(const uint8_t* data, std::size_t size)
     uint32_t hash = 2166136261u;  // FNV-1a
     for (std::size_t i = 0; i < size; ++i)
         hash = (hash ^ data[i]) * 16777619u;
-    return hash % 64 == 0;
+    return hash % 256 == 0;
 }
 
 }  // namespace

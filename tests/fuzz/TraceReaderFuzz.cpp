@@ -1,9 +1,9 @@
 // Arbitrary files through the trace reader and its explainer: the first byte
 // chooses the size of the pieces the file is fed in. Whatever the pieces,
-// the reader must find the same first bad line and hand on the same records,
-// and the explanation must be the same events; every text it makes is UTF-8,
-// every event belongs to a record that was read, and the summary's counts
-// agree with the events.
+// the reader must find the same first bad line and hand on the same header
+// and records, so the explanation, made of nothing else, is the same too;
+// every text it makes is UTF-8, every event belongs to a record that was
+// read, and the summary's counts agree with the events.
 
 #include "FuzzFakes.h"
 #include "FuzzInput.h"
@@ -12,11 +12,10 @@
 #include "trace/protocol/TraceExplain.h"
 
 #include <string>
-#include <vector>
+#include <optional>
 
 namespace {
 struct SChecked final : IExplainedEventSink {
-    std::vector<std::string> texts;
     int nLastLine = 0;
     int nBlocks = 0;
     void OnTraceHeader(const STraceHeader&) override {}
@@ -34,31 +33,61 @@ struct SChecked final : IExplainedEventSink {
             FUZZ_CHECK(event.block && *event.block >= 1);
             nBlocks += !*event.resent;
         }
-        texts.push_back(event.strText);
     }
 };
 
-struct SOutcome {
-    std::optional<STraceDamage> damage;
-    int nRecords = 0;
-    SChecked checked;
-    STraceSummary summary;
+// Everything the reader hands on, laid end to end with each field's length
+// in front, so that two readings compare as one string: the explainer sees
+// nothing else, so equal strings mean equal explanations.
+class CRecordLog final : public ITraceRecordSink {
+public:
+    explicit CRecordLog(ITraceRecordSink* pNext) : m_pNext(pNext) {}
+
+    void OnHeader(const STraceHeader& header) override
+    {
+        for (const std::string* field : {&header.strProgram, &header.strVersion, &header.strZone})
+            Append(*field);
+        Append(std::to_string(header.nZoneMinutes));
+        if (m_pNext)
+            m_pNext->OnHeader(header);
+    }
+    void OnRecord(const STraceRecord& record) override
+    {
+        Append(std::to_string(record.nLine) + static_cast<char>(record.kind) + std::to_string(record.nTimeUs) +
+               '/' + std::to_string(record.nMasked));
+        for (const std::string* field : {&record.strStamp, &record.strBytes, &record.strNote})
+            Append(*field);
+        if (m_pNext)
+            m_pNext->OnRecord(record);
+    }
+
+    std::string m_strLog;
+
+private:
+    void Append(const std::string& field)
+    {
+        m_strLog += std::to_string(field.size());
+        m_strLog += ':';
+        m_strLog += field;
+    }
+
+    ITraceRecordSink* m_pNext;
 };
 
-SOutcome Explain(const std::string& text, std::size_t piece)
+struct SReading {
+    std::optional<STraceDamage> damage;
+    int nRecords = 0;
+    std::string strLog;
+};
+
+SReading Read(const std::string& text, std::size_t piece, ITraceRecordSink* pExplainer)
 {
-    SOutcome outcome;
-    CLatin1Codec codec;
-    CTraceExplainer explainer(codec, outcome.checked);
-    CTraceReader reader(explainer);
+    CRecordLog log(pExplainer);
+    CTraceReader reader(log);
     for (std::size_t at = 0; at < text.size(); at += piece)
         reader.Feed(std::string_view(text).substr(at, piece));
     reader.Finish();
-    explainer.Finish();
-    outcome.damage = reader.Damage();
-    outcome.nRecords = reader.Records();
-    outcome.summary = explainer.Summary();
-    return outcome;
+    return {reader.Damage(), reader.Records(), std::move(log.m_strLog)};
 }
 }  // namespace
 
@@ -67,15 +96,23 @@ MARVANE_FUZZ_TARGET(fuzz_trace_reader)
     CFuzzInput in(data, size);
     const std::size_t piece = 1 + in.Byte() % 97;
     const std::string text = in.Rest();
-    const SOutcome whole = Explain(text, text.size() + 1);
-    const SOutcome split = Explain(text, piece);
+
+    // Explained once, read whole; then only read again in pieces.
+    SChecked checked;
+    CLatin1Codec codec;
+    CTraceExplainer explainer(codec, checked);
+    const SReading whole = Read(text, text.size() + 1, &explainer);
+    explainer.Finish();
+    const STraceSummary summary = explainer.Summary();
+    const SReading split = Read(text, piece, nullptr);
+
     FUZZ_CHECK(whole.damage.has_value() == split.damage.has_value());
     if (whole.damage)
         FUZZ_CHECK(whole.damage->nLine == split.damage->nLine && whole.damage->strProblem == split.damage->strProblem);
     FUZZ_CHECK(whole.nRecords == split.nRecords);
-    FUZZ_CHECK(whole.checked.texts == split.checked.texts);
-    FUZZ_CHECK(whole.summary.nRecords == whole.nRecords);
-    FUZZ_CHECK(whole.summary.nBlocks == whole.checked.nBlocks);
-    FUZZ_CHECK(whole.summary.nTurnarounds <= whole.summary.nBlocks + whole.summary.nResends);
+    FUZZ_CHECK(whole.strLog == split.strLog);
+    FUZZ_CHECK(summary.nRecords == whole.nRecords);
+    FUZZ_CHECK(summary.nBlocks == checked.nBlocks);
+    FUZZ_CHECK(summary.nTurnarounds <= summary.nBlocks + summary.nResends);
     return 0;
 }
