@@ -36,27 +36,29 @@ struct SChecked final : IExplainedEventSink {
     }
 };
 
-// Everything the reader hands on, laid end to end with each field's length
-// in front, so that two readings compare as one string: the explainer sees
-// nothing else, so equal strings mean equal explanations.
+// Everything the reader hands on, laid end to end (numbers as their bytes,
+// texts after their length), so that two readings compare as one string: the
+// explainer sees nothing else, so equal strings mean equal explanations.
 class CRecordLog final : public ITraceRecordSink {
 public:
-    explicit CRecordLog(ITraceRecordSink* pNext) : m_pNext(pNext) {}
+    CRecordLog(ITraceRecordSink* pNext, std::size_t expected) : m_pNext(pNext) { m_strLog.reserve(expected); }
 
     void OnHeader(const STraceHeader& header) override
     {
         for (const std::string* field : {&header.strProgram, &header.strVersion, &header.strZone})
-            Append(*field);
-        Append(std::to_string(header.nZoneMinutes));
+            AppendText(*field);
+        AppendNumber(header.nZoneMinutes);
         if (m_pNext)
             m_pNext->OnHeader(header);
     }
     void OnRecord(const STraceRecord& record) override
     {
-        Append(std::to_string(record.nLine) + static_cast<char>(record.kind) + std::to_string(record.nTimeUs) +
-               '/' + std::to_string(record.nMasked));
+        AppendNumber(record.nLine);
+        AppendNumber(record.kind);
+        AppendNumber(record.nTimeUs);
+        AppendNumber(record.nMasked);
         for (const std::string* field : {&record.strStamp, &record.strBytes, &record.strNote})
-            Append(*field);
+            AppendText(*field);
         if (m_pNext)
             m_pNext->OnRecord(record);
     }
@@ -64,11 +66,15 @@ public:
     std::string m_strLog;
 
 private:
-    void Append(const std::string& field)
+    template <typename T>
+    void AppendNumber(T value)
     {
-        m_strLog += std::to_string(field.size());
-        m_strLog += ':';
-        m_strLog += field;
+        m_strLog.append(reinterpret_cast<const char*>(&value), sizeof value);
+    }
+    void AppendText(const std::string& text)
+    {
+        AppendNumber(text.size());
+        m_strLog += text;
     }
 
     ITraceRecordSink* m_pNext;
@@ -80,12 +86,33 @@ struct SReading {
     std::string strLog;
 };
 
-SReading Read(const std::string& text, std::size_t piece, ITraceRecordSink* pExplainer)
+// A record line is about 100 bytes, so 2 KiB already holds a sentence and its
+// answer or a block and its ACK; explaining more costs in proportion. So only
+// one long input in 8 is read to its end, picked by a hash of the whole input
+// (the share stays the same whatever the corpus holds, since nearly every
+// mutation changes the hash); the others end after the last whole line
+// within 2 KiB.
+constexpr std::size_t SHORT_TRACE = 2048;
+
+std::string_view TracePart(std::string_view text)
 {
-    CRecordLog log(pExplainer);
+    if (text.size() <= SHORT_TRACE)
+        return text;
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : text)
+        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    if (hash % 8 == 0)
+        return text;
+    const std::size_t end = text.rfind('\n', SHORT_TRACE - 1);
+    return text.substr(0, end == std::string_view::npos ? SHORT_TRACE : end + 1);
+}
+
+SReading Read(std::string_view text, std::size_t piece, ITraceRecordSink* pExplainer)
+{
+    CRecordLog log(pExplainer, 2 * text.size());
     CTraceReader reader(log);
     for (std::size_t at = 0; at < text.size(); at += piece)
-        reader.Feed(std::string_view(text).substr(at, piece));
+        reader.Feed(text.substr(at, piece));
     reader.Finish();
     return {reader.Damage(), reader.Records(), std::move(log.m_strLog)};
 }
@@ -95,7 +122,8 @@ MARVANE_FUZZ_TARGET(fuzz_trace_reader)
 {
     CFuzzInput in(data, size);
     const std::size_t piece = 1 + in.Byte() % 97;
-    const std::string text = in.Rest();
+    const std::string rest = in.Rest();
+    const std::string_view text = TracePart(rest);
 
     // Explained once, read whole; then only read again in pieces.
     SChecked checked;
