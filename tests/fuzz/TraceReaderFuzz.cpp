@@ -1,5 +1,6 @@
 // Arbitrary files through the trace reader and its explainer: the first byte
-// chooses the size of the pieces the file is fed in. Whatever the pieces,
+// chooses the size of the pieces the file is fed in, and a file longer than
+// 2 KiB is mostly read only that far (see TracePart). Whatever the pieces,
 // the reader must find the same first bad line and hand on the same header
 // and records, so the explanation, made of nothing else, is the same too;
 // every text it makes is UTF-8, every event belongs to a record that was
@@ -7,6 +8,7 @@
 
 #include "FuzzFakes.h"
 #include "FuzzInput.h"
+#include "FuzzShare.h"
 #include "FuzzTarget.h"
 
 #include "trace/protocol/TraceExplain.h"
@@ -88,20 +90,14 @@ struct SReading {
 
 // A record line is about 100 bytes, so 2 KiB already holds a sentence and its
 // answer or a block and its ACK; explaining more costs in proportion. So only
-// one long input in 8 is read to its end, picked by a hash of the whole input
-// (the share stays the same whatever the corpus holds, since nearly every
-// mutation changes the hash); the others end after the last whole line
-// within 2 KiB.
+// one long input in 8 is read to its end, the others up to the last whole
+// line within 2 KiB.
 constexpr std::size_t SHORT_TRACE = 2048;
+constexpr uint32_t LONG_TRACE_SHARE = 8;
 
-std::string_view TracePart(std::string_view text)
+std::string_view TracePart(std::string_view text, bool bWhole)
 {
-    if (text.size() <= SHORT_TRACE)
-        return text;
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (const char c : text)
-        hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
-    if (hash % 8 == 0)
+    if (bWhole || text.size() <= SHORT_TRACE)
         return text;
     const std::size_t end = text.rfind('\n', SHORT_TRACE - 1);
     return text.substr(0, end == std::string_view::npos ? SHORT_TRACE : end + 1);
@@ -123,7 +119,8 @@ MARVANE_FUZZ_TARGET(fuzz_trace_reader)
     CFuzzInput in(data, size);
     const std::size_t piece = 1 + in.Byte() % 97;
     const std::string rest = in.Rest();
-    const std::string_view text = TracePart(rest);
+    const std::string_view text =
+        TracePart(rest, PickedOneIn(LONG_TRACE_SHARE, {reinterpret_cast<const char*>(data), size}));
 
     // Explained once, read whole; then only read again in pieces.
     SChecked checked;
