@@ -43,7 +43,7 @@ struct SChecked final : IExplainedEventSink {
 // explainer sees nothing else, so equal strings mean equal explanations.
 class CRecordLog final : public ITraceRecordSink {
 public:
-    CRecordLog(ITraceRecordSink* pNext, std::size_t expected) : m_pNext(pNext) { m_strLog.reserve(expected); }
+    CRecordLog(std::string& log, ITraceRecordSink* pNext) : m_strLog(log), m_pNext(pNext) { m_strLog.clear(); }
 
     void OnHeader(const STraceHeader& header) override
     {
@@ -65,8 +65,6 @@ public:
             m_pNext->OnRecord(record);
     }
 
-    std::string m_strLog;
-
 private:
     template <typename T>
     void AppendNumber(T value)
@@ -79,13 +77,13 @@ private:
         m_strLog += text;
     }
 
+    std::string& m_strLog;
     ITraceRecordSink* m_pNext;
 };
 
 struct SReading {
     std::optional<STraceDamage> damage;
     int nRecords = 0;
-    std::string strLog;
 };
 
 // A record line is about 100 bytes, so 2 KiB already holds a sentence and its
@@ -103,14 +101,14 @@ std::string_view TracePart(std::string_view text, bool bWhole)
     return text.substr(0, end == std::string_view::npos ? SHORT_TRACE : end + 1);
 }
 
-SReading Read(std::string_view text, std::size_t piece, ITraceRecordSink* pExplainer)
+SReading Read(std::string_view text, std::size_t piece, std::string& strLog, ITraceRecordSink* pExplainer)
 {
-    CRecordLog log(pExplainer, 2 * text.size());
+    CRecordLog log(strLog, pExplainer);
     CTraceReader reader(log);
     for (std::size_t at = 0; at < text.size(); at += piece)
         reader.Feed(text.substr(at, piece));
     reader.Finish();
-    return {reader.Damage(), reader.Records(), std::move(log.m_strLog)};
+    return {reader.Damage(), reader.Records()};
 }
 }  // namespace
 
@@ -126,16 +124,18 @@ MARVANE_FUZZ_TARGET(fuzz_trace_reader)
     SChecked checked;
     CLatin1Codec codec;
     CTraceExplainer explainer(codec, checked);
-    const SReading whole = Read(text, text.size() + 1, &explainer);
+    // Kept from input to input, so that no input pays for growing them.
+    static std::string wholeLog, splitLog;
+    const SReading whole = Read(text, text.size() + 1, wholeLog, &explainer);
     explainer.Finish();
     const STraceSummary summary = explainer.Summary();
-    const SReading split = Read(text, piece, nullptr);
+    const SReading split = Read(text, piece, splitLog, nullptr);
 
     FUZZ_CHECK(whole.damage.has_value() == split.damage.has_value());
     if (whole.damage)
         FUZZ_CHECK(whole.damage->nLine == split.damage->nLine && whole.damage->strProblem == split.damage->strProblem);
     FUZZ_CHECK(whole.nRecords == split.nRecords);
-    FUZZ_CHECK(whole.strLog == split.strLog);
+    FUZZ_CHECK(wholeLog == splitLog);
     FUZZ_CHECK(summary.nRecords == whole.nRecords);
     FUZZ_CHECK(summary.nBlocks == checked.nBlocks);
     FUZZ_CHECK(summary.nTurnarounds <= summary.nBlocks + summary.nResends);
