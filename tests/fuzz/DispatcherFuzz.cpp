@@ -10,6 +10,7 @@
 
 #include "FuzzFakes.h"
 #include "FuzzInput.h"
+#include "FuzzShare.h"
 #include "FuzzTarget.h"
 
 #include "core/protocol/ReceiveDispatcher.h"
@@ -303,18 +304,10 @@ struct SHarness {
 };
 
 // Passing the line bound takes 64 KiB of one line through line display, far
-// more than a typical input costs. So only one input in 64 may flood
-// that far, picked by a hash of the whole input: the share stays the same
-// whatever the corpus holds, since nearly every mutation changes the hash.
-// The others flood 256 bytes in all, which still exercises whole reads and
-// a run of ACKs through as many blocks.
-bool MayFloodPastTheLineBound(const uint8_t* data, std::size_t size)
-{
-    uint32_t hash = 2166136261u;  // FNV-1a
-    for (std::size_t i = 0; i < size; ++i)
-        hash = (hash ^ data[i]) * 16777619u;
-    return hash % 64 == 0;
-}
+// more than a typical input costs: one input in 256 may flood that far. The
+// others flood 256 bytes in all, which still exercises whole reads and a run
+// of ACKs through as many blocks.
+constexpr uint32_t LONG_FLOOD_SHARE = 256;
 
 }  // namespace
 
@@ -323,7 +316,8 @@ MARVANE_FUZZ_TARGET(fuzz_dispatcher)
     CFuzzInput in(data, size);
     SHarness h;
     // One pass over the line bound, or a short flood.
-    long floodBudget = MayFloodPastTheLineBound(data, size) ? 72 * 1024 : 256;
+    long floodBudget =
+        PickedOneIn(LONG_FLOOD_SHARE, {reinterpret_cast<const char*>(data), size}) ? 72 * 1024 : 256;
     while (!in.Done()) {
         switch (in.Byte() % 10) {
         case 0:
