@@ -2,6 +2,7 @@
 
 #include "app/AppSetup.h"
 #include "app/MarvaneDlg.h"
+#include "app/StopSignalClose.h"
 #include "app/WindowTrace.h"
 #include "sim/TerminalSimulator.h"
 #include "ui/MessageBoxes.h"
@@ -23,6 +24,9 @@ CMarvaneApp::CMarvaneApp(int& argc, char** argv) : QApplication(argc, argv)
 
 bool CMarvaneApp::InitInstance(SStartOptions options)
 {
+    // First in, last out: a signal at any point ends the run through the
+    // window's own close, and one after it no longer cuts the trace's end.
+    const CStopSignalClose stopSignals;
     CModalBoxRunner boxes;
     // Goes after the window, whose line feeds it.
     std::unique_ptr<CTraceRecorder> recorder;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Starts the real window in demo mode on a private X server, lets it open the
 # simulated terminal's port, waits until the terminal's text has changed the
-# screen and saves a screenshot.
+# screen and saves a screenshot. Then SIGTERM, as at the end of a session:
+# the window closes as if the operator closed it, and its trace ends.
 #   smoke_demo.sh MARVANE_BINARY USRFILES_DIR SCREENSHOT_PNG
 # Exit 77 (skip) when Xvfb or the X tools are missing.
 set -euo pipefail
@@ -24,7 +25,7 @@ trap cleanup EXIT
 start_xvfb || exit 1
 
 cp -r "$usrfiles" "$work/UsrFiles"
-(cd "$work" && exec env QT_QPA_PLATFORM=xcb "$binary" --demo --open) >"$work/app.log" 2>&1 &
+(cd "$work" && exec env QT_QPA_PLATFORM=xcb "$binary" --demo --open --trace "$work/demo.trace") >"$work/app.log" 2>&1 &
 app_pid=$!
 
 wait_for 20 window_shown || { echo "the window did not appear"; cat "$work/app.log"; exit 1; }
@@ -47,3 +48,15 @@ cp "$work/now.png" "$shot"
 test -s "$shot"
 identify "$shot"
 echo "screenshot: $shot"
+
+kill -TERM "$app_pid"
+gone() { ! kill -0 "$app_pid" 2>/dev/null; }
+wait_for 10 gone || { echo "the window did not close on SIGTERM"; exit 1; }
+status=0
+wait "$app_pid" || status=$?
+app_pid=
+[ "$status" -eq 0 ] || { echo "the window ended with $status on SIGTERM"; cat "$work/app.log"; exit 1; }
+tail -n 2 "$work/demo.trace" | head -n 1 | grep -q ' # close$' &&
+    tail -n 1 "$work/demo.trace" | grep -q ' # end$' ||
+    { echo "the trace does not end with the line's close and its end record:"; tail -n 5 "$work/demo.trace"; exit 1; }
+echo "closed on SIGTERM; the trace ends: $(tail -n 1 "$work/demo.trace")"
