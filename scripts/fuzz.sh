@@ -43,10 +43,17 @@ for target in "${targets[@]}"; do
     cp -r "tests/fuzz/corpus/$target/." "$corpus/"
     dict=()
     [ -f "tests/fuzz/dict/$target.dict" ] && dict=(-dict="tests/fuzz/dict/$target.dict")
-    # Longer inputs would only slow these two down: a reply sentence is at most
-    # 256 bytes, and the dispatcher's floods and images are encoded compactly.
+    # Longer inputs would only slow these two down. The reply collector starts
+    # afresh at every CR and at its 256-byte bound, so 512 bytes hold an
+    # overlong sentence and a whole one after it; a longer input only runs the
+    # same loop more often, and in a long run the inputs grow to the limit and
+    # the rate halves. The dispatcher's floods and images are encoded
+    # compactly.
     limits=()
-    case $target in fuzz_dispatcher | fuzz_reply_parser) limits=(-max_len=1024) ;; esac
+    case $target in
+    fuzz_dispatcher) limits=(-max_len=1024) ;;
+    fuzz_reply_parser) limits=(-max_len=512) ;;
+    esac
     echo "== $target: ${seconds} s"
     if ! build-fuzz/tests/fuzz/"$target" "${dict[@]}" "${limits[@]}" -max_total_time="$seconds" -timeout=10 \
             -rss_limit_mb=2048 -print_final_stats=1 -artifact_prefix="$work/$target/" \
