@@ -215,13 +215,13 @@ void CSerialPort::WakeForLend()
 
 void CSerialPort::MonitorLoop()
 {
-    const bool bShutdown = ServeUntilShutdown();
-    if (bShutdown && m_bWriteBeforeShutdown) {
-        bool bInputQueued = false;
-        ServeWrite(bInputQueued);
-    }
-    if (bShutdown)
+    if (ServeUntilShutdown()) {
+        if (m_bWriteBeforeShutdown) {
+            bool bInputQueued = false;
+            ServeWrite(bInputQueued);
+        }
         Note("close");
+    }
     m_monitorAlive = false;
     m_monitorOwner->MonitorEnded();
 }
