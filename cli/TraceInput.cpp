@@ -1,23 +1,14 @@
 #include "cli/TraceInput.h"
 
+#include "core/platform/RegularFile.h"
+
 #include <cerrno>
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 SSysError CTraceInput::Open(const std::string& path)
 {
-    m_fd.Reset(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (!m_fd.IsOpen())
-        return SSysError::FromErrno(errno);
     struct stat info {};
-    if (::fstat(m_fd.Get(), &info) != 0)
-        return SSysError::FromErrno(errno);
-    if (S_ISDIR(info.st_mode))
-        return SSysError::FromErrno(EISDIR);
-    if (!S_ISREG(info.st_mode))
-        return {ESysError::NotRegular, 0, 0};
-    return {};
+    return OpenRegularFile(path, O_RDONLY, m_fd, info);
 }
 
 SSysError CTraceInput::Read(std::string& piece)

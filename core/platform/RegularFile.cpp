@@ -1,7 +1,5 @@
 #include "core/platform/RegularFile.h"
 
-#include "core/platform/FileDescriptor.h"
-
 #include <algorithm>
 #include <cerrno>
 #include <unistd.h>
@@ -20,22 +18,32 @@ SFileRead TooLarge(std::size_t maxBytes)
 }
 }  // namespace
 
-SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int accessMode)
+SSysError OpenRegularFile(const std::string& path, int accessMode, CFd& file, struct stat& info)
 {
     // O_NONBLOCK lets the open of a FIFO without a writer return at once;
     // O_NOCTTY keeps a terminal device from becoming the controlling one.
-    const int fd = ::open(path.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0)
-        return Refused(SSysError::FromErrno(errno));
-    const CFd closer(fd);
+    file.Reset(::open(path.c_str(), accessMode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    if (!file.IsOpen())
+        return SSysError::FromErrno(errno);
+    SSysError problem;
+    if (::fstat(file.Get(), &info) != 0)
+        problem = SSysError::FromErrno(errno);
+    else if (S_ISDIR(info.st_mode))
+        problem = SSysError::FromErrno(EISDIR);
+    else if (!S_ISREG(info.st_mode))
+        problem = {ESysError::NotRegular, 0, 0};
+    if (problem)
+        file.Close();
+    return problem;
+}
 
+SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int accessMode)
+{
+    CFd file;
     SFileRead result;
-    if (::fstat(fd, &result.info) != 0)
-        return Refused(SSysError::FromErrno(errno));
-    if (S_ISDIR(result.info.st_mode))
-        return Refused(SSysError::FromErrno(EISDIR));
-    if (!S_ISREG(result.info.st_mode))
-        return Refused({ESysError::NotRegular, 0, 0});
+    if (const SSysError problem = OpenRegularFile(path, accessMode, file, result.info))
+        return Refused(problem);
+    const int fd = file.Get();
     if (static_cast<std::size_t>(result.info.st_size) > maxBytes)
         return TooLarge(maxBytes);
 

@@ -8,6 +8,7 @@
 // only when it holds at most `maxBytes`. Anything else is refused before a
 // byte is read, with an SSysError that names the reason.
 
+#include "core/platform/FileDescriptor.h"
 #include "core/platform/SysError.h"
 
 #include <cstddef>
@@ -24,3 +25,7 @@ struct SFileRead {
 // `accessMode` is O_RDONLY, or O_RDWR for a caller that must also be allowed
 // to write the file. A folder is refused with EISDIR, as a read of it fails.
 SFileRead ReadRegularFile(const std::string& path, std::size_t maxBytes, int accessMode = O_RDONLY);
+
+// The open and the checks of ReadRegularFile alone, for a caller that reads
+// the file a piece at a time: `file` holds it when the result is empty.
+SSysError OpenRegularFile(const std::string& path, int accessMode, CFd& file, struct stat& info);
