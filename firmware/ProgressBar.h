@@ -25,7 +25,6 @@ public:
     void ShowValue(int nValue);
 
 private:
-    // Where the chunk ends for `nValue`, in the bar's own left-to-right x.
-    int ChunkEnd(int nValue) const;
+    // What a move of the chunk's end from one value to the other repaints.
     QRect ChangedBand(int nFrom, int nTo) const;
 };

@@ -1,10 +1,9 @@
 #include "trace/platform/TraceRecorder.h"
 
+#include "core/platform/FdWrite.h"
 #include "trace/platform/TraceFile.h"
 
-#include <cerrno>
 #include <ctime>
-#include <unistd.h>
 
 namespace {
 std::int64_t Micros(ILineTap::TimePoint when)
@@ -112,14 +111,8 @@ bool CTraceRecorder::WriteTaken()
 
 void CTraceRecorder::WriteOut(const std::string& text)
 {
-    std::size_t done = 0;
-    while (!m_problem && done < text.size()) {
-        const ssize_t put = write(m_file.Get(), text.data() + done, text.size() - done);
-        if (put > 0)
-            done += static_cast<std::size_t>(put);
-        else if (put == 0 || errno != EINTR)
-            m_problem = SSysError::FromErrno(put == 0 ? EIO : errno);
-    }
+    if (!m_problem)
+        m_problem = WriteAll(m_file.Get(), text.data(), text.size());
 }
 
 SSysError CTraceRecorder::Stop()
