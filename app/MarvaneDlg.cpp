@@ -84,7 +84,7 @@ CMarvaneDlg::CMarvaneDlg(IBoxRunner& boxes, SStartOptions options, QWidget* pare
 void CMarvaneDlg::SetRecorder(CTraceRecorder& recorder)
 {
     m_pTrace = &recorder;
-    m_line.SetRecorder(recorder, recorder);
+    m_line.SetRecorder(recorder);
 }
 
 SPageState CMarvaneDlg::PageState()

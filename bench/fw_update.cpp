@@ -91,7 +91,7 @@ public:
     {
         line.Dispatcher().SetFirmwareHandler(&page.TransferEngine());
         if (trace != nullptr)
-            line.SetRecorder(*trace, *trace);
+            line.SetRecorder(*trace);
         sim.Set(&SSimSettings::wireSpeed, wireSpeed);
         sim.Set(&SSimSettings::usbLatency, usbLatency);
         const std::set<long> before = ThreadIds(::getpid());

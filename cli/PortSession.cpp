@@ -43,7 +43,7 @@ CPortSession::~CPortSession()
 void CPortSession::Open()
 {
     if (m_recorder)
-        m_line.SetRecorder(*m_recorder, *m_recorder);
+        m_line.SetRecorder(*m_recorder);
     const SPortOpen opened = m_line.OpenPort(m_strDevicePath, BAUD);
     if (!opened.Opened()) {
         const CCliError refusal = PortRefusal(m_strDevicePath, opened.open.nError);

@@ -32,10 +32,10 @@ bool CLineSession::Close()
     return bWasOpen;
 }
 
-void CLineSession::SetRecorder(ILineTap& tap, ILineNotes& notes)
+void CLineSession::SetRecorder(ILineTap& recorder)
 {
-    m_port.SetTap(&tap);
-    m_nRxState.SetChangeHook([&notes](::RxState to) { notes.Note(std::string("state ") + RxStateName(to)); });
+    m_port.SetTap(&recorder);
+    m_nRxState.SetChangeHook([&recorder](::RxState to) { recorder.Note(std::string("state ") + RxStateName(to)); });
 }
 
 void CLineSession::OnPortLost()

@@ -46,10 +46,10 @@ public:
     bool Close();
     // The monitor found the device gone and has ended.
     void OnPortLost();
-    // Records the line from now on: the engine's chunks and events go to
-    // `tap`, each change of the receive state to `notes` ("state RX_..."). Set
-    // while no port is open; both outlive the session.
-    void SetRecorder(ILineTap& tap, ILineNotes& notes);
+    // Records the line from now on: the engine's chunks and events, and each
+    // change of the receive state as a note ("state RX_..."). Set while no
+    // port is open; the recorder outlives the session.
+    void SetRecorder(ILineTap& recorder);
 
     const bool& PortOpen() const { return m_bPortOpen; }
     CReceiveState& RxState() { return m_nRxState; }

@@ -453,7 +453,7 @@ void CSerialPort::Purge()
 void CSerialPort::Note(std::string_view text)
 {
     if (m_tap)
-        m_tap->OnNote(text, std::chrono::system_clock::now());
+        m_tap->Note(text);
 }
 
 void CSerialPort::PortLost(int error)

@@ -64,14 +64,10 @@ void CTraceRecorder::OnRead(std::span<const uint8_t> bytes, TimePoint when)
     Push(ETraceKind::Read, bytes, when);
 }
 
-void CTraceRecorder::OnNote(std::string_view text, TimePoint when)
-{
-    Push(ETraceKind::Note, {reinterpret_cast<const uint8_t*>(text.data()), text.size()}, when);
-}
-
 void CTraceRecorder::Note(std::string_view text)
 {
-    OnNote(text, std::chrono::system_clock::now());
+    Push(ETraceKind::Note, {reinterpret_cast<const uint8_t*>(text.data()), text.size()},
+         std::chrono::system_clock::now());
 }
 
 void CTraceRecorder::Push(ETraceKind kind, std::span<const uint8_t> bytes, TimePoint when)

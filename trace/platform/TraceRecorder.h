@@ -43,7 +43,7 @@ struct STraceSettings {
     std::string program;  // "marvane-cli"; line 1 adds the program's version
 };
 
-class CTraceRecorder final : public ILineTap, public ILineNotes {
+class CTraceRecorder final : public ILineTap {
 public:
     static constexpr std::chrono::milliseconds FLUSH_PERIOD{250};
 
@@ -56,8 +56,7 @@ public:
 
     void OnWritten(std::span<const uint8_t> bytes, TimePoint when) override;
     void OnRead(std::span<const uint8_t> bytes, TimePoint when) override;
-    void OnNote(std::string_view text, TimePoint when) override;
-    // A note at the present time, from the owner's thread.
+    // A note at the present time: the engine's events and the owner's.
     void Note(std::string_view text) override;
 
     // Writes what waits and "end", stops the thread, closes the file; the
