@@ -42,13 +42,12 @@ SSysError CStopSignalPipe::Open()
     m_write.Reset(ends[1]);
     g_stopWriteFd.store(m_write.Get(), std::memory_order_relaxed);
     SetActions(OnStopSignal);
-    m_bInstalled = true;
     return {};
 }
 
 CStopSignalPipe::~CStopSignalPipe()
 {
-    if (m_bInstalled)
+    if (m_write.IsOpen())
         SetActions(SIG_DFL);
     g_stopWriteFd.store(-1, std::memory_order_relaxed);
 }

@@ -25,6 +25,5 @@ public:
 
 private:
     CFd m_read;
-    CFd m_write;
-    bool m_bInstalled = false;
+    CFd m_write;  // open while the handlers are installed
 };

@@ -10,6 +10,10 @@
 #include <cstdint>
 #include <string_view>
 
+// The update's two marks.
+inline constexpr std::string_view FW_RESTART_MARK = "32";
+inline constexpr std::string_view FW_READY_MARK = "..:";
+
 class CMarkDetector {
 public:
     explicit CMarkDetector(std::string_view mark);

@@ -60,9 +60,9 @@ private:
     IByteWriter& m_writer;
     ITransferListener& m_listener;
 
-    CMarkDetector m_restartMark{"32"};
+    CMarkDetector m_restartMark{FW_RESTART_MARK};
     int m_nRestartWaitCount = 0;
-    CMarkDetector m_readyMark{"..:"};
+    CMarkDetector m_readyMark{FW_READY_MARK};
     int m_nReadyWaitCount = 0;
     int m_nFwBlock = 0;
     // The counter of the last answer: a NAK at the same counter repeats it.

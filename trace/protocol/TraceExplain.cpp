@@ -303,7 +303,9 @@ void CTraceExplainer::ExplainWrittenUnit(std::string_view bytes, const std::vect
     } else if (bytes.starts_with("$PTER") && bytes.find('\r') != std::string_view::npos) {
         ExplainSentence(event, bytes, masked);
     } else {
-        ExplainBytes(event, bytes, masked);
+        event.kind = EExplainedKind::Bytes;
+        event.strName = "bytes";
+        event.strText = "other bytes: " + event.strHex;
     }
     Emit(event);
 }
@@ -454,13 +456,6 @@ void CTraceExplainer::ExplainText(SExplainedEvent& event, std::string_view bytes
     while (!shown.empty() && (shown.back() == '\n' || shown.back() == '\r'))
         shown.pop_back();
     event.strText = "text: " + m_codec.LineToUtf8(shown);
-}
-
-void CTraceExplainer::ExplainBytes(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked)
-{
-    event.kind = EExplainedKind::Bytes;
-    event.strName = "bytes";
-    event.strText = "other bytes: " + HexColumn(bytes, masked);
 }
 
 SExplainedEvent CTraceExplainer::NewEvent(ETraceDirection direction, EExplainedKind kind, std::string strName) const

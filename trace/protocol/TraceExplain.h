@@ -79,7 +79,6 @@ private:
     void ExplainBlock(SExplainedEvent& event, std::string_view bytes);
     void ExplainAnswer(SExplainedEvent& event, uint8_t byte);
     void ExplainText(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked);
-    void ExplainBytes(SExplainedEvent& event, std::string_view bytes, const std::vector<char>& masked);
     SExplainedEvent NewEvent(ETraceDirection direction, EExplainedKind kind, std::string strName) const;
     void Emit(const SExplainedEvent& event);
 
@@ -105,8 +104,8 @@ private:
     };
     std::vector<SFoundMark> m_marks;
     EWatch m_watch = EWatch::None;
-    CMarkDetector m_restartMark{"32"};
-    CMarkDetector m_readyMark{"..:"};
+    CMarkDetector m_restartMark{FW_RESTART_MARK};
+    CMarkDetector m_readyMark{FW_READY_MARK};
 
     int m_nLastBlock = 0;
     bool m_bNakSinceBlock = false;

@@ -2,9 +2,8 @@
 
 namespace {
 constexpr std::string_view FULL_NOTE = "trace full";
-constexpr std::size_t STAMP_LENGTH = 26;  // 2026-12-21T04:41:20.130001
 // "<stamp> # trace full\n"
-constexpr std::size_t FULL_RECORD_LENGTH = STAMP_LENGTH + 3 + FULL_NOTE.size() + 1;
+constexpr std::size_t FULL_RECORD_LENGTH = TRACE_STAMP_LENGTH + 3 + FULL_NOTE.size() + 1;
 }  // namespace
 
 CTraceFormatter::CTraceFormatter(STraceZone zone, std::uint64_t maxBytes, bool bRecordSecrets)

@@ -11,7 +11,7 @@
 inline constexpr double TRACE_DEFAULT_MB = 64;
 inline constexpr double TRACE_MIN_MB = 0.001;
 inline constexpr double TRACE_MAX_MB = 1024.0 * 1024.0;
-inline constexpr std::uint64_t TRACE_DEFAULT_BYTES = 64ull << 20;
+inline constexpr std::uint64_t TRACE_DEFAULT_BYTES = static_cast<std::uint64_t>(TRACE_DEFAULT_MB) << 20;
 
 // The bound in bytes; nullopt for anything else than such a number.
 std::optional<std::uint64_t> ParseTraceMegabytes(std::string_view text);

@@ -4,8 +4,7 @@
 #include <vector>
 
 namespace {
-constexpr std::size_t STAMP_LENGTH = 26;  // YYYY-MM-DDTHH:MM:SS.uuuuuu
-constexpr std::size_t HEX_START = STAMP_LENGTH + 3;
+constexpr std::size_t HEX_START = TRACE_STAMP_LENGTH + 3;
 
 std::vector<std::string_view> Words(std::string_view line)
 {
@@ -189,18 +188,18 @@ std::optional<STraceHeader> ParseTraceHeader(std::string_view line, std::string&
 std::optional<STraceRecord> ParseTraceRecord(std::string_view line, std::string& problem)
 {
     STraceRecord record;
-    const std::optional<int64_t> time = ParseStamp(line.substr(0, STAMP_LENGTH));
+    const std::optional<int64_t> time = ParseStamp(line.substr(0, TRACE_STAMP_LENGTH));
     if (!time) {
         problem = "bad time stamp (not YYYY-MM-DDTHH:MM:SS.uuuuuu)";
         return std::nullopt;
     }
-    if (line.size() < HEX_START || line[STAMP_LENGTH] != ' ' || line[HEX_START - 1] != ' ') {
+    if (line.size() < HEX_START || line[TRACE_STAMP_LENGTH] != ' ' || line[HEX_START - 1] != ' ') {
         problem = "no record kind after the time stamp";
         return std::nullopt;
     }
-    record.strStamp = line.substr(0, STAMP_LENGTH);
+    record.strStamp = line.substr(0, TRACE_STAMP_LENGTH);
     record.nTimeUs = *time;
-    const char kind = line[STAMP_LENGTH + 1];
+    const char kind = line[TRACE_STAMP_LENGTH + 1];
     if (kind == '#') {
         record.kind = ETraceKind::Note;
         record.strNote = line.substr(HEX_START);

@@ -28,7 +28,6 @@
 #include <string>
 #include <string_view>
 
-inline constexpr std::size_t TRACE_HEX_COLUMN = 3 * TRACE_BYTES_PER_LINE - 1;
 // Far above any record the recorder writes; a longer line is damage, and the
 // reader never holds more than this.
 inline constexpr std::size_t TRACE_LINE_MAX = 4096;

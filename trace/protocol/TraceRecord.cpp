@@ -6,7 +6,6 @@
 #include <cstdlib>
 
 namespace {
-constexpr std::size_t HEX_COLUMN_WIDTH = TRACE_BYTES_PER_LINE * 3 - 1;
 
 void AppendLine(std::string& out, std::string_view stamp, char kind, std::string_view rest)
 {
@@ -37,7 +36,7 @@ void AppendDataLine(std::string& out, std::string_view stamp, char kind,
         hex += HEX[byte & 0x0f];
         printable += byte >= 0x20 && byte <= 0x7e ? static_cast<char>(byte) : '.';
     }
-    hex.resize(HEX_COLUMN_WIDTH, ' ');
+    hex.resize(TRACE_HEX_COLUMN, ' ');
     AppendLine(out, stamp, kind, hex + "  |" + printable + "|");
 }
 }  // namespace

@@ -20,6 +20,10 @@
 #include <string_view>
 
 inline constexpr std::size_t TRACE_BYTES_PER_LINE = 16;
+// A record's columns: its time stamp (2026-12-21T04:41:20.130001) and the
+// hex column of a data record, padded to a whole line's width.
+inline constexpr std::size_t TRACE_STAMP_LENGTH = 26;
+inline constexpr std::size_t TRACE_HEX_COLUMN = 3 * TRACE_BYTES_PER_LINE - 1;
 inline constexpr int TRACE_FORMAT_VERSION = 1;
 
 // The zone the stamps are written in, fixed for one trace.
