@@ -146,13 +146,11 @@ function(marvane_library)
     set_property(GLOBAL APPEND PROPERTY MARVANE_LIBRARIES ${name})
 endfunction()
 
-# A program whose main is in unit <unit>:
-#   marvane_program(NAME <name> UNIT <unit> SOURCES files... [USES units...] [LIBS libraries...])
+# A program whose main is in unit <unit>; it links that unit's library and
+# the units it names besides:
+#   marvane_program(NAME <name> UNIT <unit> SOURCES files... [USES units...])
 function(marvane_program)
-    cmake_parse_arguments(P "" "NAME;UNIT" "SOURCES;USES;LIBS" ${ARGN})
+    cmake_parse_arguments(P "" "NAME;UNIT" "SOURCES;USES" ${ARGN})
     add_executable(${P_NAME} ${P_SOURCES})
-    if(P_LIBS)
-        target_link_libraries(${P_NAME} PRIVATE ${P_LIBS})
-    endif()
-    marvane_admit(${P_NAME} ${P_UNIT} ${P_USES})
+    marvane_admit(${P_NAME} ${P_UNIT} ${P_UNIT} ${P_USES})
 endfunction()
