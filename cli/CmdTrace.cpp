@@ -79,10 +79,11 @@ const char* CheckName(ETraceCheck check)
     return nullptr;
 }
 
-std::string Decimal(double value, const char* format)
+// Milliseconds and seconds to the microsecond.
+std::string Decimal(double value)
 {
     char text[64];
-    std::snprintf(text, sizeof text, format, value);
+    std::snprintf(text, sizeof text, "%.3f", value);
     return text;
 }
 
@@ -106,12 +107,12 @@ std::string SummaryText(const STraceSummary& summary)
                        " resent; " + std::to_string(summary.nTimeouts) +
                        (summary.nTimeouts == 1 ? " time-out; " : " time-outs; ");
     if (summary.medianUs)
-        text += "turnaround median " + Decimal(Ms(*summary.medianUs), "%.3f") + " ms, p99 " +
-                Decimal(Ms(*summary.p99Us), "%.3f") + " ms (" + std::to_string(summary.nTurnarounds) + " answers); ";
+        text += "turnaround median " + Decimal(Ms(*summary.medianUs)) + " ms, p99 " +
+                Decimal(Ms(*summary.p99Us)) + " ms (" + std::to_string(summary.nTurnarounds) + " answers); ";
     else
         text += "no block answered; ";
     text += std::to_string(summary.nBytesWritten) + " bytes written, " + std::to_string(summary.nBytesRead) +
-            " read; " + Decimal(summary.durationUs ? static_cast<double>(*summary.durationUs) / 1e6 : 0.0, "%.3f") +
+            " read; " + Decimal(summary.durationUs ? static_cast<double>(*summary.durationUs) / 1e6 : 0.0) +
             " s from the first record to the last";
     return text;
 }

@@ -2,7 +2,7 @@
 
 #include "cli/CliError.h"
 #include "cli/Notice.h"
-#include "trace/platform/TraceFile.h"
+#include "core/platform/SettingsFolders.h"
 #include "trace/protocol/TraceFileName.h"
 #include "trace/protocol/TraceLimit.h"
 
@@ -47,7 +47,7 @@ STraceRequest TakeTraceRequest(const CParsedArgs& args, const std::vector<std::s
         request.maxBytes = *bytes;
     }
     request.bSecrets = args.Has("trace-secrets");
-    request.bFolder = ports.size() > 1 || IsFolder(request.path);
+    request.bFolder = ports.size() > 1 || IsDirectory(request.path);
     std::map<std::string, std::string> portOfFile;
     for (const std::string& port : ports) {
         const auto [it, bNew] = portOfFile.emplace(TraceFileName(port), port);

@@ -12,13 +12,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace {
 bool IsDirectory(const std::string& path)
 {
     struct stat info {};
     return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
+namespace {
 // With the effective ids and capabilities, as the capture's open will be.
 bool CanWrite(const std::string& folder)
 {

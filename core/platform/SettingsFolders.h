@@ -50,3 +50,7 @@ SFolderChoice ChooseFolders(const SFolderInputs& inputs);
 
 // Creates the folder and the missing folders above it.
 SSysError MakeFolders(const std::string& path);
+
+// Whether `path` names a folder, following links (a folder of traces, say, may
+// be reached through one).
+bool IsDirectory(const std::string& path);

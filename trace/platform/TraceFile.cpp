@@ -30,9 +30,3 @@ SSysError CreateTraceFile(const std::string& path, CFd& file)
         file.Close();
     return problem;
 }
-
-bool IsFolder(const std::string& path)
-{
-    struct stat info {};
-    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
-}

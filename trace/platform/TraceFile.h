@@ -14,7 +14,3 @@
 
 // A link at `path` is refused as NotRegular, like any other non-file.
 SSysError CreateTraceFile(const std::string& path, CFd& file);
-
-// Whether `path` names a folder (following links: a folder of traces may be
-// reached through one; the files in it are still never links).
-bool IsFolder(const std::string& path);
