@@ -159,6 +159,7 @@ void CUpdata::OnReadFirmware()
         return;
     m_strFilePath = path;
 
+    m_engine.ImageWillChange();
     const SFirmwareLoadResult result =
         LoadFirmwareFile(QFile::encodeName(path).toStdString(), m_image);
     switch (result.status) {

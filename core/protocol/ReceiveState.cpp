@@ -31,6 +31,8 @@ bool CReceiveState::Move(ERxMove move)
             m_faultHook({move, m_nRxState});
         return false;
     }
+    if (m_commandHook && !rule.bByByte)
+        m_commandHook();
     const RxState from = m_nRxState;
     m_nRxState = rule.to;
     if (m_changeHook && from != m_nRxState)

@@ -17,7 +17,10 @@
 // of the command line tool hold one; the dispatcher, the parameter requests,
 // the update commands, the transfer engine and the capture buttons are handed
 // a reference. A change hook (a line recorder) hears every move that
-// changes the state, after it is made.
+// changes the state, after it is made. A command hook hears every move not
+// made by a received byte, before it is made: the line then withdraws an
+// answer it holds ready for the terminal's next byte (ByteWriter.h), which
+// the move may make wrong.
 
 #include "core/protocol/RxState.h"
 
@@ -95,6 +98,7 @@ class CReceiveState {
 public:
     using FaultHook = std::function<void(const SRxFault&)>;
     using ChangeHook = std::function<void(RxState to)>;
+    using CommandHook = std::function<void()>;
 
     RxState Value() const { return m_nRxState; }
 
@@ -118,6 +122,7 @@ public:
 
     void SetFaultHook(FaultHook hook) { m_faultHook = std::move(hook); }
     void SetChangeHook(ChangeHook hook) { m_changeHook = std::move(hook); }
+    void SetCommandHook(CommandHook hook) { m_commandHook = std::move(hook); }
     int RefusedMoves() const { return m_nRefusedMoves; }
 
 private:
@@ -125,6 +130,7 @@ private:
     int m_nRefusedMoves = 0;
     FaultHook m_faultHook;
     ChangeHook m_changeHook;
+    CommandHook m_commandHook;
 };
 
 const SRxMoveRule& RxMoveRule(ERxMove move);

@@ -21,6 +21,12 @@ CTransferEngine::CTransferEngine(CReceiveState& nRxState, const SFirmwareImage& 
 {
 }
 
+void CTransferEngine::SetFwBlock(int nBlock)
+{
+    m_writer.WithdrawAnswer();
+    m_nFwBlock = nBlock;
+}
+
 void CTransferEngine::OnRestartWaitByte(uint8_t byte)
 {
     if (WaitBoundExceeded(m_nRestartWaitCount, RESTART_WAIT_BOUND)) {
@@ -77,6 +83,8 @@ void CTransferEngine::AnswerBlockRequest(bool bNak)
         m_listener.OnTransferEvent(
             {.kind = ETransferEvent::BlockSent, .block = c, .fullBlocks = n, .resend = resend});
         SendBlock(c);
+        if (c + 1 <= n + 1)
+            ArmBlock(c + 1);
     } else if (c == n + 2) {
         m_listener.OnTransferEvent({.kind = ETransferEvent::EotSent, .block = c, .resend = resend});
         SendEot();
@@ -90,6 +98,13 @@ void CTransferEngine::SendBlock(int nBlock)
     m_abFwBlockBuf = BuildFwBlock(m_image.abFirmware.data(),
                                   static_cast<std::size_t>(m_image.nFirmwareLen), nBlock);
     m_writer.RequestWrite(CLineBytes(m_abFwBlockBuf));
+}
+
+void CTransferEngine::ArmBlock(int nBlock)
+{
+    const FwBlock next = BuildFwBlock(m_image.abFirmware.data(),
+                                      static_cast<std::size_t>(m_image.nFirmwareLen), nBlock);
+    m_writer.ArmAnswer(FW_ACK, CLineBytes(next));
 }
 
 void CTransferEngine::SendEot()

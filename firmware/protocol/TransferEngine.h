@@ -11,6 +11,12 @@
 //                       answer is block c, the padded last block, EOT, or (after
 //                       the EOT is acknowledged) success and a second EOT.
 //
+// With each block sent, the next block is handed to the writer as the answer
+// to a lone ACK (ByteWriter.h), so that it can leave as soon as the ACK is
+// read. What would change that answer withdraws it first: a new block
+// counter here, a replaced image through ImageWillChange, a command's move
+// of the receive state through the line.
+//
 // Each step is reported to the listener as an event (TransferEvent.h); the
 // engine writes no text. No timer anywhere: both waits are bounded by
 // received bytes. The detectors' rings and byte counts are cleared only by a
@@ -44,7 +50,9 @@ public:
     void OnBlockByte(uint8_t byte) override;
 
     // Transfer file: the next NAK re-sends block 1, the next ACK sends block 2.
-    void SetFwBlock(int nBlock) { m_nFwBlock = nBlock; }
+    void SetFwBlock(int nBlock);
+    // Called before the image the engine sends is loaded anew.
+    void ImageWillChange() { m_writer.WithdrawAnswer(); }
     int BlockCounter() const { return m_nFwBlock; }
     int RestartWaitCount() const { return m_nRestartWaitCount; }
     int ReadyWaitCount() const { return m_nReadyWaitCount; }
@@ -52,6 +60,7 @@ public:
 private:
     void AnswerBlockRequest(bool bNak);
     void SendBlock(int nBlock);
+    void ArmBlock(int nBlock);
     void SendEot();
     void Finish();
 

@@ -3,6 +3,7 @@
 CLineSession::CLineSession(ISerialOwner& receiver, std::function<void()> wake)
     : m_handover(receiver, std::move(wake))
 {
+    m_nRxState.SetCommandHook([this] { m_port.WithdrawAnswer(); });
 }
 
 CLineSession::~CLineSession()

@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,26 @@ bool SpeedFor(unsigned baud, speed_t& speed)
         }
     }
     return false;
+}
+
+// Times the calling thread gave up the processor while it could have run on.
+long YieldedSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
+// Yields until another thread has run on this processor, for a short while at
+// most: a thread that was preempted here gets to finish what it holds.
+void YieldToPreempted()
+{
+    constexpr std::chrono::microseconds LIMIT{20};
+    const long before = YieldedSwitches();
+    const auto end = std::chrono::steady_clock::now() + LIMIT;
+    do
+        std::this_thread::yield();
+    while (YieldedSwitches() == before && std::chrono::steady_clock::now() < end);
 }
 
 // A device that has gone away answers reads and writes with one of these.
@@ -141,6 +162,7 @@ void CSerialPort::DropWriteRequest()
     m_writeLength = 0;
     m_nGatherMs = 0;
     m_bWakeSignalled = false;
+    m_eAnswer = EAnswer::None;
     ResetEvent(m_writeEvent.Get());
 }
 
@@ -184,9 +206,17 @@ void CSerialPort::StopMonitor()
         m_monitorThread.join();
 }
 
+// A request replaces the answer held ready as well: the handler that made it
+// arms the next one after it.
 void CSerialPort::RequestWrite(CLineBytes bytes)
 {
+    WithdrawAnswer();
     std::lock_guard lock(m_slotLock);
+    const bool bAnswered = m_eAnswer == EAnswer::Sent && bytes.Count() == m_answerLength
+                           && std::memcmp(bytes.Data(), m_abAnswer, static_cast<std::size_t>(m_answerLength)) == 0;
+    m_eAnswer = EAnswer::None;
+    if (bAnswered)
+        return;
     std::memcpy(m_abWriteSlot, bytes.Data(), static_cast<std::size_t>(bytes.Count()));
     m_writeLength = bytes.Count();
     m_bWritePending = true;
@@ -196,6 +226,33 @@ void CSerialPort::RequestWrite(CLineBytes bytes)
         SetEvent(m_writeEvent.Get());
         m_bWakeSignalled = true;
     }
+}
+
+void CSerialPort::ArmAnswer(uint8_t trigger, CLineBytes answer)
+{
+    std::lock_guard lock(m_slotLock);
+    std::memcpy(m_abAnswer, answer.Data(), static_cast<std::size_t>(answer.Count()));
+    m_answerLength = answer.Count();
+    m_nAnswerTrigger = trigger;
+    m_eAnswer = EAnswer::Armed;
+}
+
+void CSerialPort::WithdrawAnswer()
+{
+    const auto sent = [this] {
+        std::lock_guard lock(m_slotLock);
+        if (m_eAnswer == EAnswer::Armed)
+            m_eAnswer = EAnswer::None;
+        return m_eAnswer == EAnswer::Sent;
+    };
+    if (!sent() || m_monitorOwner == nullptr || m_monitorOwner->ServingOnThisThread())
+        return;
+    // The monitor is writing the answer or waits for its byte to be handled:
+    // that byte is served here, and its handler's next answer dropped after.
+    while (m_monitorAlive.load() && sent())
+        m_monitorOwner->WaitAndServe(std::chrono::milliseconds(1));
+    std::lock_guard lock(m_slotLock);
+    m_eAnswer = EAnswer::None;
 }
 
 void CSerialPort::GatherNext(std::chrono::milliseconds time)
@@ -329,9 +386,22 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
         if (got > 0) {
             if (m_tap)
                 m_tap->OnRead({m_abReadBuffer, static_cast<std::size_t>(got)}, std::chrono::system_clock::now());
-            if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
+            const bool bAnswered = got == 1 && TakeAnswer(m_abReadBuffer[0]);
+            // The answer is written while the owner's thread wakes for its byte.
+            const bool bServed = m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got),
+                                                              bAnswered ? &m_sendTakenAnswer : nullptr);
+            if (bAnswered) {
+                // A handler that did not ask for the answer leaves it behind,
+                // and a released monitor may not have written it.
+                std::lock_guard lock(m_slotLock);
+                if (m_eAnswer == EAnswer::Sent)
+                    m_eAnswer = EAnswer::None;
+                m_bWriteInFlight = false;
+            }
+            if (!bServed || (bAnswered && !WriteSucceeded(m_answerError)))
                 return false;
-            bInputQueued = true;
+            // The answer's purge emptied the queue; what came since, a poll finds.
+            bInputQueued = !bAnswered;
             return true;
         }
         if (got < 0 && errno == EINTR)
@@ -370,13 +440,46 @@ bool CSerialPort::ServeWrite(bool& bInputQueued)
         length = m_writeLength;
         std::memcpy(m_abSendBuffer, m_abWriteSlot, static_cast<std::size_t>(length));
     }
-    Purge();
     bInputQueued = false;
+    return WriteSucceeded(SendTaken(length));
+}
+
+// A request that waits is written first, and the answer was made without it:
+// both leave the answer to the handler. So does a shutdown asked for.
+bool CSerialPort::TakeAnswer(uint8_t byte)
+{
+    std::lock_guard lock(m_slotLock);
+    if (m_eAnswer != EAnswer::Armed || byte != m_nAnswerTrigger || m_bWritePending || ShutdownRequested())
+        return false;
+    m_eAnswer = EAnswer::Sent;
+    m_bWriteInFlight = true;
+    m_takenAnswerLength = m_answerLength;
+    m_answerError = {};
+    std::memcpy(m_abSendBuffer, m_abAnswer, static_cast<std::size_t>(m_answerLength));
+    return true;
+}
+
+// The kernel's worker that handed the byte over may still hold the device's
+// input buffer, preempted on this processor by the monitor it woke: the purge
+// would sleep until it lets go, and the poll after the write would wait for
+// it too. Yielding first lets it finish.
+void CSerialPort::SendTakenAnswer()
+{
+    YieldToPreempted();
+    m_answerError = SendTaken(m_takenAnswerLength);
+}
+
+SSysError CSerialPort::SendTaken(int length)
+{
+    Purge();
     const SSysError error = WriteAll(m_abSendBuffer, static_cast<std::size_t>(length));
-    {
-        std::lock_guard lock(m_slotLock);
-        m_bWriteInFlight = false;
-    }
+    std::lock_guard lock(m_slotLock);
+    m_bWriteInFlight = false;
+    return error;
+}
+
+bool CSerialPort::WriteSucceeded(const SSysError& error)
+{
     if (!error)
         return true;
     if (IsHangUp(error.nError)) {

@@ -24,7 +24,12 @@
 // makes while the terminal floods the line cost no system call.
 //
 // The write slot holds one request of up to 1024 bytes; a newer request
-// replaces one the monitor has not taken yet. Closing the line only stops the
+// replaces one the monitor has not taken yet. Beside it the engine holds one
+// answer ready (ByteWriter.h): when a read returns only its trigger byte and
+// no request waits, the monitor purges and writes the answer before it hands
+// the byte over, so the terminal's next block does not wait for the owner's
+// thread to wake; the owner's request for the same bytes, made while that
+// byte is handled, is then already done. Closing the line only stops the
 // monitor: the device stays open until the next OpenPort or destruction.
 //
 // Failures: OpenPort returns them (SSysError, core/platform/SysError.h); what fails
@@ -48,6 +53,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -108,6 +114,10 @@ public:
     // They fit by their type (1..1024, ByteWriter.h). Cancels a gathering
     // asked for and not yet begun: a command moves the receive state.
     void RequestWrite(CLineBytes bytes) override;
+    void ArmAnswer(uint8_t trigger, CLineBytes answer) override;
+    // Waits, serving deliveries, while an answer that has left is not yet
+    // handled; called from inside the handler of its byte, it only disarms.
+    void WithdrawAnswer() override;
     // Called while a delivery is served: the input that follows may wait up
     // to `time` before it is read and handed over (zero: at once, the
     // default). Holds for the round of that delivery only; a write request
@@ -135,6 +145,16 @@ private:
     bool Gather(bool& bInputQueued);
     bool ReadOnce(short revents, bool& bInputQueued);
     bool ServeWrite(bool& bInputQueued);  // a write's purge empties the input queue
+    // After a read of one byte: takes the answer held ready for it, if any,
+    // into m_abSendBuffer.
+    bool TakeAnswer(uint8_t byte);
+    // Run by the hand-over while the owner's thread wakes for that byte.
+    void SendTakenAnswer();
+    // Purges and writes m_abSendBuffer, taken from the slot or the answer.
+    SSysError SendTaken(int length);
+    // False when the monitor must end: the device is gone, or a shutdown
+    // came while the failure was reported.
+    bool WriteSucceeded(const SSysError& error);
     bool InputQueued() const;
     SSysError WriteAll(const uint8_t* bytes, std::size_t count);
     void PortLost(int error);
@@ -156,6 +176,13 @@ private:
     bool m_bWaitUntimed = false;     // that poll has no time limit
     bool m_bWakeSignalled = false;   // m_writeEvent is set
     int m_nGatherMs = 0;             // GatherNext's time, taken by the next round
+    // The answer held ready: Armed until its trigger is read, Sent from its
+    // write until its byte's handler asked for it (or returned).
+    enum class EAnswer { None, Armed, Sent };
+    EAnswer m_eAnswer = EAnswer::None;
+    uint8_t m_nAnswerTrigger = 0;
+    uint8_t m_abAnswer[WRITE_SLOT_SIZE] = {};
+    int m_answerLength = 0;
 
     CFd m_fd;
     unsigned m_nBaud = 0;
@@ -173,4 +200,7 @@ private:
     // Monitor-thread buffers, allocated once.
     uint8_t m_abReadBuffer[CSyncHandover::MAX_DELIVERY] = {};
     uint8_t m_abSendBuffer[WRITE_SLOT_SIZE] = {};
+    int m_takenAnswerLength = 0;
+    SSysError m_answerError;
+    const std::function<void()> m_sendTakenAnswer = [this] { SendTakenAnswer(); };
 };

@@ -121,9 +121,9 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     m_changed.notify_all();
 }
 
-bool CSyncHandover::DeliverBytes(const uint8_t* bytes, std::size_t count)
+bool CSyncHandover::DeliverBytes(const uint8_t* bytes, std::size_t count, const std::function<void()>* whileServed)
 {
-    return Deliver(EKind::Bytes, bytes, std::min(count, MAX_DELIVERY), nullptr);
+    return Deliver(EKind::Bytes, bytes, std::min(count, MAX_DELIVERY), nullptr, whileServed);
 }
 
 bool CSyncHandover::DeliverError(const std::string& message)
@@ -136,12 +136,22 @@ bool CSyncHandover::DeliverPortLost()
     return Deliver(EKind::PortLost, nullptr, 0, nullptr);
 }
 
-bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message)
+bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message,
+                            const std::function<void()>* whileServed)
 {
     std::unique_lock lock(m_mutex);
     // A handler still running (a released monitor's last delivery) owns the
     // buffers until it returns.
-    m_changed.wait(lock, [this] { return Released() || (!m_bServing && m_pending == EKind::None); });
+    const auto free = [this] { return Released() || (!m_bServing && m_pending == EKind::None); };
+    m_changed.wait(lock, free);
+    // A lent monitor serves at once, so what must run while the owner is
+    // asked runs first; the lock is let go for it while nothing is pending.
+    if (whileServed != nullptr && m_lentUntilDone != nullptr && !Released()) {
+        lock.unlock();
+        (*std::exchange(whileServed, nullptr))();
+        lock.lock();
+        m_changed.wait(lock, free);
+    }
     if (Released())
         return false;
     if (bytes != nullptr)
@@ -159,6 +169,8 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
     lock.unlock();
     const auto asked = std::chrono::steady_clock::now();
     m_wake();
+    if (whileServed != nullptr)
+        (*whileServed)();
     SpinUntilServed(ticket, m_serveWait.SpinFor());
     lock.lock();
     m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
@@ -173,6 +185,12 @@ void CSyncHandover::SpinUntilServed(unsigned long long ticket, std::chrono::micr
     const auto end = std::chrono::steady_clock::now() + limit;
     while (m_nServedSeen.load(std::memory_order_acquire) < ticket && std::chrono::steady_clock::now() < end)
         std::this_thread::yield();
+}
+
+bool CSyncHandover::ServingOnThisThread()
+{
+    std::lock_guard lock(m_mutex);
+    return m_bServing && m_servingThread == std::this_thread::get_id();
 }
 
 unsigned CSyncHandover::AttachMonitor()

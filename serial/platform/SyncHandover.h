@@ -77,7 +77,9 @@ private:
 
     // Monitor side. Each blocks until the delivery was served or the monitor
     // was released; false when it was released (the delivery may be dropped).
-    bool DeliverBytes(const uint8_t* bytes, std::size_t count);
+    // `whileServed`, if given, runs on the monitor once the owner's thread
+    // has been asked to serve (before a lent monitor serves it itself).
+    bool DeliverBytes(const uint8_t* bytes, std::size_t count, const std::function<void()>* whileServed = nullptr);
     bool DeliverError(const std::string& message);
     bool DeliverPortLost();
 
@@ -93,13 +95,16 @@ private:
     // ended; releases it when the calling thread is the one serving.
     void ServeUntilMonitorEnds(unsigned generation);
 
-    bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message);
+    bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message,
+                 const std::function<void()>* whileServed = nullptr);
     // Spins, yielding, until delivery `ticket` was served or `limit` passed.
     void SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const;
     void ServeLocked(std::unique_lock<std::mutex>& lock);
     void BeginServing(std::unique_lock<std::mutex>& lock);
     void EndServing(std::unique_lock<std::mutex>& lock, const std::function<bool()>* lentUntilDone);
     bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
+    // True inside a handler that runs on the calling thread.
+    bool ServingOnThisThread();
 
     ISerialOwner& m_owner;
     std::function<void()> m_wake;

@@ -10,15 +10,30 @@
 #include "firmware/protocol/UpdateView.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+// Keeps the answer held ready as the serial engine does: until a request
+// replaces it or it is withdrawn.
 struct SRecordingWriter : IByteWriter {
+    struct SAnswer {
+        uint8_t trigger;
+        std::vector<uint8_t> bytes;
+    };
     std::vector<std::vector<uint8_t>> writes;
+    std::optional<SAnswer> armed;
+
     void RequestWrite(CLineBytes bytes) override
     {
+        armed.reset();
         writes.emplace_back(bytes.Data(), bytes.Data() + bytes.Count());
     }
+    void ArmAnswer(uint8_t trigger, CLineBytes answer) override
+    {
+        armed = SAnswer{trigger, {answer.Data(), answer.Data() + answer.Count()}};
+    }
+    void WithdrawAnswer() override { armed.reset(); }
 };
 
 struct SRecordingView : IUpdateView {

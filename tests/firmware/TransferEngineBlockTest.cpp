@@ -180,6 +180,55 @@ TEST(TransferEngine, ImageReplacedUnderTheTransfer)
     }
 }
 
+// The answer held ready may leave before its ACK is handled, so it must be
+// exactly what the engine then writes, and nothing may be held where the
+// answer is no block (an EOT, the end).
+TEST(TransferEngine, TheAnswerHeldReadyIsWhatTheNextAckGets)
+{
+    SEngineRig t;
+    t.LoadImage(300);
+    t.ReachBlocks();
+    int checked = 0;
+    const std::vector<uint8_t> answers = {FW_NAK, FW_ACK, FW_NAK, FW_ACK, FW_ACK, FW_NAK, FW_ACK};
+    for (const uint8_t answer : answers) {
+        const auto armed = t.writer.armed;
+        const std::size_t writesBefore = t.writer.writes.size();
+        t.Feed(answer);
+        ASSERT_EQ(t.writer.writes.size(), writesBefore + 1);
+        if (answer == FW_ACK && armed) {
+            EXPECT_EQ(armed->trigger, FW_ACK);
+            EXPECT_EQ(armed->bytes, t.writer.writes.back());
+            ++checked;
+        }
+        EXPECT_EQ(t.writer.armed.has_value(), t.writer.writes.back().size() == FW_BLOCK_SIZE &&
+                                                  t.writer.writes.back()[1] < 3)
+            << "the next block is held after each block but the last";
+    }
+    EXPECT_EQ(checked, 2) << "blocks 2 and 3 were held ready";
+    EXPECT_EQ(t.state.Value(), RX_MONITOR);
+}
+
+TEST(TransferEngine, WhatChangesTheNextBlockWithdrawsTheAnswerHeldForIt)
+{
+    const struct {
+        const char* what;
+        void (*change)(SEngineRig&);
+    } changes[] = {
+        {"Transfer file", [](SEngineRig& t) { t.engine.SetFwBlock(1); }},
+        {"an image loaded anew", [](SEngineRig& t) { t.engine.ImageWillChange(); }},
+    };
+    for (const auto& c : changes) {
+        SCOPED_TRACE(c.what);
+        SEngineRig t;
+        t.LoadImage(1000);
+        t.ReachBlocks();
+        t.Feed(FW_NAK);
+        ASSERT_TRUE(t.writer.armed.has_value());
+        c.change(t);
+        EXPECT_FALSE(t.writer.armed.has_value());
+    }
+}
+
 TEST(TransferEngine, StatusTextsFollowTheLanguageOfTheMoment)
 {
     struct Case {
