@@ -11,7 +11,6 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -49,26 +48,6 @@ bool SpeedFor(unsigned baud, speed_t& speed)
         }
     }
     return false;
-}
-
-// Times the calling thread gave up the processor while it could have run on.
-long YieldedSwitches()
-{
-    rusage usage{};
-    getrusage(RUSAGE_THREAD, &usage);
-    return usage.ru_nivcsw;
-}
-
-// Yields until another thread has run on this processor, for a short while at
-// most: a thread that was preempted here gets to finish what it holds.
-void YieldToPreempted()
-{
-    constexpr std::chrono::microseconds LIMIT{20};
-    const long before = YieldedSwitches();
-    const auto end = std::chrono::steady_clock::now() + LIMIT;
-    do
-        std::this_thread::yield();
-    while (YieldedSwitches() == before && std::chrono::steady_clock::now() < end);
 }
 
 // A device that has gone away answers reads and writes with one of these.
@@ -386,7 +365,8 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
         if (got > 0) {
             if (m_tap)
                 m_tap->OnRead({m_abReadBuffer, static_cast<std::size_t>(got)}, std::chrono::system_clock::now());
-            const bool bAnswered = got == 1 && TakeAnswer(m_abReadBuffer[0]);
+            // A lent monitor runs the handler itself at once: nothing to win.
+            const bool bAnswered = got == 1 && !m_monitorOwner->Lent() && TakeAnswer(m_abReadBuffer[0]);
             // The answer is written while the owner's thread wakes for its byte.
             const bool bServed = m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got),
                                                               bAnswered ? &m_sendTakenAnswer : nullptr);
@@ -459,13 +439,8 @@ bool CSerialPort::TakeAnswer(uint8_t byte)
     return true;
 }
 
-// The kernel's worker that handed the byte over may still hold the device's
-// input buffer, preempted on this processor by the monitor it woke: the purge
-// would sleep until it lets go, and the poll after the write would wait for
-// it too. Yielding first lets it finish.
 void CSerialPort::SendTakenAnswer()
 {
-    YieldToPreempted();
     m_answerError = SendTaken(m_takenAnswerLength);
 }
 

@@ -10,7 +10,9 @@
 //   1. shutdown: ends at once, reading and writing nothing (unless the shutdown
 //      asked for the pending write first, see SignalShutdownAfterWrite);
 //   2. input: one read of what is queued, handed to the owner through the
-//      CSyncHandover;
+//      CSyncHandover; a read that holds only the trigger of the answer held
+//      ready (below) also purges and writes that answer, while the owner is
+//      being asked to serve the byte;
 //   3. the write request: purges both directions, then writes the slot.
 // So a request is written after at most one read, however fast the terminal
 // talks, and a handler's RequestWrite is written right after the bytes it
@@ -26,10 +28,10 @@
 // The write slot holds one request of up to 1024 bytes; a newer request
 // replaces one the monitor has not taken yet. Beside it the engine holds one
 // answer ready (ByteWriter.h): when a read returns only its trigger byte and
-// no request waits, the monitor purges and writes the answer before it hands
-// the byte over, so the terminal's next block does not wait for the owner's
-// thread to wake; the owner's request for the same bytes, made while that
-// byte is handled, is then already done. Closing the line only stops the
+// no request waits, the monitor writes the answer while the owner's thread
+// wakes to handle the byte, so the terminal's next block does not wait for
+// that wake-up; the handler's request for the same bytes is then already
+// done. Any other request drops the answer. Closing the line only stops the
 // monitor: the device stays open until the next OpenPort or destruction.
 //
 // Failures: OpenPort returns them (SSysError, core/platform/SysError.h); what fails

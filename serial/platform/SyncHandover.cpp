@@ -193,6 +193,12 @@ bool CSyncHandover::ServingOnThisThread()
     return m_bServing && m_servingThread == std::this_thread::get_id();
 }
 
+bool CSyncHandover::Lent()
+{
+    std::lock_guard lock(m_mutex);
+    return m_lentUntilDone != nullptr;
+}
+
 unsigned CSyncHandover::AttachMonitor()
 {
     std::lock_guard lock(m_mutex);

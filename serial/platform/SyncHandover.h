@@ -105,6 +105,8 @@ private:
     bool Released() const { return m_nReleasedGeneration == m_nGeneration; }
     // True inside a handler that runs on the calling thread.
     bool ServingOnThisThread();
+    // True while the owner's role is lent to the monitor.
+    bool Lent();
 
     ISerialOwner& m_owner;
     std::function<void()> m_wake;
