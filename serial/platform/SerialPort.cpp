@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -48,6 +49,26 @@ bool SpeedFor(unsigned baud, speed_t& speed)
         }
     }
     return false;
+}
+
+// Times the calling thread gave up the processor while it could have run on.
+long YieldedSwitches()
+{
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
+// Yields until another thread has run on this processor, for a short while at
+// most: one that was preempted here gets to finish what it holds.
+void YieldToPreempted()
+{
+    constexpr std::chrono::microseconds LIMIT{20};
+    const long before = YieldedSwitches();
+    const auto end = std::chrono::steady_clock::now() + LIMIT;
+    do
+        std::this_thread::yield();
+    while (YieldedSwitches() == before && std::chrono::steady_clock::now() < end);
 }
 
 // A device that has gone away answers reads and writes with one of these.
@@ -439,8 +460,12 @@ bool CSerialPort::TakeAnswer(uint8_t byte)
     return true;
 }
 
+// The kernel's worker that handed the byte over may still hold the device's
+// input buffer, preempted on this processor by the monitor it woke: the purge
+// would sleep until it lets go. A yield lets it finish first.
 void CSerialPort::SendTakenAnswer()
 {
+    YieldToPreempted();
     m_answerError = SendTaken(m_takenAnswerLength);
 }
 
