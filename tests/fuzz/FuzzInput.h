@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class CFuzzInput {
 public:
@@ -29,14 +30,12 @@ public:
         return out;
     }
 
-    // Everything not read yet.
-    std::string Rest()
+    // Everything not read yet, in place: valid as long as the input.
+    std::string_view Rest()
     {
-        std::string out;
-        if (m_pos < m_size)
-            out.assign(reinterpret_cast<const char*>(m_data + m_pos), m_size - m_pos);
+        const std::size_t from = std::min(m_pos, m_size);
         m_pos = m_size;
-        return out;
+        return {reinterpret_cast<const char*>(m_data + from), m_size - from};
     }
 
 private:

@@ -10,6 +10,7 @@
 
 #include "terminal/protocol/PterReplyParser.h"
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,8 +19,9 @@ namespace {
 
 class CReferenceCollector {
 public:
-    // 0 handled, 1 ignored, 2 more wanted; `sentence` is set on 0.
-    int Collect(uint8_t byte, std::string& sentence)
+    // 0 handled, 1 ignored, 2 more wanted; on 0, Sentence() holds it until
+    // the next byte.
+    int Collect(uint8_t byte)
     {
         if (!m_bCollecting) {
             if (byte == '$') {
@@ -36,54 +38,84 @@ public:
         if (byte != '\r')
             return 2;
         m_bCollecting = false;
-        if (m_strBuffer.find("PTER") == std::string::npos)
-            return 1;
-        sentence = m_strBuffer;
-        return 0;
+        return m_strBuffer.find("PTER") == std::string::npos ? 1 : 0;
     }
+
+    std::string_view Sentence() const { return m_strBuffer; }
 
 private:
     std::string m_strBuffer;
     bool m_bCollecting = false;
 };
 
-void CheckField(std::string_view sentence, int k)
+// The highest field the checks ask for: more than any sentence carries.
+constexpr int LAST_FIELD = 13;
+
+// A handled sentence's fields as the parser gives them, each asked for once,
+// and where its first commas stand.
+struct SFields {
+    explicit SFields(std::string_view sentence)
+    {
+        for (int k = 1; k <= LAST_FIELD; ++k)
+            field[k] = CPterReplyParser::GetPterField(sentence, k);
+        for (std::size_t i = 0; i < sentence.size() && nCommas < LAST_FIELD; ++i)
+            if (sentence[i] == ',')
+                comma[nCommas++] = i;
+    }
+
+    std::array<std::optional<std::string_view>, LAST_FIELD + 1> field;  // from 1
+    std::array<std::size_t, LAST_FIELD> comma{};  // the k-th at [k - 1]
+    int nCommas = 0;
+};
+
+// What the page was when the byte that ends a sentence came: what a sentence
+// may change, besides the values (see CheckHandled).
+struct SBefore {
+    explicit SBefore(const CFuzzParamPage& page) : nRefreshes(page.m_nRefreshes)
+    {
+        for (int id = TIMER_PARAM_READ; id <= TIMER_WIFI_SET; ++id)
+            running[id] = page.IsRunning(id);
+    }
+
+    int nRefreshes;
+    std::array<bool, TIMER_WIFI_SET + 1> running{};
+};
+
+void CheckField(std::string_view sentence, const SFields& fields, int k)
 {
-    const auto field = CPterReplyParser::GetPterField(sentence, k);
+    const auto& field = fields.field[k];
     if (!field)
         return;
     FUZZ_CHECK(!field->empty() && field->size() <= CPterReplyParser::FIELD_MAX);
     FUZZ_CHECK(field->find_first_of(",*") == std::string_view::npos);
-    // It lies inside the sentence, right after a comma, and a "," or "*" follows.
+    // It lies inside the sentence, right after its k-th comma, and a "," or "*" follows.
     const std::size_t at = static_cast<std::size_t>(field->data() - sentence.data());
     FUZZ_CHECK(at >= 1 && at + field->size() < sentence.size());
     FUZZ_CHECK(sentence[at - 1] == ',');
     FUZZ_CHECK(sentence[at + field->size()] == ',' || sentence[at + field->size()] == '*');
-    std::size_t commas = 0;
-    for (std::size_t i = 0; i < at; ++i)
-        commas += sentence[i] == ',';
-    FUZZ_CHECK(commas == static_cast<std::size_t>(k));
+    FUZZ_CHECK(k <= fields.nCommas && fields.comma[static_cast<std::size_t>(k - 1)] == at - 1);
 }
 
-// What a handled sentence must have done to the page, by its tag.
-void CheckHandled(const std::string& sentence, const CFuzzParamPage& before,
-                  const CFuzzParamPage& page)
+// What a handled sentence must have done to the page, by its tag. `values`
+// are the parameters every report so far has set, the defaults before the
+// first: no other byte may change them.
+void CheckHandled(std::string_view sentence, const SFields& fields, const SBefore& before,
+                  std::array<std::string, PARAM_FIELD_COUNT>& values, CFuzzParamPage& page)
 {
-    FUZZ_CHECK(page.m_nRefreshes == before.m_nRefreshes + 1);
+    FUZZ_CHECK(page.m_nRefreshes == before.nRefreshes + 1);
     int stopped = 0;
     const char* tags[] = {"$PTER004", "$PTER008", "$PTER002", "$PTER006"};
     const int timers[] = {TIMER_PARAM_SET, TIMER_WIFI_SET, TIMER_PARAM_READ, TIMER_WIFI_READ};
     for (int i = 0; i < 4 && !stopped; ++i)
-        if (sentence.find(tags[i]) != std::string::npos)
+        if (sentence.find(tags[i]) != std::string_view::npos)
             stopped = timers[i];
     if (stopped) {
         FUZZ_CHECK(!page.IsRunning(stopped));
-        SParsetMembers members = page.m_members;
-        FUZZ_CHECK(TickCounter(members, static_cast<ParamTimer>(stopped)) == 0);
+        FUZZ_CHECK(TickCounter(page.m_members, static_cast<ParamTimer>(stopped)) == 0);
     }
     for (int id = TIMER_PARAM_READ; id <= TIMER_WIFI_SET; ++id)
         if (id != stopped)
-            FUZZ_CHECK(page.IsRunning(id) == before.IsRunning(id));
+            FUZZ_CHECK(page.IsRunning(id) == before.running[id]);
 
     // Both lines were blank before the byte: exactly the tag's line is written.
     const bool wifiLine = stopped == TIMER_WIFI_SET || stopped == TIMER_WIFI_READ;
@@ -93,11 +125,10 @@ void CheckHandled(const std::string& sentence, const CFuzzParamPage& before,
         FUZZ_CHECK(page.m_members.m_strWifiStatus == page.m_strWifiStatus);
 
     for (std::size_t k = 0; k < PARAM_FIELD_COUNT; ++k) {
-        const ParamField member = PARAM_FIELDS[k];
-        const auto field = CPterReplyParser::GetPterField(sentence, static_cast<int>(k + 1));
-        const std::string expected =
-            stopped == TIMER_PARAM_READ && field ? std::string(*field) : before.m_members.*member;
-        FUZZ_CHECK(page.m_members.*member == expected);
+        const auto& field = fields.field[k + 1];
+        if (stopped == TIMER_PARAM_READ && field)
+            values[k] = *field;
+        FUZZ_CHECK(page.m_members.*PARAM_FIELDS[k] == values[k]);
     }
 }
 
@@ -119,28 +150,35 @@ MARVANE_FUZZ_TARGET(fuzz_reply_parser)
     awaitAll();
     CPterReplyParser parser(page);
     CReferenceCollector reference;
+    std::array<std::string, PARAM_FIELD_COUNT> values;
+    for (std::size_t k = 0; k < PARAM_FIELD_COUNT; ++k)
+        values[k] = page.m_members.*PARAM_FIELDS[k];
 
-    const std::string bytes = in.Rest();
-    for (char c : bytes) {
-        page.m_strNote.clear();
-        page.m_strWifiStatus.clear();
-        std::string sentence;
-        const int expected = reference.Collect(static_cast<uint8_t>(c), sentence);
-        // The page is copied only for the byte that should end a sentence: a
-        // copy for every byte would cost more than the parser itself.
+    for (const char c : in.Rest()) {
+        const auto byte = static_cast<uint8_t>(c);
+        const int expected = reference.Collect(byte);
+        // Only what the byte that should end a sentence may change is kept
+        // beforehand, and only for that byte: a copy of the page for every
+        // sentence would cost more than the parser itself.
         const int refreshesBefore = page.m_nRefreshes;
-        std::optional<CFuzzParamPage> before;
+        std::optional<SBefore> before;
         if (expected == 0)
-            before = page;
-        const int result = parser.CollectPterByte(static_cast<uint8_t>(c));
+            before.emplace(page);
+        const int result = parser.CollectPterByte(byte);
         FUZZ_CHECK(result == expected);
         if (result != 0) {
+            // Nothing on the page moves before a sentence is handled.
             FUZZ_CHECK(page.m_nRefreshes == refreshesBefore);
+            FUZZ_CHECK(page.m_strNote.empty() && page.m_strWifiStatus.empty());
             continue;
         }
-        CheckHandled(sentence, *before, page);
-        for (int k = 1; k <= 13; ++k)
-            CheckField(sentence, k);
+        const std::string_view sentence = reference.Sentence();
+        const SFields fields(sentence);
+        CheckHandled(sentence, fields, *before, values, page);
+        for (int k = 1; k <= LAST_FIELD; ++k)
+            CheckField(sentence, fields, k);
+        page.m_strNote.clear();
+        page.m_strWifiStatus.clear();
         awaitAll();
     }
     return 0;

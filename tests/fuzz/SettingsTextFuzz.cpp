@@ -17,7 +17,7 @@ MARVANE_FUZZ_TARGET(fuzz_settings_text)
     const uint8_t options = in.Byte();
     const std::size_t maxCount = options % 16;
     const int nLanguage = (options >> 4) & 1;
-    const std::string text = in.Rest();
+    const std::string text(in.Rest());
 
     const auto values = ReadQuotedValues(text, maxCount);
     FUZZ_CHECK(values.size() <= maxCount);

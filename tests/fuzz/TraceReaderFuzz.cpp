@@ -118,7 +118,7 @@ MARVANE_FUZZ_TARGET(fuzz_trace_reader)
 {
     CFuzzInput in(data, size);
     const std::size_t piece = 1 + in.Byte() % 97;
-    const std::string rest = in.Rest();
+    const std::string_view rest = in.Rest();
     const std::string_view text =
         TracePart(rest, PickedOneIn(LONG_TRACE_SHARE, {reinterpret_cast<const char*>(data), size}));
 
