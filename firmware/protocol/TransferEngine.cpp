@@ -83,7 +83,7 @@ void CTransferEngine::AnswerBlockRequest(bool bNak)
         m_listener.OnTransferEvent(
             {.kind = ETransferEvent::BlockSent, .block = c, .fullBlocks = n, .resend = resend});
         SendBlock(c);
-        if (c + 1 <= n + 1)
+        if (c <= n)  // the next answer is a block too
             ArmBlock(c + 1);
     } else if (c == n + 2) {
         m_listener.OnTransferEvent({.kind = ETransferEvent::EotSent, .block = c, .resend = resend});
@@ -93,17 +93,20 @@ void CTransferEngine::AnswerBlockRequest(bool bNak)
     }
 }
 
+FwBlock CTransferEngine::Block(int nBlock) const
+{
+    return BuildFwBlock(m_image.abFirmware.data(), static_cast<std::size_t>(m_image.nFirmwareLen), nBlock);
+}
+
 void CTransferEngine::SendBlock(int nBlock)
 {
-    m_abFwBlockBuf = BuildFwBlock(m_image.abFirmware.data(),
-                                  static_cast<std::size_t>(m_image.nFirmwareLen), nBlock);
+    m_abFwBlockBuf = Block(nBlock);
     m_writer.RequestWrite(CLineBytes(m_abFwBlockBuf));
 }
 
 void CTransferEngine::ArmBlock(int nBlock)
 {
-    const FwBlock next = BuildFwBlock(m_image.abFirmware.data(),
-                                      static_cast<std::size_t>(m_image.nFirmwareLen), nBlock);
+    const FwBlock next = Block(nBlock);
     m_writer.ArmAnswer(FW_ACK, CLineBytes(next));
 }
 

@@ -59,6 +59,8 @@ public:
 
 private:
     void AnswerBlockRequest(bool bNak);
+    // Block `nBlock` of the image as it is now.
+    FwBlock Block(int nBlock) const;
     void SendBlock(int nBlock);
     void ArmBlock(int nBlock);
     void SendEot();
