@@ -272,7 +272,10 @@ void CSerialPort::WakeForLend()
 
 void CSerialPort::MonitorLoop()
 {
-    if (ServeUntilShutdown()) {
+    const bool bShutdown = ServeUntilShutdown();
+    // A delivery left unserved when the monitor ends is dropped.
+    m_monitorOwner->AwaitServed();
+    if (bShutdown) {
         if (m_bWriteBeforeShutdown) {
             bool bInputQueued = false;
             ServeWrite(bInputQueued);
@@ -289,23 +292,37 @@ bool CSerialPort::ServeUntilShutdown()
     // because a stop from inside a handler released the monitor.
     const auto stopped = [this] { return ShutdownRequested() && m_monitorAlive.load(); };
     bool bInputQueued = false;
+    // An answered byte's handler may still run while the monitor waits: what
+    // it asked for is served when the monitor wakes, before anything is read.
+    bool bServeAwaited = false;
     for (;;) {
         short revents = 0;
         if (!bInputQueued && !WaitForWork(revents))
             return stopped();
+        if (bServeAwaited) {
+            bServeAwaited = false;
+            if (!m_monitorOwner->AwaitServed() || (!ShutdownRequested() && !EndRound(bInputQueued)))
+                return stopped();
+        }
         if (ShutdownRequested())
             return true;
-        if ((bInputQueued || revents != 0) && !ReadOnce(revents, bInputQueued))
+        if ((bInputQueued || revents != 0) && !ReadOnce(revents, bInputQueued, bServeAwaited))
             return stopped();
         if (ShutdownRequested())
             return true;
-        if (!ServeWrite(bInputQueued))
+        if (!bServeAwaited && !EndRound(bInputQueued))
             return stopped();
-        if (!Gather(bInputQueued))
-            return stopped();
-        if (bInputQueued)
-            bInputQueued = InputQueued();
     }
+}
+
+// What a handler asked for after its bytes: its write, then its gathering.
+bool CSerialPort::EndRound(bool& bInputQueued)
+{
+    if (!ServeWrite(bInputQueued) || !Gather(bInputQueued))
+        return false;
+    if (bInputQueued)
+        bInputQueued = InputQueued();
+    return true;
 }
 
 // Polls only when there is nothing to do; a request that waits already makes
@@ -379,7 +396,7 @@ bool CSerialPort::Gather(bool& bInputQueued)
 // poll reported. The count is asked for after the write slot is served
 // (ServeUntilShutdown): a write's purge empties the queue, and then the count
 // is not needed. bInputQueued: bytes were read, so more may be queued.
-bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
+bool CSerialPort::ReadOnce(short revents, bool& bInputQueued, bool& bServeAwaited)
 {
     for (;;) {
         const ssize_t got = read(m_fd.Get(), m_abReadBuffer, sizeof m_abReadBuffer);
@@ -387,22 +404,27 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued)
             if (m_tap)
                 m_tap->OnRead({m_abReadBuffer, static_cast<std::size_t>(got)}, std::chrono::system_clock::now());
             // A lent monitor runs the handler itself at once: nothing to win.
-            const bool bAnswered = got == 1 && !m_monitorOwner->Lent() && TakeAnswer(m_abReadBuffer[0]);
-            // The answer is written while the owner's thread wakes for its byte.
-            const bool bServed = m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got),
-                                                              bAnswered ? &m_sendTakenAnswer : nullptr);
-            if (bAnswered) {
-                // A handler that did not ask for the answer leaves it behind,
-                // and a released monitor may not have written it.
-                std::lock_guard lock(m_slotLock);
-                if (m_eAnswer == EAnswer::Sent)
-                    m_eAnswer = EAnswer::None;
-                m_bWriteInFlight = false;
+            const bool bLent = m_monitorOwner->Lent();
+            if (got == 1 && !bLent && TakeAnswer(m_abReadBuffer[0])) {
+                // The answer is written while the owner's thread wakes for its byte.
+                const bool bDelivered
+                    = m_monitorOwner->DeliverAnswered(m_abReadBuffer, 1, m_sendTakenAnswer, m_answerServed);
+                {
+                    // A released monitor may not have written it.
+                    std::lock_guard lock(m_slotLock);
+                    m_bWriteInFlight = false;
+                }
+                if (!bDelivered || !WriteSucceeded(m_answerError))
+                    return false;
+                // The answer's purge emptied the queue; what came since, the wait finds.
+                bInputQueued = false;
+                bServeAwaited = true;
+                return true;
             }
-            if (!bServed || (bAnswered && !WriteSucceeded(m_answerError)))
+            if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
                 return false;
-            // The answer's purge emptied the queue; what came since, a poll finds.
-            bInputQueued = !bAnswered;
+            m_bWriteFollowsRead = bLent;
+            bInputQueued = true;
             return true;
         }
         if (got < 0 && errno == EINTR)
@@ -431,6 +453,7 @@ bool CSerialPort::InputQueued() const
 
 bool CSerialPort::ServeWrite(bool& bInputQueued)
 {
+    const bool bAfterRead = std::exchange(m_bWriteFollowsRead, false);
     int length = 0;
     {
         std::lock_guard lock(m_slotLock);
@@ -442,7 +465,7 @@ bool CSerialPort::ServeWrite(bool& bInputQueued)
         std::memcpy(m_abSendBuffer, m_abWriteSlot, static_cast<std::size_t>(length));
     }
     bInputQueued = false;
-    return WriteSucceeded(SendTaken(length));
+    return WriteSucceeded(SendTaken(length, bAfterRead));
 }
 
 // A request that waits is written first, and the answer was made without it:
@@ -460,17 +483,27 @@ bool CSerialPort::TakeAnswer(uint8_t byte)
     return true;
 }
 
-// The kernel's worker that handed the byte over may still hold the device's
-// input buffer, preempted on this processor by the monitor it woke: the purge
-// would sleep until it lets go. A yield lets it finish first.
 void CSerialPort::SendTakenAnswer()
 {
-    YieldToPreempted();
-    m_answerError = SendTaken(m_takenAnswerLength);
+    m_answerError = SendTaken(m_takenAnswerLength, true);
 }
 
-SSysError CSerialPort::SendTaken(int length)
+// A handler that did not ask for the answer leaves it behind.
+void CSerialPort::AnswerServed()
 {
+    std::lock_guard lock(m_slotLock);
+    if (m_eAnswer == EAnswer::Sent)
+        m_eAnswer = EAnswer::None;
+}
+
+// Right after a read, the kernel's worker that handed the bytes over may
+// still hold the device's input buffer, preempted on this processor by the
+// monitor it woke: the purge would sleep until it lets go. A yield lets it
+// finish first.
+SSysError CSerialPort::SendTaken(int length, bool bAfterRead)
+{
+    if (bAfterRead)
+        YieldToPreempted();
     Purge();
     const SSysError error = WriteAll(m_abSendBuffer, static_cast<std::size_t>(length));
     std::lock_guard lock(m_slotLock);

@@ -31,7 +31,10 @@
 // no request waits, the monitor writes the answer while the owner's thread
 // wakes to handle the byte, so the terminal's next block does not wait for
 // that wake-up; the handler's request for the same bytes is then already
-// done. Any other request drops the answer. Closing the line only stops the
+// done. The monitor then waits for the line rather than for the handler:
+// when it next wakes it first lets the handler finish and serves what it
+// asked for, so that the round ends as any other. Any other request drops
+// the answer. Closing the line only stops the
 // monitor: the device stays open until the next OpenPort or destruction.
 //
 // Failures: OpenPort returns them (SSysError, core/platform/SysError.h); what fails
@@ -145,15 +148,22 @@ private:
     // Sleeps through the gathering the owner asked for, if it did and no
     // request waits; bInputQueued is then true, so that the device is read.
     bool Gather(bool& bInputQueued);
-    bool ReadOnce(short revents, bool& bInputQueued);
+    // bServeAwaited: the bytes' answer was written, and the monitor may wait
+    // for the line before their serve is over.
+    bool ReadOnce(short revents, bool& bInputQueued, bool& bServeAwaited);
+    // The handler's write and gathering, after its serve.
+    bool EndRound(bool& bInputQueued);
     bool ServeWrite(bool& bInputQueued);  // a write's purge empties the input queue
     // After a read of one byte: takes the answer held ready for it, if any,
     // into m_abSendBuffer.
     bool TakeAnswer(uint8_t byte);
     // Run by the hand-over while the owner's thread wakes for that byte.
     void SendTakenAnswer();
-    // Purges and writes m_abSendBuffer, taken from the slot or the answer.
-    SSysError SendTaken(int length);
+    // Run on the serving thread after that byte's handler.
+    void AnswerServed();
+    // Purges and writes m_abSendBuffer, taken from the slot or the answer;
+    // bAfterRead: with nothing between the read and the write.
+    SSysError SendTaken(int length, bool bAfterRead);
     // False when the monitor must end: the device is gone, or a shutdown
     // came while the failure was reported.
     bool WriteSucceeded(const SSysError& error);
@@ -204,5 +214,7 @@ private:
     uint8_t m_abSendBuffer[WRITE_SLOT_SIZE] = {};
     int m_takenAnswerLength = 0;
     SSysError m_answerError;
+    bool m_bWriteFollowsRead = false;  // a lent monitor ran the handler of its last read
     const std::function<void()> m_sendTakenAnswer = [this] { SendTakenAnswer(); };
+    const std::function<void()> m_answerServed = [this] { AnswerServed(); };
 };

@@ -99,6 +99,7 @@ void CSyncHandover::EndServing(std::unique_lock<std::mutex>& lock,
 void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
 {
     const EKind kind = std::exchange(m_pending, EKind::None);
+    const std::function<void()>* served = std::exchange(m_served, nullptr);
     // The lender waits for this serving to end, so its `done` outlives it.
     const std::function<bool()>* lentUntilDone = m_lentUntilDone;
     BeginServing(lock);
@@ -115,15 +116,24 @@ void CSyncHandover::ServeLocked(std::unique_lock<std::mutex>& lock)
     case EKind::None:
         break;
     }
+    if (served != nullptr)
+        (*served)();
     EndServing(lock, lentUntilDone);
     ++m_nServed;
     m_nServedSeen.store(m_nServed, std::memory_order_release);
     m_changed.notify_all();
 }
 
-bool CSyncHandover::DeliverBytes(const uint8_t* bytes, std::size_t count, const std::function<void()>* whileServed)
+bool CSyncHandover::DeliverBytes(const uint8_t* bytes, std::size_t count)
 {
-    return Deliver(EKind::Bytes, bytes, std::min(count, MAX_DELIVERY), nullptr, whileServed);
+    return Deliver(EKind::Bytes, bytes, std::min(count, MAX_DELIVERY), nullptr);
+}
+
+bool CSyncHandover::DeliverAnswered(const uint8_t* bytes, std::size_t count, const std::function<void()>& send,
+                                    const std::function<void()>& served)
+{
+    const SAnswer answer{send, served};
+    return Deliver(EKind::Bytes, bytes, std::min(count, MAX_DELIVERY), nullptr, &answer);
 }
 
 bool CSyncHandover::DeliverError(const std::string& message)
@@ -137,18 +147,20 @@ bool CSyncHandover::DeliverPortLost()
 }
 
 bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message,
-                            const std::function<void()>* whileServed)
+                            const SAnswer* answer)
 {
     std::unique_lock lock(m_mutex);
     // A handler still running (a released monitor's last delivery) owns the
     // buffers until it returns.
     const auto free = [this] { return Released() || (!m_bServing && m_pending == EKind::None); };
     m_changed.wait(lock, free);
-    // A lent monitor serves at once, so what must run while the owner is
-    // asked runs first; the lock is let go for it while nothing is pending.
-    if (whileServed != nullptr && m_lentUntilDone != nullptr && !Released()) {
+    bool bSent = false;
+    // A lent monitor serves at once, so the answer is written first; the
+    // lock is let go for it while nothing is pending.
+    if (answer != nullptr && m_lentUntilDone != nullptr && !Released()) {
         lock.unlock();
-        (*std::exchange(whileServed, nullptr))();
+        answer->send();
+        bSent = true;
         lock.lock();
         m_changed.wait(lock, free);
     }
@@ -160,6 +172,7 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
     if (message != nullptr)
         m_strMessage = *message;
     m_pending = kind;
+    m_served = answer != nullptr ? &answer->served : nullptr;
     const unsigned long long ticket = ++m_nDelivered;
     if (m_lentUntilDone != nullptr) {
         ServeLocked(lock);
@@ -169,12 +182,25 @@ bool CSyncHandover::Deliver(EKind kind, const uint8_t* bytes, std::size_t count,
     lock.unlock();
     const auto asked = std::chrono::steady_clock::now();
     m_wake();
-    if (whileServed != nullptr)
-        (*whileServed)();
+    if (answer != nullptr) {
+        if (!bSent)
+            answer->send();
+        return true;
+    }
     SpinUntilServed(ticket, m_serveWait.SpinFor());
     lock.lock();
     m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
     m_serveWait.NoteServed(std::chrono::steady_clock::now() - asked);
+    return m_nServed >= ticket;
+}
+
+// Usually long over: the monitor has waited for the line since.
+bool CSyncHandover::AwaitServed()
+{
+    const unsigned long long ticket = m_nDelivered;
+    SpinUntilServed(ticket, CServeWait::SPIN_LIMIT);
+    std::unique_lock lock(m_mutex);
+    m_changed.wait(lock, [&] { return Released() || m_nServed >= ticket; });
     return m_nServed >= ticket;
 }
 
@@ -211,6 +237,7 @@ void CSyncHandover::MonitorEnded()
     // A delivery the released monitor left behind is never served.
     if (!m_bServing && m_nServed < m_nDelivered) {
         m_pending = EKind::None;
+        m_served = nullptr;
         m_nServed = m_nDelivered;
         m_nServedSeen.store(m_nServed, std::memory_order_release);
     }

@@ -8,7 +8,10 @@
 // meanwhile, and everything the handler touches needs no lock. Where the
 // delivery before was served at once, the monitor spins a moment before it
 // sleeps (serial/protocol/ServeWait.h), so that the write a handler asks for
-// leaves without a wake-up of the monitor. `wake` is
+// leaves without a wake-up of the monitor. A delivery whose answer the
+// monitor has already written (DeliverAnswered) leaves the monitor nothing
+// to do for its handler, so it waits for the line instead and only makes
+// sure the serve is over before it goes on. `wake` is
 // called on the monitor thread to ask the owner's thread to call
 // ServePending() soon (the window queues a call into its event loop; a host
 // without an event loop uses WaitAndServe instead).
@@ -77,11 +80,20 @@ private:
 
     // Monitor side. Each blocks until the delivery was served or the monitor
     // was released; false when it was released (the delivery may be dropped).
-    // `whileServed`, if given, runs on the monitor once the owner's thread
-    // has been asked to serve (before a lent monitor serves it itself).
-    bool DeliverBytes(const uint8_t* bytes, std::size_t count, const std::function<void()>* whileServed = nullptr);
+    bool DeliverBytes(const uint8_t* bytes, std::size_t count);
     bool DeliverError(const std::string& message);
     bool DeliverPortLost();
+    // Bytes whose answer the monitor writes itself: `send` runs on the monitor
+    // once the owner's thread has been asked to serve them (before a lent
+    // monitor serves them itself), and `served` on the serving thread right
+    // after the handler. Does not wait for the serve: the monitor calls
+    // AwaitServed before it reads, writes or delivers again, and may wait for
+    // the line meanwhile. False when the monitor was released.
+    bool DeliverAnswered(const uint8_t* bytes, std::size_t count, const std::function<void()>& send,
+                         const std::function<void()>& served);
+    // Waits until every delivery made was served; false when the monitor
+    // was released instead.
+    bool AwaitServed();
 
     // Monitor side, while lent: how long its poll may wait for the line
     // before it asks the lender's `done` (0: not lent), and the asking.
@@ -95,8 +107,13 @@ private:
     // ended; releases it when the calling thread is the one serving.
     void ServeUntilMonitorEnds(unsigned generation);
 
+    // What DeliverAnswered adds to a delivery.
+    struct SAnswer {
+        const std::function<void()>& send;
+        const std::function<void()>& served;
+    };
     bool Deliver(EKind kind, const uint8_t* bytes, std::size_t count, const std::string* message,
-                 const std::function<void()>* whileServed = nullptr);
+                 const SAnswer* answer = nullptr);
     // Spins, yielding, until delivery `ticket` was served or `limit` passed.
     void SpinUntilServed(unsigned long long ticket, std::chrono::microseconds limit) const;
     void ServeLocked(std::unique_lock<std::mutex>& lock);
@@ -129,6 +146,7 @@ private:
     unsigned m_nEndedGeneration = 0;      // monitor that ended last
     unsigned m_nReleasedGeneration = 0;   // monitor told not to wait any more
 
+    const std::function<void()>* m_served = nullptr;  // the pending delivery's `served`
     uint8_t m_abBytes[MAX_DELIVERY] = {};
     std::size_t m_nCount = 0;
     std::string m_strMessage;

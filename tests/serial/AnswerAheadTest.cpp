@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -129,6 +130,45 @@ TEST(AnswerAhead, WithdrawingAnAnswerThatLeftHandlesItsByteFirst)
     ASSERT_TRUE(t.ServeUntilReceived(2));
     EXPECT_EQ(t.onLineWhenHandled.back(), "") << "NEXT_BLOCK was not sent ahead";
     EXPECT_EQ(t.LineAfterHandling(), BLOCK);
+}
+
+// Until the answered byte is handled the monitor only waits for the line: a
+// byte that comes meanwhile is read after the handler, and what the handler
+// asks for is written after it has returned, with the purge before it.
+TEST(AnswerAhead, TheAnsweredBytesHandlerStillComesBeforeTheNextReadAndWrite)
+{
+    SAnswerRig t;
+    t.host.onBytes = [&t](const uint8_t*, std::size_t) {
+        if (t.host.m_bytes.size() > 1)
+            return;
+        t.port.RequestWrite("NAK1\r");
+        std::this_thread::sleep_for(30ms);
+        t.port.RequestWrite("NAK2\r");  // replaces the first, as for any handler
+    };
+    t.port.ArmAnswer(ACK_BYTE, Bytes(BLOCK));
+    t.pty.WriteMaster(ACK);
+    ASSERT_EQ(t.pty.ReadMaster(BLOCK.size()), BLOCK);
+    ASSERT_TRUE(t.host.WaitForWakes(1));
+    t.pty.WriteMaster("x");
+    std::this_thread::sleep_for(50ms);
+    EXPECT_EQ(t.host.wakes.load(), 1) << "nothing more was read";
+    ASSERT_TRUE(t.ServeUntilReceived(1));
+    EXPECT_EQ(t.LineAfterHandling(), "NAK2\r");
+    EXPECT_EQ(t.host.Received(), ACK) << "the write's purge dropped what came before it";
+}
+
+// A stop that comes while the answered byte waits: the byte is still handled.
+TEST(AnswerAhead, AStopBeforeTheAnsweredByteIsHandledStillHandlesIt)
+{
+    SAnswerRig t(0ms);
+    t.port.ArmAnswer(ACK_BYTE, Bytes(BLOCK));
+    t.pty.WriteMaster(ACK);
+    ASSERT_EQ(t.pty.ReadMaster(BLOCK.size()), BLOCK);
+    ASSERT_TRUE(t.host.WaitForWakes(1));
+    t.port.SignalShutdown();
+    std::this_thread::sleep_for(50ms);  // the monitor has seen the shutdown
+    t.port.StopMonitor();
+    EXPECT_EQ(t.host.Received(), ACK);
 }
 
 // A command moves the receive state out of the transfer (a Read, a Close, a
