@@ -13,7 +13,8 @@
 // that model and what the PC added per block, and the wake-ups of the
 // page's process (voluntary context switches of its threads, the
 // simulator's own thread left out) per block from the first block to the
-// success text.
+// handling of the last block's ACK (the EOT's exchange after it left out, as
+// in the CLI's figure): one ACK a block.
 // Behind a USB adapter: the paced update again with the simulator holding
 // every answer to its adapter's next latency tick, at the 16 ms many adapters
 // start with and at the 1 ms a low-latency request gets them.
@@ -33,6 +34,7 @@
 #include "core/protocol/ReceiveDispatcher.h"
 #include "core/protocol/RxState.h"
 #include "firmware/Updata.h"
+#include "firmware/protocol/FirmwareBlock.h"
 #include "firmware/protocol/FirmwareImage.h"
 #include "serial/platform/LineSession.h"
 #include "sim/TerminalSimulator.h"
@@ -72,11 +74,11 @@ struct SRun {
     bool ok = false;
     double totalSeconds = 0;
     std::vector<SSimBlockTiming> timings;
-    long long blockWakeUps = 0;  // from the first block on, the simulator's thread left out
+    long long blockWakeUps = 0;  // over the blocks, the simulator's thread left out
     long long blockPaintWakeUps = 0;  // the share of Qt's painting threads
 };
 
-// `count` (wake-ups from the first block on) over the run's blocks.
+// `count` (wake-ups over the blocks) over the run's blocks.
 double PerBlock(const SRun& run, long long count)
 {
     return static_cast<double>(count) / static_cast<double>(run.timings.size());
@@ -127,11 +129,12 @@ public:
         const auto begin = Clock::now();
         m_bBlocksSeen = false;
         m_nBlockWakeUps = 0;
+        m_nAcksToCome = (length + FW_BLOCK_DATA - 1) / FW_BLOCK_DATA;
         page.findChild<QPushButton*>("1006")->click();
         loop.exec();
         SRun run;
         run.totalSeconds = std::chrono::duration<double>(Clock::now() - begin).count();
-        run.ok = Finished();
+        run.ok = Finished() && m_nAcksToCome == 0;
         run.timings = sim.BlockTimings();
         run.blockWakeUps = m_nBlockWakeUps;
         run.blockPaintWakeUps = m_nBlockPaintWakeUps;
@@ -150,6 +153,7 @@ private:
     }
     void OnSerialBytes(const uint8_t* bytes, std::size_t count) override
     {
+        const bool bBlockAck = line.RxState().Value() == RX_FW_BLOCKS && count == 1 && bytes[0] == FW_ACK;
         const auto begin = Clock::now();
         line.Dispatcher().OnSerialBytes(bytes, count);
         handlerUs.push_back(std::chrono::duration<double, std::micro>(Clock::now() - begin).count());
@@ -158,11 +162,12 @@ private:
             m_nBlockWakeUps = WakeUps(::getpid(), simThreads);
             m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD);
         }
-        if (Finished()) {
+        if (bBlockAck && m_nAcksToCome > 0 && --m_nAcksToCome == 0) {
             m_nBlockWakeUps = WakeUps(::getpid(), simThreads) - m_nBlockWakeUps;
             m_nBlockPaintWakeUps = WakeUps(::getpid(), simThreads, PAINT_THREAD) - m_nBlockPaintWakeUps;
-            loop.quit();
         }
+        if (Finished())
+            loop.quit();
     }
     void OnSerialError(const std::string& message) override
     {
@@ -172,6 +177,7 @@ private:
 
     std::set<long> simThreads;
     bool m_bBlocksSeen = false;
+    std::size_t m_nAcksToCome = 0;  // until the last block's
     long long m_nBlockWakeUps = 0;
     long long m_nBlockPaintWakeUps = 0;
     CTempDir dir;
