@@ -12,7 +12,8 @@ namespace {
 constexpr std::chrono::milliseconds MAX_WAIT_SLICE{100};
 // A bound on one lend, so that a wait without a deadline never needs a
 // time point that far out; the monitor asks every MAX_WAIT_SLICE anyway.
-constexpr std::chrono::seconds MAX_LEND{10};
+// Longer than any update takes, so that the lending thread sleeps through it.
+constexpr std::chrono::hours MAX_LEND{1};
 
 // The engine's own words, at once: a command that goes on (a line setting)
 // or ends later (a failed line) still shows what the system said.
