@@ -25,9 +25,13 @@
 // untraced run whose total is the median; the traced figures those of the
 // traced run whose total is the median, the recorder's thread counted in its
 // wake-ups. The trace goes to a temporary folder and is removed.
+// Floor: between the updates, the same exchange between two bare threads on
+// a pty (TurnaroundFloor.h), unpaced and paced, so that what the machine
+// itself costs stands beside what the tool adds to it.
 
 #include "BenchLine.h"
 #include "BenchStats.h"
+#include "TurnaroundFloor.h"
 #include "WakeUps.h"
 
 #include "app/AppSetup.h"
@@ -65,6 +69,10 @@ using namespace std::chrono_literals;
 
 constexpr int UNPACED_RUNS = 5;
 constexpr int PACED_PAIRS = 3;  // an untraced and a traced paced update each
+// Floor exchanges after each update: an update's worth unpaced, a few
+// seconds' worth paced.
+constexpr int FLOOR_UNPACED_EXCHANGES = 960;
+constexpr int FLOOR_PACED_EXCHANGES = 300;
 // Qt's raster engine fills large batches of spans on these (a progress bar
 // repainted whole makes them; the page's bar repaints only a narrow band).
 const std::string PAINT_THREAD = "Thread (pooled)";
@@ -199,6 +207,7 @@ bool RunUnpaced()
     std::vector<double> turnaroundUs;
     std::vector<double> blocksPerSecond;
     std::vector<double> wakeUpsPerBlock;
+    std::vector<double> floorUs;
     for (int i = 0; i < UNPACED_RUNS; ++i) {
         const SRun run = rig.Update(FW_IMAGE_MAX);
         if (!run.ok || run.timings.size() < 2) {
@@ -214,6 +223,12 @@ bool RunUnpaced()
                                 .count();
         blocksPerSecond.push_back(static_cast<double>(run.timings.size() - 1) / span);
         wakeUpsPerBlock.push_back(PerBlock(run, run.blockWakeUps));
+        const std::vector<double> floor = FloorTurnarounds(FLOOR_UNPACED_EXCHANGES, false);
+        floorUs.insert(floorUs.end(), floor.begin(), floor.end());
+    }
+    if (floorUs.empty()) {
+        std::fprintf(stderr, "the floor's pty cannot be had\n");
+        return false;
     }
     std::printf("unpaced: %d updates of %zu bytes, %zu turnarounds\n", UNPACED_RUNS, FW_IMAGE_MAX,
                 turnaroundUs.size());
@@ -222,6 +237,9 @@ bool RunUnpaced()
     PrintBench("fw_unpaced_wakeups_per_block", Median(wakeUpsPerBlock), "x");
     PrintBench("fw_turnaround_p99_us", Percentile(turnaroundUs, 0.99), "us");
     PrintBench("fw_turnaround_max_us", Percentile(turnaroundUs, 1.0), "us");
+    PrintBench("fw_floor_turnaround_p50_us", Percentile(floorUs, 0.5), "us");
+    PrintBench("fw_floor_turnaround_p99_us", Percentile(floorUs, 0.99), "us");
+    PrintBench("fw_turnaround_p99_floor_ratio", Percentile(turnaroundUs, 0.99) / Percentile(floorUs, 0.99), "x");
     PrintBench("fw_handler_p50_us", Percentile(rig.handlerUs, 0.5), "us");
     PrintBench("fw_handler_p99_us", Percentile(rig.handlerUs, 0.99), "us");
     return true;
@@ -271,6 +289,7 @@ bool RunPaced()
 {
     const CTempDir traceDir;
     std::vector<SRun> untracedRuns, tracedRuns;
+    std::vector<double> floorUs;
     for (int i = 0; i < PACED_PAIRS; ++i)
         for (const bool bTraced : {true, false}) {
             SRun run;
@@ -281,7 +300,15 @@ bool RunPaced()
             std::printf("paced update %d%s: %.3f s, %.3f wake-ups a block\n", i + 1, bTraced ? " traced" : "",
                         run.totalSeconds, PerBlock(run, run.blockWakeUps));
             (bTraced ? tracedRuns : untracedRuns).push_back(std::move(run));
+            if (!bTraced) {
+                const std::vector<double> floor = FloorTurnarounds(FLOOR_PACED_EXCHANGES, true);
+                floorUs.insert(floorUs.end(), floor.begin(), floor.end());
+            }
         }
+    if (floorUs.empty()) {
+        std::fprintf(stderr, "the floor's pty cannot be had\n");
+        return false;
+    }
     const SRun& run = MedianRun(untracedRuns);
     const SRun& traced = MedianRun(tracedRuns);
     const double blocks = static_cast<double>(FW_IMAGE_MAX / FW_BLOCK_DATA + 1);
@@ -310,8 +337,13 @@ bool RunPaced()
     PrintBench("fw_paced_block_phase_s", blockPhase, "s");
     PrintBench("fw_paced_sim_answer_mean_us", simAnswerUs / static_cast<double>(run.timings.size()), "us");
     PrintBench("fw_paced_sim_late_mean_us", simLateUs / static_cast<double>(run.timings.size()), "us");
-    PrintBench("fw_paced_turnaround_mean_us",
-               pcTurnaroundUs / static_cast<double>(run.timings.size() - 1), "us");
+    const double turnaroundMeanUs = pcTurnaroundUs / static_cast<double>(run.timings.size() - 1);
+    double floorMeanUs = 0;
+    for (const double us : floorUs)
+        floorMeanUs += us / static_cast<double>(floorUs.size());
+    PrintBench("fw_paced_turnaround_mean_us", turnaroundMeanUs, "us");
+    PrintBench("fw_floor_paced_turnaround_mean_us", floorMeanUs, "us");
+    PrintBench("fw_paced_turnaround_over_floor_us", turnaroundMeanUs - floorMeanUs, "us");
     PrintBench("fw_paced_total_s", run.totalSeconds, "s");
     PrintBench("fw_wire_time_s", wire, "s");
     PrintBench("fw_paced_deviation_pct", std::abs(run.totalSeconds - wire) / wire * 100.0, "%");
