@@ -46,6 +46,16 @@ struct SAnswerRig {
             port.ArmAnswer(ACK_BYTE, Bytes(NEXT_BLOCK));
         };
     }
+    // The ACK comes with BLOCK held ready: BLOCK is on the line and the
+    // owner's thread was asked to serve the ACK, which it has not yet.
+    void AnswerLeaves()
+    {
+        port.ArmAnswer(ACK_BYTE, Bytes(BLOCK));
+        pty.WriteMaster(ACK);
+        ASSERT_EQ(pty.ReadMaster(BLOCK.size()), BLOCK);
+        ASSERT_TRUE(host.WaitForWakes(1));
+        ASSERT_TRUE(host.m_bytes.empty());
+    }
     bool ServeUntilReceived(std::size_t count)
     {
         return host.ServeUntil([&] { return host.m_bytes.size() >= count; });
@@ -116,11 +126,7 @@ TEST(AnswerAhead, TheAnswerIsLeftToTheHandlerWhenItMightBeWrong)
 TEST(AnswerAhead, WithdrawingAnAnswerThatLeftHandlesItsByteFirst)
 {
     SAnswerRig t(0ms);
-    t.port.ArmAnswer(ACK_BYTE, Bytes(BLOCK));
-    t.pty.WriteMaster(ACK);
-    ASSERT_EQ(t.pty.ReadMaster(BLOCK.size()), BLOCK);
-    ASSERT_TRUE(t.host.WaitForWakes(1));
-    ASSERT_TRUE(t.host.m_bytes.empty());
+    ASSERT_NO_FATAL_FAILURE(t.AnswerLeaves());
 
     t.port.WithdrawAnswer();
     EXPECT_EQ(t.host.Received(), ACK);
@@ -145,10 +151,7 @@ TEST(AnswerAhead, TheAnsweredBytesHandlerStillComesBeforeTheNextReadAndWrite)
         std::this_thread::sleep_for(30ms);
         t.port.RequestWrite("NAK2\r");  // replaces the first, as for any handler
     };
-    t.port.ArmAnswer(ACK_BYTE, Bytes(BLOCK));
-    t.pty.WriteMaster(ACK);
-    ASSERT_EQ(t.pty.ReadMaster(BLOCK.size()), BLOCK);
-    ASSERT_TRUE(t.host.WaitForWakes(1));
+    ASSERT_NO_FATAL_FAILURE(t.AnswerLeaves());
     t.pty.WriteMaster("x");
     std::this_thread::sleep_for(50ms);
     EXPECT_EQ(t.host.wakes.load(), 1) << "nothing more was read";
@@ -161,10 +164,7 @@ TEST(AnswerAhead, TheAnsweredBytesHandlerStillComesBeforeTheNextReadAndWrite)
 TEST(AnswerAhead, AStopBeforeTheAnsweredByteIsHandledStillHandlesIt)
 {
     SAnswerRig t(0ms);
-    t.port.ArmAnswer(ACK_BYTE, Bytes(BLOCK));
-    t.pty.WriteMaster(ACK);
-    ASSERT_EQ(t.pty.ReadMaster(BLOCK.size()), BLOCK);
-    ASSERT_TRUE(t.host.WaitForWakes(1));
+    ASSERT_NO_FATAL_FAILURE(t.AnswerLeaves());
     t.port.SignalShutdown();
     std::this_thread::sleep_for(50ms);  // the monitor has seen the shutdown
     t.port.StopMonitor();
