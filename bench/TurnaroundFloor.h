@@ -25,7 +25,8 @@
 #include <vector>
 
 // Turnarounds in microseconds, from the ACK written to the block's last byte
-// read; empty when the pty cannot be had.
+// read: fewer than `exchanges` when the exchange broke off, none when the pty
+// cannot be had.
 inline std::vector<double> FloorTurnarounds(int exchanges, bool bPaced)
 {
     using Clock = std::chrono::steady_clock;
@@ -64,6 +65,10 @@ inline std::vector<double> FloorTurnarounds(int exchanges, bool bPaced)
         std::size_t got = 0;
         uint8_t buffer[BLOCK];
         while (got < BLOCK) {
+            // A tool thread that gave up writes no more: the batch ends short.
+            pollfd in{master, POLLIN, 0};
+            if (poll(&in, 1, 1000) != 1)
+                break;
             const ssize_t n = read(master, buffer, sizeof buffer);
             if (n <= 0)
                 break;

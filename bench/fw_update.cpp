@@ -86,6 +86,18 @@ struct SRun {
     long long blockPaintWakeUps = 0;  // the share of Qt's painting threads
 };
 
+// Appends a batch of the floor's turnarounds; false, with a message, when
+// the pty cannot be had or the exchange broke off.
+bool AddFloor(std::vector<double>& turnaroundsUs, int exchanges, bool bPaced)
+{
+    const std::vector<double> batch = FloorTurnarounds(exchanges, bPaced);
+    turnaroundsUs.insert(turnaroundsUs.end(), batch.begin(), batch.end());
+    if (batch.size() == static_cast<std::size_t>(exchanges))
+        return true;
+    std::fprintf(stderr, "the floor's exchange on a pty broke off after %zu of %d\n", batch.size(), exchanges);
+    return false;
+}
+
 // `count` (wake-ups over the blocks) over the run's blocks.
 double PerBlock(const SRun& run, long long count)
 {
@@ -223,12 +235,8 @@ bool RunUnpaced()
                                 .count();
         blocksPerSecond.push_back(static_cast<double>(run.timings.size() - 1) / span);
         wakeUpsPerBlock.push_back(PerBlock(run, run.blockWakeUps));
-        const std::vector<double> floor = FloorTurnarounds(FLOOR_UNPACED_EXCHANGES, false);
-        floorUs.insert(floorUs.end(), floor.begin(), floor.end());
-    }
-    if (floorUs.empty()) {
-        std::fprintf(stderr, "the floor's pty cannot be had\n");
-        return false;
+        if (!AddFloor(floorUs, FLOOR_UNPACED_EXCHANGES, false))
+            return false;
     }
     std::printf("unpaced: %d updates of %zu bytes, %zu turnarounds\n", UNPACED_RUNS, FW_IMAGE_MAX,
                 turnaroundUs.size());
@@ -300,15 +308,9 @@ bool RunPaced()
             std::printf("paced update %d%s: %.3f s, %.3f wake-ups a block\n", i + 1, bTraced ? " traced" : "",
                         run.totalSeconds, PerBlock(run, run.blockWakeUps));
             (bTraced ? tracedRuns : untracedRuns).push_back(std::move(run));
-            if (!bTraced) {
-                const std::vector<double> floor = FloorTurnarounds(FLOOR_PACED_EXCHANGES, true);
-                floorUs.insert(floorUs.end(), floor.begin(), floor.end());
-            }
+            if (!bTraced && !AddFloor(floorUs, FLOOR_PACED_EXCHANGES, true))
+                return false;
         }
-    if (floorUs.empty()) {
-        std::fprintf(stderr, "the floor's pty cannot be had\n");
-        return false;
-    }
     const SRun& run = MedianRun(untracedRuns);
     const SRun& traced = MedianRun(tracedRuns);
     const double blocks = static_cast<double>(FW_IMAGE_MAX / FW_BLOCK_DATA + 1);

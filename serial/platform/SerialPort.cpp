@@ -404,8 +404,7 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued, bool& bServeAwaite
             if (m_tap)
                 m_tap->OnRead({m_abReadBuffer, static_cast<std::size_t>(got)}, std::chrono::system_clock::now());
             // A lent monitor runs the handler itself at once: nothing to win.
-            const bool bLent = m_monitorOwner->Lent();
-            if (got == 1 && !bLent && TakeAnswer(m_abReadBuffer[0])) {
+            if (got == 1 && !m_monitorOwner->Lent() && TakeAnswer(m_abReadBuffer[0])) {
                 // The answer is written while the owner's thread wakes for its byte.
                 const bool bDelivered
                     = m_monitorOwner->DeliverAnswered(m_abReadBuffer, 1, m_sendTakenAnswer, m_answerServed);
@@ -423,7 +422,7 @@ bool CSerialPort::ReadOnce(short revents, bool& bInputQueued, bool& bServeAwaite
             }
             if (!m_monitorOwner->DeliverBytes(m_abReadBuffer, static_cast<std::size_t>(got)))
                 return false;
-            m_bWriteFollowsRead = bLent;
+            m_bWriteFollowsRead = true;
             bInputQueued = true;
             return true;
         }
@@ -465,7 +464,8 @@ bool CSerialPort::ServeWrite(bool& bInputQueued)
         std::memcpy(m_abSendBuffer, m_abWriteSlot, static_cast<std::size_t>(length));
     }
     bInputQueued = false;
-    return WriteSucceeded(SendTaken(length, bAfterRead));
+    // A lent monitor has run the handler of that read itself, at once.
+    return WriteSucceeded(SendTaken(length, bAfterRead && m_monitorOwner->Lent()));
 }
 
 // A request that waits is written first, and the answer was made without it:

@@ -214,7 +214,7 @@ private:
     uint8_t m_abSendBuffer[WRITE_SLOT_SIZE] = {};
     int m_takenAnswerLength = 0;
     SSysError m_answerError;
-    bool m_bWriteFollowsRead = false;  // a lent monitor ran the handler of its last read
+    bool m_bWriteFollowsRead = false;  // this round's read was handed over
     const std::function<void()> m_sendTakenAnswer = [this] { SendTakenAnswer(); };
     const std::function<void()> m_answerServed = [this] { AnswerServed(); };
 };
