@@ -346,6 +346,9 @@ bool RunPaced()
     PrintBench("fw_paced_turnaround_mean_us", turnaroundMeanUs, "us");
     PrintBench("fw_floor_paced_turnaround_mean_us", floorMeanUs, "us");
     PrintBench("fw_paced_turnaround_over_floor_us", turnaroundMeanUs - floorMeanUs, "us");
+    // Beside the deviation: what the bare exchange alone adds to every block in
+    // that minute, the least any tool could add here.
+    PrintBench("fw_floor_paced_share_pct", floorMeanUs / blockUs * 100.0, "%");
     PrintBench("fw_paced_total_s", run.totalSeconds, "s");
     PrintBench("fw_wire_time_s", wire, "s");
     PrintBench("fw_paced_deviation_pct", std::abs(run.totalSeconds - wire) / wire * 100.0, "%");
