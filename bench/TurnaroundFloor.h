@@ -12,6 +12,8 @@
 // first byte before it answers, as the simulator does, so that every
 // wake-up is one from idle.
 
+#include "sim/model/SimWire.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
@@ -30,8 +32,7 @@
 inline std::vector<double> FloorTurnarounds(int exchanges, bool bPaced)
 {
     using Clock = std::chrono::steady_clock;
-    constexpr std::size_t BLOCK = 132;
-    constexpr auto BLOCK_WIRE_TIME = std::chrono::microseconds(BLOCK * 10 * 1000000 / 115200);
+    constexpr std::size_t BLOCK = sim_wire::BLOCK_SIZE;
     int master = -1;
     int slave = -1;
     termios raw{};
@@ -54,11 +55,11 @@ inline std::vector<double> FloorTurnarounds(int exchanges, bool bPaced)
         }
     });
     std::vector<double> turnarounds;
-    const uint8_t ack = 0x06;
+    const uint8_t ack = sim_wire::ACK;
     Clock::time_point firstByte = Clock::now();
     for (int i = 0; i < exchanges; ++i) {
         if (bPaced)
-            std::this_thread::sleep_until(firstByte + BLOCK_WIRE_TIME);
+            std::this_thread::sleep_until(firstByte + sim_wire::WIRE_BLOCK_TIME);
         const Clock::time_point written = Clock::now();
         if (write(master, &ack, 1) != 1)
             break;
